@@ -1,0 +1,102 @@
+#include "platform/core/Animator.hpp"
+
+namespace wk {
+namespace {
+
+void addChannel(std::vector<Property>& out, const std::optional<float>& value, Property property)
+{
+    if (value)
+        out.push_back(property);
+}
+
+float targetOf(const TransitionSpec& spec, Property property)
+{
+    switch (property) {
+    case Property::X: return *spec.x;
+    case Property::Y: return *spec.y;
+    case Property::XScale: return *spec.xScale;
+    case Property::YScale: return *spec.yScale;
+    case Property::Alpha: return *spec.alpha;
+    }
+    return 0;
+}
+
+} // namespace
+
+TransitionId Animator::start(Animatable& target, TransitionSpec spec)
+{
+    std::vector<Property> properties;
+    addChannel(properties, spec.x, Property::X);
+    addChannel(properties, spec.y, Property::Y);
+    addChannel(properties, spec.xScale, Property::XScale);
+    addChannel(properties, spec.yScale, Property::YScale);
+    addChannel(properties, spec.alpha, Property::Alpha);
+
+    Transition transition;
+    transition.target = &target;
+    for (auto property : properties)
+        transition.channels.push_back({property, 0, targetOf(spec, property)});
+    transition.startMs = m_now + spec.delayMs;
+    transition.durationMs = spec.durationMs;
+    transition.easing = spec.easing;
+    transition.onComplete = std::move(spec.onComplete);
+
+    auto id = m_nextId++;
+    transition.binding = target.bind([this, id] { m_running.erase(id); });
+    m_running.emplace(id, std::move(transition));
+    return id;
+}
+
+void Animator::cancel(TransitionId id)
+{
+    auto it = m_running.find(id);
+    if (it == m_running.end())
+        return;
+    it->second.target->unbind(it->second.binding);
+    m_running.erase(it);
+}
+
+void Animator::cancelAll(Animatable& target)
+{
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        auto next = std::next(it);
+        if (it->second.target == &target)
+            cancel(it->first);
+        it = next;
+    }
+}
+
+void Animator::step(double nowMs)
+{
+    m_now = nowMs;
+    std::vector<TransitionId> finished;
+    for (auto& [id, transition] : m_running) {
+        if (nowMs < transition.startMs)
+            continue;
+        // Start values are read when the delay has passed, so chained motions start where the last one ended.
+        if (!transition.begun) {
+            for (auto& channel : transition.channels)
+                channel.from = transition.target->property(channel.property);
+            transition.begun = true;
+        }
+        double elapsed = nowMs - transition.startMs;
+        float progress = transition.durationMs <= 0 ? 1.0f : static_cast<float>(elapsed / transition.durationMs);
+        float eased = ease(transition.easing, progress);
+        for (auto& channel : transition.channels)
+            transition.target->setProperty(channel.property, channel.from + (channel.to - channel.from) * eased);
+        if (progress >= 1.0f)
+            finished.push_back(id);
+    }
+    for (auto id : finished) {
+        auto it = m_running.find(id);
+        if (it == m_running.end())
+            continue; // an earlier completion cancelled it
+        auto onComplete = std::move(it->second.onComplete);
+        it->second.target->unbind(it->second.binding);
+        m_running.erase(it);
+        if (onComplete)
+            onComplete();
+    }
+}
+
+} // namespace wk

@@ -1,0 +1,142 @@
+#include "platform/core/Engine.hpp"
+
+#include "platform/input/InputDispatcher.hpp"
+#include "platform/net/Transport.hpp"
+#include "platform/render/Renderer.hpp"
+
+#include <cassert>
+#include <thread>
+
+namespace wk {
+namespace {
+
+// Until the app sets one, requests fail at once, as on a device without a network stack.
+class NoTransport final : public Transport {
+public:
+    RequestId send(Owner&, HttpRequest, Completion) override { return 0; }
+    RequestId download(Owner&, std::string, std::filesystem::path, Completion) override { return 0; }
+    void cancel(RequestId) override {}
+    std::size_t pendingCount() const override { return 0; }
+    void poll(double) override {}
+    std::optional<HttpResponse> blockingGet(const std::string&, int) override { return std::nullopt; }
+};
+
+} // namespace
+
+Engine::Engine(EngineConfig config)
+    : m_config(std::move(config))
+    , m_fonts(std::make_unique<FontLibrary>(m_config.display.windowScale))
+    , m_images(std::make_unique<ImageLibrary>(m_config.folders, m_config.display.windowScale))
+    , m_stage(std::make_unique<Group>())
+    , m_overlay(std::make_unique<Group>())
+    , m_input(std::make_unique<InputDispatcher>(std::vector<Group*>{m_overlay.get(), m_stage.get()},
+                                                [this] { return m_now; }))
+    , m_transport(std::make_unique<NoTransport>())
+    , m_realStart(std::chrono::steady_clock::now())
+{
+    m_stage->y = m_config.display.stageOffsetY;
+}
+
+Engine::~Engine()
+{
+    // Screens go before the services their callbacks use.
+    m_overlay.reset();
+    m_stage.reset();
+    m_deferred.clear();
+}
+
+Transport& Engine::transport() { return *m_transport; }
+
+void Engine::setTransport(std::unique_ptr<Transport> transport)
+{
+    assert(transport);
+    m_transport = std::move(transport);
+}
+
+void Engine::setRenderer(std::unique_ptr<Renderer> renderer) { m_renderer = std::move(renderer); }
+
+void Engine::defer(std::function<void()> work) { m_deferred.push_back(std::move(work)); }
+
+void Engine::runDeferred()
+{
+    while (!m_deferred.empty()) {
+        auto work = std::move(m_deferred);
+        m_deferred.clear();
+        for (auto& item : work)
+            item();
+    }
+}
+
+double Engine::readRealClock() const
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_realStart).count();
+}
+
+void Engine::stepTo(double nowMs)
+{
+    m_now = nowMs;
+    m_timers.setNow(nowMs);
+    m_animator.setNow(nowMs);
+    if (m_renderer && !m_renderer->pumpEvents(*m_input))
+        quit(0);
+    runDeferred();
+    m_transport->poll(nowMs);
+    runDeferred();
+    m_timers.fireDue(nowMs);
+    runDeferred();
+    m_animator.step(nowMs);
+    runDeferred();
+    if (m_renderer)
+        m_renderer->render(*m_stage, *m_overlay);
+}
+
+void Engine::frame()
+{
+    stepTo(m_config.clock == ClockMode::Real ? readRealClock() : m_now);
+}
+
+void Engine::advance(double ms)
+{
+    assert(m_config.clock == ClockMode::Virtual);
+    double end = m_now + ms;
+    while (m_now + kFrameMs < end && !m_quitting)
+        stepTo(m_now + kFrameMs);
+    stepTo(end);
+}
+
+bool Engine::runUntil(const std::function<bool()>& done, double limitMs)
+{
+    double start = m_now;
+    while (!done()) {
+        if (m_quitting || m_now - start >= limitMs)
+            return false;
+        if (m_config.clock == ClockMode::Virtual) {
+            stepTo(std::min(m_now + kFrameMs, start + limitMs));
+        } else {
+            auto frameStart = std::chrono::steady_clock::now();
+            frame();
+            std::this_thread::sleep_until(frameStart + std::chrono::duration<double, std::milli>(kFrameMs));
+        }
+    }
+    return true;
+}
+
+int Engine::run()
+{
+    while (!m_quitting) {
+        auto frameStart = std::chrono::steady_clock::now();
+        frame();
+        std::this_thread::sleep_until(frameStart +
+                                      std::chrono::duration<double, std::milli>(1000.0 / m_config.display.framesPerSecond));
+    }
+    return m_exitCode;
+}
+
+void Engine::quit(int exitCode)
+{
+    if (!m_quitting)
+        m_exitCode = exitCode;
+    m_quitting = true;
+}
+
+} // namespace wk

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/core/Animator.hpp"
+#include "platform/core/Events.hpp"
+#include "platform/core/Lifetime.hpp"
+#include "platform/core/Timers.hpp"
+#include "platform/display/DisplayConfig.hpp"
+#include "platform/display/FontLibrary.hpp"
+#include "platform/display/Group.hpp"
+#include "platform/display/ImageLibrary.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace wk {
+
+class InputDispatcher;
+class Renderer;
+class Transport;
+
+// Virtual: time moves only through advance()/runUntil(), for tests. Real: the wall clock, 60 frames a second.
+enum class ClockMode { Virtual, Real };
+
+struct EngineConfig {
+    ClockMode clock = ClockMode::Virtual;
+    DisplayConfig display;
+    AssetFolders folders;
+};
+
+// The one event thread's world: the stage and overlay, the clock, timers, transitions, runtime events,
+// input, the network transport and the renderer. Each frame takes input, delivers network completions,
+// fires due timers, steps transitions, runs deferred work and draws.
+class Engine {
+public:
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The app's display list. Screens live here.
+    Group& stage() { return *m_stage; }
+    // Native controls (alerts, keyboard, sheets) drawn above the stage and hit first.
+    Group& overlay() { return *m_overlay; }
+    const DisplayConfig& display() const { return m_config.display; }
+    DisplayConfig& display() { return m_config.display; }
+    FontLibrary& fonts() { return *m_fonts; }
+    ImageLibrary& images() { return *m_images; }
+    Timers& timers() { return m_timers; }
+    Animator& animator() { return m_animator; }
+    Events& events() { return m_events; }
+    InputDispatcher& input() { return *m_input; }
+    Transport& transport();
+    void setTransport(std::unique_ptr<Transport> transport);
+    Renderer* renderer() { return m_renderer.get(); }
+    void setRenderer(std::unique_ptr<Renderer> renderer);
+    // Owner of work that lives as long as the app.
+    Owner& scope() { return m_scope; }
+
+    ClockMode clockMode() const { return m_config.clock; }
+    double now() const { return m_now; }
+
+    // Runs `work` after the current event, e.g. destroying the object whose callback is running.
+    void defer(std::function<void()> work);
+
+    // One frame at the current time (the real clock is read first).
+    void frame();
+    // Virtual clock: frames every kFrameMs, the last one landing exactly on now + ms.
+    void advance(double ms);
+    // Runs frames until `done` holds or limitMs have passed; false when the limit came first.
+    bool runUntil(const std::function<bool()>& done, double limitMs);
+    // Real clock: frames at the display's rate until quit() or the window closes. Returns the exit code.
+    int run();
+    void quit(int exitCode = 0);
+    bool isQuitting() const { return m_quitting; }
+    int exitCode() const { return m_exitCode; }
+
+private:
+    void stepTo(double nowMs);
+    void runDeferred();
+    double readRealClock() const;
+
+    EngineConfig m_config;
+    Owner m_scope;
+    std::unique_ptr<FontLibrary> m_fonts;
+    std::unique_ptr<ImageLibrary> m_images;
+    Timers m_timers;
+    Animator m_animator;
+    Events m_events;
+    std::unique_ptr<Group> m_stage;
+    std::unique_ptr<Group> m_overlay;
+    std::unique_ptr<InputDispatcher> m_input;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<Renderer> m_renderer;
+    std::vector<std::function<void()>> m_deferred;
+    std::chrono::steady_clock::time_point m_realStart;
+    double m_now = 0;
+    bool m_quitting = false;
+    int m_exitCode = 0;
+};
+
+} // namespace wk

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/core/Lifetime.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace wk {
+
+using TimerId = std::uint64_t;
+
+// One-shot and repeating timers on the engine's clock. Each timer is bound to an owner and dies with it.
+class Timers {
+public:
+    static constexpr int kEndless = 0;
+
+    TimerId after(Owner& owner, double delayMs, std::function<void()> fire);
+    // Fires every periodMs, `count` times in all, or without end for kEndless.
+    TimerId every(Owner& owner, double periodMs, int count, std::function<void()> fire);
+    void cancel(TimerId id);
+    bool isPending(TimerId id) const { return m_timers.contains(id); }
+    std::size_t pendingCount() const { return m_timers.size(); }
+
+    // Fires every timer that is due at `nowMs`, earliest first; a period that elapsed several times
+    // within one step fires that many times.
+    void fireDue(double nowMs);
+    void setNow(double nowMs) { m_now = nowMs; }
+
+private:
+    struct Timer {
+        double dueMs;
+        double periodMs;
+        int remaining; // kEndless for no end
+        std::function<void()> fire;
+        Owner* owner;
+        Owner::BindingKey binding;
+    };
+
+    TimerId add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire);
+
+    std::map<TimerId, Timer> m_timers;
+    TimerId m_nextId = 1;
+    double m_now = 0;
+};
+
+} // namespace wk

@@ -1,0 +1,87 @@
+#include "platform/display/DisplayObject.hpp"
+
+#include "platform/display/Group.hpp"
+
+namespace wk {
+
+DisplayObject::~DisplayObject()
+{
+    // Bound work may point at members of this object, so it stops before they go.
+    cancelBound();
+}
+
+Transform DisplayObject::localTransform() const
+{
+    Size own = size();
+    float shiftX = anchorX * own.width;
+    float shiftY = anchorY * own.height;
+    return {xScale, yScale, x - shiftX * xScale, y - shiftY * yScale};
+}
+
+Box DisplayObject::boundsInParent() const
+{
+    Size own = size();
+    return localTransform().apply(Box{0, 0, own.width, own.height});
+}
+
+Transform DisplayObject::stageTransform() const
+{
+    Transform t = localTransform();
+    for (const Group* p = m_parent; p; p = p->m_parent)
+        t = p->localTransform().then(t);
+    return t;
+}
+
+float DisplayObject::effectiveAlpha() const
+{
+    float a = visible ? alpha : 0;
+    for (const Group* p = m_parent; p && a > 0; p = p->m_parent)
+        a *= p->visible ? p->alpha : 0;
+    return a;
+}
+
+bool DisplayObject::isShown() const { return effectiveAlpha() > 0; }
+
+float DisplayObject::property(Property which) const
+{
+    switch (which) {
+    case Property::X: return x;
+    case Property::Y: return y;
+    case Property::XScale: return xScale;
+    case Property::YScale: return yScale;
+    case Property::Alpha: return alpha;
+    }
+    return 0;
+}
+
+void DisplayObject::setProperty(Property which, float value)
+{
+    switch (which) {
+    case Property::X: x = value; break;
+    case Property::Y: y = value; break;
+    case Property::XScale: xScale = value; break;
+    case Property::YScale: yScale = value; break;
+    case Property::Alpha: alpha = value; break;
+    }
+}
+
+DrawState DisplayObject::childState(const DrawState& parentState) const
+{
+    DrawState state = parentState;
+    state.transform = parentState.transform.then(localTransform());
+    state.alpha = parentState.alpha * alpha;
+    return state;
+}
+
+void DisplayObject::collectHits(Point stagePoint, const DrawState& state, std::vector<DisplayObject*>& out)
+{
+    if (!visible || !hitTestable || !state.clip.contains(stagePoint))
+        return;
+    DrawState own = childState(state);
+    Size s = size();
+    Point local = own.transform.invert(stagePoint);
+    if (Box{0, 0, s.width, s.height}.contains(local))
+        out.push_back(this);
+}
+
+} // namespace wk

@@ -1,0 +1,161 @@
+#include "platform/display/FontLibrary.hpp"
+
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace wk {
+namespace {
+
+// The typefaces the screens name, mapped to faces that Debian installs. fontconfig takes them as aliases,
+// so a machine that does have the named face uses it.
+constexpr const char* kAliases = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>Helvetica</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Helvetica Neue</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Delicious</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Noteworthy</family><prefer><family>DejaVu Serif</family><family>DejaVu Sans</family></prefer></alias>
+</fontconfig>
+)";
+
+// PostScript-style names ("Delicious-Heavy") become fontconfig patterns ("Delicious:weight=heavy").
+std::string patternFor(const std::string& face)
+{
+    struct Style {
+        const char* suffix;
+        const char* pattern;
+    };
+    static constexpr Style kStyles[] = {
+        {"-Heavy", ":weight=heavy"}, {"-Bold", ":weight=bold"},   {"-Roman", ":weight=regular"},
+        {" Italic", ":slant=italic"}, {"-Italic", ":slant=italic"},
+    };
+    for (auto& style : kStyles) {
+        std::string suffix = style.suffix;
+        if (face.size() > suffix.size() && face.ends_with(suffix))
+            return face.substr(0, face.size() - suffix.size()) + style.pattern;
+    }
+    return face;
+}
+
+FcConfig* sharedConfig()
+{
+    static FcConfig* config = [] {
+        FcInit();
+        FcConfig* c = FcConfigGetCurrent();
+        FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAliases), FcTrue);
+        return c;
+    }();
+    return config;
+}
+
+} // namespace
+
+FontLibrary::FontLibrary(int contentScale)
+    : m_scale(contentScale)
+{
+    if (!TTF_WasInit())
+        TTF_Init();
+}
+
+FontLibrary::~FontLibrary()
+{
+    for (auto& [spec, font] : m_fonts)
+        if (font)
+            TTF_CloseFont(font);
+}
+
+std::filesystem::path FontLibrary::resolveFace(const std::string& face)
+{
+    auto cached = m_faces.find(face);
+    if (cached != m_faces.end())
+        return cached->second;
+
+    FcConfig* config = sharedConfig();
+    std::filesystem::path file;
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternFor(face).c_str()))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    m_faces.emplace(face, file);
+    return file;
+}
+
+TTF_Font* FontLibrary::font(const FontSpec& spec)
+{
+    auto it = m_fonts.find(spec);
+    if (it != m_fonts.end())
+        return it->second;
+    int pixels = std::max(1, static_cast<int>(std::lround(spec.size * static_cast<float>(m_scale))));
+    auto file = resolveFace(spec.face);
+    TTF_Font* opened = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
+    if (!opened)
+        std::fprintf(stderr, "no font for \"%s\": %s\n", spec.face.c_str(), TTF_GetError());
+    m_fonts.emplace(spec, opened);
+    return opened;
+}
+
+float FontLibrary::lineHeight(const FontSpec& spec)
+{
+    TTF_Font* f = font(spec);
+    return f ? static_cast<float>(TTF_FontLineSkip(f)) / static_cast<float>(m_scale) : spec.size * 1.2f;
+}
+
+float FontLibrary::measureWidth(const FontSpec& spec, std::string_view text)
+{
+    TTF_Font* f = font(spec);
+    if (!f || text.empty())
+        return 0;
+    int w = 0;
+    int h = 0;
+    std::string line(text);
+    TTF_SizeUTF8(f, line.c_str(), &w, &h);
+    return static_cast<float>(w) / static_cast<float>(m_scale);
+}
+
+std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_view text, float maxWidth)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        if (maxWidth <= 0) {
+            lines.emplace_back(paragraph);
+        } else {
+            std::string line;
+            std::size_t pos = 0;
+            while (pos <= paragraph.size()) {
+                std::size_t space = paragraph.find(' ', pos);
+                std::string_view word = paragraph.substr(pos, space == paragraph.npos ? paragraph.npos : space - pos);
+                std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+                if (!line.empty() && measureWidth(spec, candidate) > maxWidth) {
+                    lines.push_back(line);
+                    line = std::string(word);
+                } else {
+                    line = candidate;
+                }
+                if (space == paragraph.npos)
+                    break;
+                pos = space + 1;
+            }
+            lines.push_back(line);
+        }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace wk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace wk {
+
+inline const std::string kSystemFont = "Helvetica";
+inline const std::string kSystemFontBold = "Helvetica-Bold";
+
+// A typeface by name (as screens name it, e.g. "Delicious-Heavy") and a size in points.
+struct FontSpec {
+    std::string face = kSystemFont;
+    float size = 14;
+
+    auto operator<=>(const FontSpec&) const = default;
+};
+
+// Finds installed faces for typeface names through fontconfig and opens them at the drawing scale.
+// Measuring and drawing use the same fonts, so a measured text is exactly the drawn one.
+class FontLibrary {
+public:
+    // Fonts are opened at size x contentScale pixels; measurements come back in points.
+    explicit FontLibrary(int contentScale);
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    int contentScale() const { return m_scale; }
+    // The installed font file for a typeface name; never fails (fontconfig falls back).
+    std::filesystem::path resolveFace(const std::string& face);
+    // The open font for drawing, at size x contentScale pixels; null only when no face could be opened.
+    TTF_Font* font(const FontSpec& spec);
+
+    float lineHeight(const FontSpec& spec);
+    float measureWidth(const FontSpec& spec, std::string_view text);
+    // Greedy word wrap within maxWidth points; "\n" always breaks. maxWidth <= 0 only splits at "\n".
+    std::vector<std::string> wrap(const FontSpec& spec, std::string_view text, float maxWidth);
+
+private:
+    int m_scale;
+    std::map<std::string, std::filesystem::path> m_faces;
+    std::map<FontSpec, TTF_Font*> m_fonts;
+};
+
+} // namespace wk

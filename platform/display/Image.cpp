@@ -1,0 +1,31 @@
+#include "platform/display/Image.hpp"
+
+#include "platform/display/Painter.hpp"
+
+namespace wk {
+
+Image::Image(ImageLibrary& library, ImageSource source, std::optional<Size> displaySize)
+    : m_library(library)
+    , m_source(std::move(source))
+    , m_natural(m_library.naturalSize(m_source))
+    , m_displaySize(displaySize)
+{
+}
+
+Size Image::size() const
+{
+    if (m_displaySize)
+        return *m_displaySize;
+    return m_natural.value_or(Size{});
+}
+
+void Image::draw(Painter& painter, const DrawState& state) const
+{
+    if (!m_natural)
+        return;
+    DrawState own = childState(state);
+    Size s = size();
+    painter.drawImage(m_library.resolve(m_source), own.transform.apply(Box{0, 0, s.width, s.height}), own.alpha);
+}
+
+} // namespace wk

@@ -1,0 +1,57 @@
+#include "platform/display/SpriteSheet.hpp"
+
+#include "platform/display/Painter.hpp"
+
+#include <SDL2/SDL.h>
+
+namespace wk {
+
+SpriteSheet::SpriteSheet(ImageLibrary& library, SheetLayout layout, Size displaySize)
+    : m_library(library)
+    , m_layout(std::move(layout))
+    , m_displaySize(displaySize)
+{
+}
+
+void SpriteSheet::setFrame(int frame)
+{
+    int count = std::max(1, m_layout.frameCount);
+    m_frame = ((frame % count) + count) % count;
+}
+
+void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops)
+{
+    stop();
+    m_timers = &timers;
+    m_playing = true;
+    int steps = loops == Timers::kEndless ? Timers::kEndless : loops * m_layout.frameCount;
+    m_timer = timers.every(*this, 1000.0 / framesPerSecond, steps, [this] {
+        setFrame(m_frame + 1);
+    });
+}
+
+void SpriteSheet::stop()
+{
+    if (m_timers && m_playing)
+        m_timers->cancel(m_timer);
+    m_playing = false;
+}
+
+void SpriteSheet::draw(Painter& painter, const DrawState& state) const
+{
+    auto file = m_library.resolve(m_layout.sheet);
+    SDL_Surface* surface = m_library.surface(file);
+    if (!surface)
+        return;
+    DrawState own = childState(state);
+    // The file's pixels per point: 2 for an "@2x" sheet.
+    float pixelsPerPoint = m_layout.frameSize.width > 0
+                               ? static_cast<float>(surface->w) / (m_layout.frameSize.width * m_layout.frameCount)
+                               : 1.0f;
+    Box source{m_frame * m_layout.frameSize.width * pixelsPerPoint, 0, m_layout.frameSize.width * pixelsPerPoint,
+               m_layout.frameSize.height * pixelsPerPoint};
+    painter.drawImage(file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
+                      source);
+}
+
+} // namespace wk

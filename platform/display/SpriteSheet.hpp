@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/Timers.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/ImageLibrary.hpp"
+
+namespace wk {
+
+// Frames of equal size laid out in one row of a picture.
+struct SheetLayout {
+    ImageSource sheet;
+    Size frameSize;  // points
+    int frameCount = 1;
+};
+
+// One frame of a sheet at a time, drawn at a size in points; play() steps through the frames.
+class SpriteSheet : public DisplayObject {
+public:
+    SpriteSheet(ImageLibrary& library, SheetLayout layout, Size displaySize);
+
+    int frame() const { return m_frame; }
+    int frameCount() const { return m_layout.frameCount; }
+    void setFrame(int frame);
+    // Advances one frame every 1000 / framesPerSecond ms; `loops` times through the sheet, or endless (0).
+    void play(Timers& timers, float framesPerSecond, int loops = Timers::kEndless);
+    void stop();
+    bool isPlaying() const { return m_playing; }
+
+    Size size() const override { return m_displaySize; }
+    void draw(Painter& painter, const DrawState& state) const override;
+
+private:
+    ImageLibrary& m_library;
+    SheetLayout m_layout;
+    Size m_displaySize;
+    int m_frame = 0;
+    Timers* m_timers = nullptr;
+    TimerId m_timer = 0;
+    bool m_playing = false;
+};
+
+} // namespace wk

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/core/Lifetime.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Group.hpp"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wk {
+
+// Turns pointer and keyboard input into touches, taps, keys and text for display objects.
+// Touches are hit-tested top-down through the roots (the first root is on top); the first object
+// whose listener returns true takes the touch. An object can capture a touch (setFocus): then every
+// later phase of it goes to that object only, wherever the finger is.
+class InputDispatcher {
+public:
+    // A touch that ends within this many points of where it began is a tap.
+    static constexpr float kTapSlop = 10;
+
+    InputDispatcher(std::vector<Group*> rootsTopFirst, std::function<double()> clock);
+
+    void pointerDown(Point stagePoint, int touchId = 0);
+    void pointerMove(Point stagePoint, int touchId = 0);
+    void pointerUp(Point stagePoint, int touchId = 0);
+    // The window lost the pointer: every active touch ends as cancelled.
+    void cancelAll();
+
+    // Sends every later phase of the touch to `object`, wherever the finger goes.
+    void setFocus(DisplayObject& object, int touchId = 0);
+    // Lets later phases of the touch be hit-tested again.
+    void releaseFocus(int touchId = 0);
+    // Gives a captured touch to another object: the old holder sees Cancelled, the new one Began
+    // at the current position, then the rest of the touch (a gallery handing a vertical drag to its scroll view).
+    void handOver(DisplayObject& to, int touchId = 0);
+    DisplayObject* focusOf(int touchId = 0) const;
+
+    void setKeyboardFocus(DisplayObject* object);
+    DisplayObject* keyboardFocus() const { return m_keyboardFocus.get(); }
+    void key(const KeyEvent& event);
+    void textInput(const std::string& utf8);
+
+    bool isTouching() const { return !m_touches.empty(); }
+
+private:
+    struct ActiveTouch {
+        Point start;
+        Point last;
+        double startMs = 0;
+        WeakRef<DisplayObject> focus;
+        // Objects that saw the touch begin, for tap recognition; the tap goes to the first one that takes it.
+        std::vector<WeakRef<DisplayObject>> tapCandidates;
+        bool movedFar = false;
+    };
+
+    std::vector<DisplayObject*> hitsAt(Point stagePoint) const;
+    bool deliver(DisplayObject& object, const TouchEvent& event);
+
+    std::vector<Group*> m_roots;
+    std::function<double()> m_clock;
+    std::map<int, ActiveTouch> m_touches;
+    WeakRef<DisplayObject> m_keyboardFocus;
+};
+
+} // namespace wk
