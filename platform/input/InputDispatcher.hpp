@@ -48,15 +48,18 @@ private:
     struct ActiveTouch {
         Point start;
         Point last;
-        double startMs = 0;
         WeakRef<DisplayObject> focus;
-        // Objects that saw the touch begin, for tap recognition; the tap goes to the first one that takes it.
-        std::vector<WeakRef<DisplayObject>> tapCandidates;
-        bool movedFar = false;
+        // Set while a capture is in force, so a holder that died swallows the rest of its touch.
+        bool captured = false;
+        // A touch that strayed past the slop or was handed over is a drag, never a tap.
+        bool isDrag = false;
     };
 
-    std::vector<DisplayObject*> hitsAt(Point stagePoint) const;
-    bool deliver(DisplayObject& object, const TouchEvent& event);
+    std::vector<WeakRef<DisplayObject>> hitsAt(Point stagePoint) const;
+    // Sends a phase to the capturing object, or to the first object under the point that takes it.
+    void dispatch(int touchId, TouchPhase phase, Point stagePoint);
+    void deliverTap(Point stagePoint);
+    bool deliver(DisplayObject& object, TouchEvent event);
 
     std::vector<Group*> m_roots;
     std::function<double()> m_clock;
