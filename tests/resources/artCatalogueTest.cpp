@@ -20,7 +20,7 @@ namespace {
 
 const fs::path kArtDir = fs::path(WORLDKEYS_SOURCE_DIR) / "resources" / "art";
 const fs::path kReadme = fs::path(WORLDKEYS_SOURCE_DIR) / "resources" / "README.md";
-const fs::path kResourceDir = fs::path(WORLDKEYS_BINARY_DIR) / "resources";
+const fs::path kResourceDir = fs::path(WORLDKEYS_BINARY_DIR) / "app-resources";
 
 std::string readWhole(const fs::path& path)
 {
