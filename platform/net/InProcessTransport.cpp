@@ -1,0 +1,188 @@
+#include "platform/net/InProcessTransport.hpp"
+
+#include "platform/net/PartFile.hpp"
+
+#include <algorithm>
+#include <ranges>
+
+namespace wk {
+namespace {
+
+bool matches(const std::string& urlPart, const std::string& url)
+{
+    return urlPart.empty() || url.find(urlPart) != std::string::npos;
+}
+
+std::string damaged(std::string body, InProcessTransport::Damage how)
+{
+    switch (how) {
+    case InProcessTransport::Damage::CutInHalf:
+        body.resize(body.size() / 2);
+        break;
+    case InProcessTransport::Damage::Garble:
+        // Every byte changes, so no text, JSON or database survives it.
+        for (auto& byte : body)
+            byte = static_cast<char>(byte ^ 0x5a);
+        break;
+    }
+    return body;
+}
+
+const HttpResponse kNoConnection{0, {}, true};
+
+} // namespace
+
+InProcessTransport::InProcessTransport(Handler handler, double delayMs)
+    : m_handler(std::move(handler))
+    , m_delayMs(delayMs)
+{
+}
+
+InProcessTransport::~InProcessTransport()
+{
+    // Owners that outlive the transport must not call back into it later.
+    for (auto& [id, pending] : m_pending)
+        pending.owner->unbind(pending.binding);
+}
+
+RequestId InProcessTransport::send(Owner& owner, HttpRequest request, Completion done)
+{
+    return start(owner, std::move(request), std::nullopt, std::move(done));
+}
+
+RequestId InProcessTransport::download(Owner& owner, std::string url, std::filesystem::path file, Completion done)
+{
+    return start(owner, HttpRequest{HttpRequest::Method::Get, std::move(url), {}}, std::move(file), std::move(done));
+}
+
+RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
+                                    Completion done)
+{
+    auto id = m_nextId++;
+    m_sent.push_back(request);
+    auto fate = fateOf(request.url);
+    // The handler sees the request when it is sent, as a server would; only the answer takes time.
+    auto response = fate == Fate::Answer ? answer(request) : kNoConnection;
+    const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
+    double dueMs = m_now + (delay ? delay->delayMs : m_delayMs);
+    auto binding = owner.bind([this, id] { m_pending.erase(id); });
+    m_pending.emplace(id, Pending{dueMs, fate, std::move(response), std::move(file), std::move(done), &owner, binding});
+    return id;
+}
+
+void InProcessTransport::cancel(RequestId id)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    it->second.owner->unbind(it->second.binding);
+    m_pending.erase(it);
+}
+
+void InProcessTransport::poll(double nowMs)
+{
+    m_now = nowMs;
+    // Requests sent by a completion wait for the next poll, so a chain of instant answers can't spin here.
+    auto lastId = m_nextId - 1;
+    for (;;) {
+        auto next = m_pending.end();
+        for (auto it = m_pending.begin(); it != m_pending.end() && it->first <= lastId; ++it)
+            if (it->second.fate != Fate::Drop && it->second.dueMs <= nowMs
+                && (next == m_pending.end() || it->second.dueMs < next->second.dueMs))
+                next = it;
+        if (next == m_pending.end())
+            return;
+
+        auto pending = std::move(next->second);
+        m_pending.erase(next);
+        pending.owner->unbind(pending.binding);
+        auto response = pending.file && !pending.response.isError
+                            ? finishDownload(std::move(pending.response), *pending.file)
+                            : std::move(pending.response);
+        // The completion may destroy its owner or send more requests; nothing here is touched afterwards.
+        pending.done(response);
+    }
+}
+
+std::optional<HttpResponse> InProcessTransport::blockingGet(const std::string& url, int timeoutMs)
+{
+    HttpRequest request{HttpRequest::Method::Get, url, {}};
+    m_sent.push_back(request);
+    if (fateOf(url) != Fate::Answer)
+        return std::nullopt;
+    auto response = answer(request);
+    const auto* delay = lastSwitch(Switch::Kind::Delay, url);
+    if (delay && delay->delayMs > timeoutMs)
+        return std::nullopt;
+    return response;
+}
+
+void InProcessTransport::drop(std::string urlPart)
+{
+    m_switches.push_back({Switch::Kind::Drop, std::move(urlPart)});
+}
+
+void InProcessTransport::delay(double ms, std::string urlPart)
+{
+    m_switches.push_back({Switch::Kind::Delay, std::move(urlPart), ms});
+}
+
+void InProcessTransport::fail(std::string urlPart)
+{
+    m_switches.push_back({Switch::Kind::Fail, std::move(urlPart)});
+}
+
+void InProcessTransport::setStatus(int status, std::string urlPart)
+{
+    m_switches.push_back({Switch::Kind::Status, std::move(urlPart), 0, status});
+}
+
+void InProcessTransport::damage(Damage how, std::string urlPart)
+{
+    m_switches.push_back({Switch::Kind::Damage, std::move(urlPart), 0, 0, how});
+}
+
+void InProcessTransport::clearSwitches() { m_switches.clear(); }
+
+const InProcessTransport::Switch* InProcessTransport::lastSwitch(Switch::Kind kind, const std::string& url) const
+{
+    for (const auto& rule : std::views::reverse(m_switches))
+        if (rule.kind == kind && matches(rule.urlPart, url))
+            return &rule;
+    return nullptr;
+}
+
+InProcessTransport::Fate InProcessTransport::fateOf(const std::string& url) const
+{
+    for (const auto& rule : std::views::reverse(m_switches)) {
+        if (!matches(rule.urlPart, url))
+            continue;
+        if (rule.kind == Switch::Kind::Drop)
+            return Fate::Drop;
+        if (rule.kind == Switch::Kind::Fail)
+            return Fate::Fail;
+    }
+    return Fate::Answer;
+}
+
+HttpResponse InProcessTransport::answer(const HttpRequest& request) const
+{
+    auto response = m_handler(request);
+    if (const auto* status = lastSwitch(Switch::Kind::Status, request.url))
+        response.status = status->status;
+    if (const auto* damage = lastSwitch(Switch::Kind::Damage, request.url))
+        response.body = damaged(std::move(response.body), damage->damage);
+    return response;
+}
+
+HttpResponse InProcessTransport::finishDownload(HttpResponse response, const std::filesystem::path& file)
+{
+    if (response.status == 200) {
+        PartFile part(file);
+        if (!part.write(response.body) || !part.commit())
+            return kNoConnection;
+    }
+    return HttpResponse{response.status, {}, false};
+}
+
+} // namespace wk

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/net/Transport.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wk {
+
+// A transport without sockets: each request goes to a handler in this process, which answers at once; the
+// answer is delivered after a delay on the clock that poll() is given. Switches make the network misbehave,
+// for every request or for those whose URL contains a text.
+class InProcessTransport final : public Transport {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    static constexpr double kDefaultDelayMs = 20;
+
+    enum class Damage { CutInHalf, Garble };
+
+    explicit InProcessTransport(Handler handler, double delayMs = kDefaultDelayMs);
+    ~InProcessTransport() override;
+
+    RequestId send(Owner& owner, HttpRequest request, Completion done) override;
+    RequestId download(Owner& owner, std::string url, std::filesystem::path file, Completion done) override;
+    void cancel(RequestId id) override;
+    std::size_t pendingCount() const override { return m_pending.size(); }
+    void poll(double nowMs) override;
+    std::optional<HttpResponse> blockingGet(const std::string& url, int timeoutMs) override;
+
+    // An empty urlPart matches every request. Later switches win over earlier ones of the same kind.
+    // Dropped requests never reach the handler and never answer.
+    void drop(std::string urlPart = {});
+    void delay(double ms, std::string urlPart = {});
+    // The request never reaches the handler and completes with isError.
+    void fail(std::string urlPart = {});
+    void setStatus(int status, std::string urlPart = {});
+    void damage(Damage how, std::string urlPart = {});
+    void clearSwitches();
+
+    // Every request handed over so far, downloads and blocking GETs included, in the order they were made.
+    const std::vector<HttpRequest>& sent() const { return m_sent; }
+    void clearSent() { m_sent.clear(); }
+
+private:
+    struct Switch {
+        enum class Kind { Drop, Delay, Fail, Status, Damage };
+        Kind kind;
+        std::string urlPart;
+        double delayMs = 0;
+        int status = 0;
+        Damage damage = Damage::CutInHalf;
+    };
+    enum class Fate { Answer, Drop, Fail };
+    struct Pending {
+        double dueMs;
+        Fate fate;
+        HttpResponse response;
+        std::optional<std::filesystem::path> file;
+        Completion done;
+        Owner* owner;
+        Owner::BindingKey binding;
+    };
+
+    RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
+    const Switch* lastSwitch(Switch::Kind kind, const std::string& url) const;
+    Fate fateOf(const std::string& url) const;
+    HttpResponse answer(const HttpRequest& request) const;
+    static HttpResponse finishDownload(HttpResponse response, const std::filesystem::path& file);
+
+    Handler m_handler;
+    double m_delayMs;
+    double m_now = 0;
+    std::vector<Switch> m_switches;
+    std::map<RequestId, Pending> m_pending;
+    std::vector<HttpRequest> m_sent;
+    RequestId m_nextId = 1;
+};
+
+} // namespace wk
