@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+namespace seedservice {
+
+// Bounds on what one request may bring; larger input is refused with 400 before anything is stored.
+inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxImageBytes = 2 * 1024 * 1024;
+inline constexpr int kMaxImages = 4;
+inline constexpr std::size_t kMaxSeedBytes = 100;
+inline constexpr std::size_t kMaxNameBytes = 60;
+inline constexpr std::size_t kMaxDescriptionBytes = 4000;
+inline constexpr std::size_t kMaxCommentBytes = 1000;
+inline constexpr std::size_t kMaxNicknameBytes = 20;
+inline constexpr std::size_t kMaxVersionBytes = 30;
+inline constexpr std::size_t kMaxUdidBytes = 128;
+inline constexpr std::size_t kMaxPushTokenBytes = 512;
+inline constexpr std::size_t kMaxFilterWordBytes = 50;
+inline constexpr std::size_t kMaxFilterTerms = 32;
+inline constexpr std::size_t kMaxFileStemBytes = 40;
+inline constexpr std::size_t kMaxSocialFieldBytes = 2000;
+inline constexpr std::size_t kMaxNewsBytes = 4000;
+inline constexpr int kMaxPageSize = 200;
+
+} // namespace seedservice

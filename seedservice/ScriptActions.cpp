@@ -1,0 +1,440 @@
+#include "seedservice/ScriptActions.hpp"
+
+#include "seedservice/Limits.hpp"
+#include "seedservice/Platforms.hpp"
+#include "seedservice/QueryString.hpp"
+#include "seedservice/Responses.hpp"
+#include "seedservice/Store.hpp"
+#include "seedservice/UploadFilter.hpp"
+#include "seedservice/UploadIntake.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace seedservice {
+namespace {
+
+constexpr const char* kOk = "OK";
+
+// A request value, or the reason it is unusable; lets each action read its keys in a few lines.
+struct Field {
+    const std::string* value = nullptr;
+    std::string problem;
+
+    explicit operator bool() const { return value != nullptr; }
+    const std::string& operator*() const { return *value; }
+    const std::string* operator->() const { return value; }
+};
+
+Field textField(const QueryString& query, std::string_view key, std::size_t minBytes, std::size_t maxBytes)
+{
+    const std::string* value = query.find(key);
+    if (!value)
+        return {nullptr, "missing " + std::string(key)};
+    if (value->size() < minBytes || value->size() > maxBytes)
+        return {nullptr, "bad length of " + std::string(key)};
+    return {value, {}};
+}
+
+bool isUdidChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+Field udidField(const QueryString& query, std::string_view key = "udid")
+{
+    Field field = textField(query, key, 1, kMaxUdidBytes);
+    if (field && !std::all_of(field->begin(), field->end(), isUdidChar))
+        return {nullptr, "bad " + std::string(key)};
+    return field;
+}
+
+Field platformField(const QueryString& query)
+{
+    const std::string* value = query.find("platform");
+    if (!value)
+        return {nullptr, "missing platform"};
+    if (!platformKey(*value))
+        return {nullptr, "unknown platform"};
+    return {value, {}};
+}
+
+bool isNickname(std::string_view text)
+{
+    return !text.empty() && text.size() <= kMaxNicknameBytes && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+std::optional<int64_t> parseCount(const std::string* text)
+{
+    if (!text)
+        return std::nullopt;
+    return parseId(*text);
+}
+
+std::string dumpJson(const nlohmann::json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Response storeFailure(const std::string& error)
+{
+    return refuse(500, "store error: " + error);
+}
+
+// The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
+std::string uploadHeader(const std::string& description, const std::string& user)
+{
+    constexpr std::size_t kMaxHeaderBytes = 60;
+    std::string header = description.substr(0, description.find_first_of("\r\n"));
+    if (header.size() > kMaxHeaderBytes) {
+        std::size_t cut = kMaxHeaderBytes;
+        while (cut > 0 && (static_cast<unsigned char>(header[cut]) & 0xC0) == 0x80)
+            --cut;
+        header.resize(cut);
+    }
+    return header.empty() ? "A seed by " + user : header;
+}
+
+} // namespace
+
+ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
+    : m_store(store), m_dataDir(std::move(dataDir))
+{
+}
+
+Response ScriptActions::handle(const Request& request)
+{
+    auto query = QueryString::parse(request.query, PlusMeans::Plus);
+    if (!query)
+        return refuse(400, query.error());
+    if (query->pairs().empty())
+        return refuse(400, "missing action");
+    const std::string& action = query->pairs().front().key;
+    if (action == "uploadSeed")
+        return uploadSeed(request, *query);
+    if (request.method != "GET")
+        return refuse(400, action + " needs GET");
+
+    using Handler = Response (ScriptActions::*)(const QueryString&);
+    static const std::pair<std::string_view, Handler> kActions[] = {
+        {"addUser", &ScriptActions::addUser},
+        {"checkStat", &ScriptActions::checkStat},
+        {"checkSeed", &ScriptActions::checkSeed},
+        {"addFav", &ScriptActions::addFavourite},
+        {"removeFav", &ScriptActions::removeFavourite},
+        {"rate", &ScriptActions::rate},
+        {"checkVotes", &ScriptActions::checkVotes},
+        {"fetchComments", &ScriptActions::fetchComments},
+        {"checkNick", &ScriptActions::checkNick},
+        {"addNick", &ScriptActions::addNick},
+        {"addComment", &ScriptActions::addComment},
+        {"getNews", &ScriptActions::getNews},
+        {"getUserUploads", &ScriptActions::getUserUploads},
+    };
+    for (const auto& [name, handler] : kActions) {
+        if (name == action)
+            return (this->*handler)(*query);
+    }
+    return refuse(400, "unknown action");
+}
+
+Response ScriptActions::addUser(const QueryString& query)
+{
+    Field udid = udidField(query, "addUser");
+    Field token = textField(query, "pushtoken", 1, kMaxPushTokenBytes);
+    if (!udid || !token)
+        return refuse(400, !udid ? udid.problem : token.problem);
+    if (auto registered = m_store.registerDevice(*udid, *token); !registered)
+        return storeFailure(registered.error());
+    return textResponse(kOk);
+}
+
+Response ScriptActions::checkStat(const QueryString& query)
+{
+    Field udid = udidField(query);
+    if (!udid)
+        return refuse(400, udid.problem);
+    auto off = m_store.picturesOff(*udid);
+    if (!off)
+        return storeFailure(off.error());
+    return textResponse(*off ? "True" : "False");
+}
+
+Response ScriptActions::checkSeed(const QueryString& query)
+{
+    Field seed = textField(query, "seed", 1, kMaxSeedBytes);
+    Field clause = textField(query, "version", 1, kMaxFilterTerms * (kMaxVersionBytes + 16));
+    Field platform = platformField(query);
+    for (const Field* field : {&seed, &clause, &platform}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto versions = parseVersionClause(*clause);
+    if (!versions)
+        return refuse(400, "bad version clause: " + versions.error());
+    auto taken = m_store.seedTaken(*platform, *seed, *versions);
+    if (!taken)
+        return storeFailure(taken.error());
+    return textResponse(*taken ? "Taken" : "Free");
+}
+
+Response ScriptActions::uploadSeed(const Request& request, const QueryString& query)
+{
+    if (request.method != "POST")
+        return refuse(400, "uploadSeed needs POST");
+    Field version = textField(query, "version", 1, kMaxVersionBytes);
+    Field platform = platformField(query);
+    Field udid = udidField(query);
+    Field from = textField(query, "from", 1, kMaxNameBytes);
+    Field description = textField(query, "addText", 0, kMaxDescriptionBytes);
+    Field seed = textField(query, "seed", 1, kMaxSeedBytes);
+    for (const Field* field : {&version, &platform, &udid, &from, &description, &seed}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto known = m_store.isVersionOf(*platform, *version);
+    if (!known)
+        return storeFailure(known.error());
+    if (!*known)
+        return refuse(400, "unknown version for this platform");
+    auto jpegs = parseUploadBody(request.body);
+    if (!jpegs)
+        return refuse(400, jpegs.error());
+
+    UploadRecord draft;
+    draft.platform = *platform;
+    draft.seed = *seed;
+    draft.user = *from;
+    draft.directions = *description;
+    draft.header = uploadHeader(*description, *from);
+    draft.version = *version;
+    draft.date = uploadDate(std::chrono::system_clock::now());
+    draft.status = Moderation::Pending;
+    draft.udid = *udid;
+    auto stored = m_store.addUpload(std::move(draft), [&](UploadRecord& record) {
+        return placeUploadPictures(m_dataDir, record, *jpegs);
+    });
+    if (!stored)
+        return refuse(400, stored.error());
+    return textResponse(kOk);
+}
+
+Response ScriptActions::addFavourite(const QueryString& query)
+{
+    Field which = textField(query, "which", 1, 20);
+    Field platform = platformField(query);
+    Field udid = udidField(query);
+    for (const Field* field : {&which, &platform, &udid}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto id = parseId(*which);
+    if (!id)
+        return refuse(400, "bad which");
+    auto added = m_store.addFavourite(*udid, *platform, *id);
+    if (!added)
+        return storeFailure(added.error());
+    if (*added == FavouriteOutcome::UnknownSeed)
+        return refuse(404, "no such seed");
+    return textResponse(kOk);
+}
+
+Response ScriptActions::removeFavourite(const QueryString& query)
+{
+    Field which = textField(query, "which", 1, 20);
+    Field platform = platformField(query);
+    Field udid = udidField(query);
+    for (const Field* field : {&which, &platform, &udid}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto id = parseId(*which);
+    if (!id)
+        return refuse(400, "bad which");
+    auto removed = m_store.removeFavourite(*udid, *platform, *id);
+    if (!removed)
+        return storeFailure(removed.error());
+    if (*removed == FavouriteOutcome::UnknownSeed)
+        return refuse(404, "no such seed");
+    return textResponse(kOk);
+}
+
+Response ScriptActions::rate(const QueryString& query)
+{
+    Field stars = textField(query, "rate", 1, 1);
+    Field which = textField(query, "which", 1, 21);
+    Field udid = udidField(query);
+    Field platform = platformField(query);
+    for (const Field* field : {&stars, &which, &udid, &platform}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    if ((*stars)[0] < '1' || (*stars)[0] > '5')
+        return refuse(400, "rate must be 1 to 5");
+    auto key = SeedKey::parse(*which);
+    if (!key)
+        return refuse(400, "bad which");
+    auto outcome = m_store.rate(*udid, *platform, *key, (*stars)[0] - '0');
+    if (!outcome)
+        return storeFailure(outcome.error());
+    switch (*outcome) {
+    case VoteOutcome::Changed:
+        return textResponse("Vote changed");
+    case VoteOutcome::Counted:
+        return textResponse("Vote counted");
+    case VoteOutcome::UnknownSeed:
+        break;
+    }
+    return refuse(404, "no such seed");
+}
+
+Response ScriptActions::checkVotes(const QueryString& query)
+{
+    Field udid = udidField(query, "checkVotes");
+    Field which = textField(query, "which", 1, 21);
+    Field platform = platformField(query);
+    for (const Field* field : {&udid, &which, &platform}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto key = SeedKey::parse(*which);
+    if (!key)
+        return refuse(400, "bad which");
+    auto vote = m_store.ownVote(*udid, *platform, *key);
+    if (!vote)
+        return storeFailure(vote.error());
+    return textResponse(*vote ? std::to_string(**vote) : "No vote");
+}
+
+Response ScriptActions::fetchComments(const QueryString& query)
+{
+    Field which = textField(query, "which", 1, 21);
+    Field platform = platformField(query);
+    for (const Field* field : {&which, &platform}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    auto key = SeedKey::parse(*which);
+    if (!key)
+        return refuse(400, "bad which");
+    auto comments = m_store.comments(*platform, *key);
+    if (!comments)
+        return storeFailure(comments.error());
+    nlohmann::json list = nlohmann::json::array();
+    for (const Comment& comment : *comments)
+        list.push_back({{"nickname", comment.nickname}, {"message", comment.message}});
+    return jsonResponse(dumpJson(list));
+}
+
+Response ScriptActions::checkNick(const QueryString& query)
+{
+    Field udid = udidField(query);
+    if (!udid)
+        return refuse(400, udid.problem);
+    auto nickname = m_store.nickname(*udid);
+    if (!nickname)
+        return storeFailure(nickname.error());
+    return textResponse(*nickname ? **nickname : "No such user");
+}
+
+Response ScriptActions::addNick(const QueryString& query)
+{
+    Field nickname = textField(query, "addNick", 1, kMaxNicknameBytes);
+    Field udid = udidField(query);
+    for (const Field* field : {&nickname, &udid}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    if (!isNickname(*nickname))
+        return refuse(400, "nicknames are 1 to 20 letters and digits");
+    auto claimed = m_store.claimNickname(*udid, *nickname);
+    if (!claimed)
+        return storeFailure(claimed.error());
+    return textResponse(*claimed == NicknameOutcome::Taken ? "Name taken" : kOk);
+}
+
+Response ScriptActions::addComment(const QueryString& query)
+{
+    Field nickname = textField(query, "addComment", 1, kMaxNicknameBytes);
+    Field platform = platformField(query);
+    Field which = textField(query, "which", 1, 21);
+    Field udid = udidField(query);
+    Field comment = textField(query, "comment", 1, kMaxCommentBytes);
+    Field seed = textField(query, "seed", 0, kMaxSeedBytes);
+    Field version = textField(query, "version", 0, kMaxVersionBytes);
+    for (const Field* field : {&nickname, &platform, &which, &udid, &comment, &seed, &version}) {
+        if (!*field)
+            return refuse(400, field->problem);
+    }
+    if (!isNickname(*nickname))
+        return refuse(400, "bad nickname");
+    auto key = SeedKey::parse(*which);
+    if (!key)
+        return refuse(400, "bad which");
+    auto added = m_store.addComment({*platform, *key, *udid, *nickname, *comment, *seed, *version});
+    if (!added)
+        return storeFailure(added.error());
+    switch (*added) {
+    case CommentOutcome::Added:
+        return textResponse(kOk);
+    case CommentOutcome::NotOwner:
+        return refuse(403, "the nickname does not belong to this device");
+    case CommentOutcome::UnknownSeed:
+        break;
+    }
+    return refuse(404, "no such seed");
+}
+
+Response ScriptActions::getNews(const QueryString&)
+{
+    auto items = m_store.news();
+    if (!items)
+        return storeFailure(items.error());
+    nlohmann::json list = nlohmann::json::array();
+    for (const NewsItem& item : *items)
+        list.push_back({{"id", item.id}, {"header", item.header}, {"news", item.news}, {"date", item.date}});
+    return jsonResponse(dumpJson(list));
+}
+
+Response ScriptActions::getUserUploads(const QueryString& query)
+{
+    Field platform = platformField(query);
+    Field fragment = textField(query, "sqlQuery", 1, 8192);
+    if (!platform || !fragment)
+        return refuse(400, !platform ? platform.problem : fragment.problem);
+    auto start = parseCount(query.find("start"));
+    auto pop = parseCount(query.find("pop"));
+    if (!start)
+        return refuse(400, "start must be a number of 0 or more");
+    if (!pop || *pop < 1 || *pop > kMaxPageSize)
+        return refuse(400, "pop must be 1 to " + std::to_string(kMaxPageSize));
+    auto filter = parseUploadQuery(*fragment);
+    if (!filter)
+        return refuse(400, "bad sqlQuery: " + filter.error());
+    auto page = m_store.approvedUploads(*platform, *filter, *start, static_cast<int>(*pop));
+    if (!page)
+        return storeFailure(page.error());
+
+    nlohmann::json list = nlohmann::json::array();
+    for (const UploadRecord& upload : page->records) {
+        list.push_back({{"id", upload.id},
+                        {"seed", upload.seed},
+                        {"user", upload.user},
+                        {"directions", upload.directions},
+                        {"filename", upload.filename},
+                        {"header", upload.header},
+                        {"pictures", upload.pictures},
+                        {"votes", upload.votes},
+                        {"stars", upload.stars},
+                        {"version", upload.version},
+                        {"date", upload.date}});
+    }
+    list.push_back(nlohmann::json::array({page->total}));
+    return jsonResponse(dumpJson(list));
+}
+
+} // namespace seedservice

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "seedservice/Router.hpp"
+
+#include <filesystem>
+
+namespace seedservice {
+
+class QueryString;
+class Store;
+
+// The actions of seedscript.php, chosen by the first query key, each answering in the form the app
+// relies on; malformed requests get 400 with a one-line reason and change nothing.
+class ScriptActions {
+public:
+    ScriptActions(Store& store, std::filesystem::path dataDir);
+
+    Response handle(const Request& request);
+
+private:
+    Response addUser(const QueryString& query);
+    Response checkStat(const QueryString& query);
+    Response checkSeed(const QueryString& query);
+    Response uploadSeed(const Request& request, const QueryString& query);
+    Response addFavourite(const QueryString& query);
+    Response removeFavourite(const QueryString& query);
+    Response rate(const QueryString& query);
+    Response checkVotes(const QueryString& query);
+    Response fetchComments(const QueryString& query);
+    Response checkNick(const QueryString& query);
+    Response addNick(const QueryString& query);
+    Response addComment(const QueryString& query);
+    Response getNews(const QueryString& query);
+    Response getUserUploads(const QueryString& query);
+
+    Store& m_store;
+    std::filesystem::path m_dataDir;
+};
+
+} // namespace seedservice

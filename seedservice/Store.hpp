@@ -1,0 +1,172 @@
+#pragma once
+
+#include "seedservice/Result.hpp"
+#include "seedservice/SeedKey.hpp"
+#include "seedservice/UploadFilter.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace seedservice {
+
+// One seed of a platform's catalogue table; id 0 asks the store to choose one.
+struct SeedRecord {
+    std::string platform;
+    int64_t id = 0;
+    std::string seed;
+    std::string header;
+    std::string user;
+    std::string directions;
+    std::string filename;
+    int pictures = 0;
+    int votes = 0;
+    int stars = 0;
+    std::string version;
+    std::string categories;
+    int favourited = 0;
+};
+
+enum class Latest { No, Yes };
+
+struct VersionRecord {
+    std::string platform;
+    std::string version;
+    Latest latest = Latest::No;
+};
+
+struct Comment {
+    std::string nickname;
+    std::string message;
+};
+
+struct CommentRecord {
+    std::string platform;
+    SeedKey key;
+    std::string udid;
+    std::string nickname;
+    std::string message;
+    std::string seed;
+    std::string version;
+};
+
+struct NewsItem {
+    int64_t id = 0;
+    std::string header;
+    std::string news;
+    std::string date;
+};
+
+enum class Moderation { Pending, Approved, Rejected };
+
+struct UploadRecord {
+    int64_t id = 0;
+    std::string platform;
+    std::string seed;
+    std::string user;
+    std::string directions;
+    std::string filename;
+    std::string header;
+    int pictures = 0;
+    int votes = 0;
+    int stars = 0;
+    std::string version;
+    std::string date;
+    Moderation status = Moderation::Pending;
+    std::string udid;
+};
+
+struct UploadPage {
+    std::vector<UploadRecord> records;
+    int64_t total = 0;
+};
+
+struct SocialPost {
+    std::string message;
+    std::string link;
+    std::string picture;
+    std::string name;
+    std::string caption;
+    std::string description;
+};
+
+enum class VoteOutcome { Counted, Changed, UnknownSeed };
+enum class FavouriteOutcome { Changed, Unchanged, UnknownSeed };
+enum class NicknameOutcome { Claimed, Taken };
+enum class CommentOutcome { Added, NotOwner, UnknownSeed };
+enum class ModerationOutcome { Changed, UnknownUpload };
+enum class UnknownVersions { Refuse, AddAsOlder };
+
+// The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
+// "Versions") and the service's own tables. Safe to share between threads; every change runs in a
+// transaction and every value is bound.
+class Store {
+public:
+    static Result<Store> open(const std::filesystem::path& file);
+
+    Store(Store&&) noexcept;
+    Store& operator=(Store&&) noexcept;
+    ~Store();
+
+    Status addVersion(const VersionRecord& version);
+    Result<std::vector<VersionRecord>> versions();
+    Result<bool> isVersionOf(const std::string& platform, const std::string& version);
+    Result<int> insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown);
+    Result<std::optional<SeedRecord>> seed(const std::string& platform, int64_t id);
+    Result<int64_t> countSeeds(const std::string& platform);
+    Result<bool> seedTaken(const std::string& platform, const std::string& seed, const std::vector<std::string>& versions);
+
+    Status registerDevice(const std::string& udid, const std::string& pushToken);
+    Status setPicturesOff(const std::string& udid, bool off);
+    // Whether this device is to show no pictures; unknown devices show them.
+    Result<bool> picturesOff(const std::string& udid);
+
+    Result<VoteOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars);
+    Result<std::optional<int>> ownVote(const std::string& udid, const std::string& platform, SeedKey key);
+
+    Result<FavouriteOutcome> addFavourite(const std::string& udid, const std::string& platform, int64_t id);
+    Result<FavouriteOutcome> removeFavourite(const std::string& udid, const std::string& platform, int64_t id);
+
+    Result<std::optional<std::string>> nickname(const std::string& udid);
+    Result<NicknameOutcome> claimNickname(const std::string& udid, const std::string& nickname);
+
+    Result<CommentOutcome> addComment(const CommentRecord& comment);
+    // Comments as given, without the owner check; for catalogues built by the service itself.
+    Status insertComments(const std::vector<CommentRecord>& comments);
+    Result<std::vector<Comment>> comments(const std::string& platform, SeedKey key);
+
+    Result<int64_t> addNews(const NewsItem& item);
+    Result<std::vector<NewsItem>> news();
+
+    // Stores an upload with the status it carries. placePictures runs inside the transaction once the
+    // record has its id; it may set the filename, and a failure there leaves nothing stored.
+    Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
+    Result<std::optional<UploadRecord>> upload(int64_t id);
+    Result<ModerationOutcome> moderate(int64_t id, Moderation status);
+    Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
+
+    Result<int64_t> addSocialPost(const SocialPost& post);
+    Result<int64_t> countSocialPosts();
+
+    // A consistent copy of the whole file, written by SQLite itself.
+    Status vacuumInto(const std::filesystem::path& target);
+    // Grows with every change to the catalogue tables made through this object.
+    uint64_t catalogueGeneration() const;
+    // Changes when another connection (an admin command) commits to the file.
+    Result<int64_t> dataVersion();
+
+private:
+    struct Connection;
+    explicit Store(std::unique_ptr<Connection> connection);
+    // Runs one operation under the connection's lock and turns SQLite's exceptions into a Failure.
+    template <class T, class Operation>
+    Result<T> guarded(const char* what, Operation&& operation);
+
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace seedservice

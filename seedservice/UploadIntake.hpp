@@ -1,0 +1,32 @@
+#pragma once
+
+#include "seedservice/Result.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace seedservice {
+
+struct UploadRecord;
+
+// The pictures of an upload body "image_file1=<b64>&...&image_count=k": each decoded and checked to be
+// a JPEG of bounded size, 1 to 4 of them, numbered without gaps. '+' in the Base64 is a plus.
+Result<std::vector<std::string>> parseUploadBody(std::string_view body);
+
+bool looksLikeJpeg(std::string_view bytes);
+
+// The upload date as kept with the record: "YYYY-MM-DD", so year and rest split at the fifth character.
+std::string uploadDate(std::chrono::system_clock::time_point when);
+
+// seeds/user_uploads/<platform>/<version>/<year>/<rest> under dataDir.
+std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record);
+
+// Names the upload's pictures after its seed text and id, then writes them into its folder; on
+// failure no picture of it is left behind.
+Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,
+                           const std::vector<std::string>& jpegs);
+
+} // namespace seedservice

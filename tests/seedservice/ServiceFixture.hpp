@@ -1,0 +1,72 @@
+#pragma once
+
+#include "seedservice/Router.hpp"
+#include "seedservice/Store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+// A fresh data folder with a small catalogue: PC versions 1.7 (old), 1.8 and 1.9 (current), iOS 0.10,
+// two PC seeds (ids 1 and 2) and one iOS seed (id 1), served by a router.
+class ServiceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int count = 0;
+        m_dir = std::filesystem::temp_directory_path() /
+                ("seedservice-test-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        auto opened = seedservice::Store::open(m_dir / "store.sqlite");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        m_store.emplace(std::move(*opened));
+        using seedservice::Latest;
+        for (auto [platform, version, latest] : {std::tuple{"PC", "1.7", Latest::No}, {"PC", "1.8", Latest::Yes},
+                                                 {"PC", "1.9", Latest::Yes}, {"iOS", "0.10", Latest::Yes}})
+            ASSERT_TRUE(store().addVersion({platform, version, latest}).ok());
+        std::vector<seedservice::SeedRecord> seeds{
+            {"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0, "1.8", "Ice, Snow", 0},
+            {"PC", 2, "Harbour", "An island port", "Bo", "Village at 0, 70, 0", "harbour", 1, 4, 14, "1.7", "Islands", 3},
+            {"iOS", 1, "Pocket", "Small caves", "Cy", "Caves at 5, 30, 5", "pocket", 0, 0, 0, "0.10", "Caves", 0}};
+        ASSERT_TRUE(store().insertSeeds(seeds, seedservice::UnknownVersions::Refuse).ok());
+        m_router = std::make_unique<seedservice::Router>(store(), m_dir);
+    }
+
+    void TearDown() override
+    {
+        m_router.reset();
+        m_store.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    seedservice::Store& store() { return *m_store; }
+    seedservice::Router& router() { return *m_router; }
+    const std::filesystem::path& dir() const { return m_dir; }
+
+    seedservice::Response get(const std::string& query)
+    {
+        return m_router->handle({"GET", "/seedscript.php", query, ""});
+    }
+
+    seedservice::Response post(const std::string& query, const std::string& body)
+    {
+        return m_router->handle({"POST", "/seedscript.php", query, body});
+    }
+
+    seedservice::SeedRecord seed(const std::string& platform, int64_t id)
+    {
+        auto found = store().seed(platform, id);
+        EXPECT_TRUE(found.ok() && found->has_value());
+        return found.ok() && found->has_value() ? **found : seedservice::SeedRecord{};
+    }
+
+private:
+    std::filesystem::path m_dir;
+    std::optional<seedservice::Store> m_store;
+    std::unique_ptr<seedservice::Router> m_router;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Standard Base64 and percent-escaping as the app sends them, for building requests in tests.
+inline std::string base64(std::string_view bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            value |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[(value >> 18) & 63];
+        out += kAlphabet[(value >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(value >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kAlphabet[value & 63] : '=';
+    }
+    return out;
+}
+
+inline std::string escape(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// Passes the service's JPEG check; its Base64 holds '+' and '/' so that a '+' read as a blank shows.
+inline std::string fakeJpeg(char fill = 'x')
+{
+    return std::string("\xFF\xD8\xFF\xFB\xEF\xBE\xFF\xFF\xFF", 9) + std::string(30, fill) + std::string("\xFF\xD9", 2);
+}

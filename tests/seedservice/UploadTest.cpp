@@ -1,0 +1,152 @@
+#include "ServiceFixture.hpp"
+#include "TestEncoding.hpp"
+
+#include "seedservice/Limits.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string bodyOf(const std::vector<std::string>& pictures)
+{
+    std::string body;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        body += (i ? "&image_file" : "image_file") + std::to_string(i + 1) + "=" + base64(pictures[i]);
+    return body + "&image_count=" + std::to_string(pictures.size());
+}
+
+std::string uploadQuery(const std::string& seed, const std::string& version = "1.8")
+{
+    return "uploadSeed=Yes&filename=" + escape(seed) + "&version=" + escape(version) +
+           "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" +
+           escape("Caves at 10, 64, -20\nand more") + "&seed=" + escape(seed);
+}
+
+std::size_t filesUnder(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class UploadTest : public ServiceFixture {
+protected:
+    int64_t pendingCount()
+    {
+        int64_t count = 0;
+        for (int64_t id = 1; id < 20; ++id) {
+            auto upload = store().upload(id);
+            count += upload.ok() && upload->has_value() ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
+{
+    std::vector<std::string> pictures{fakeJpeg('a'), fakeJpeg('b'), fakeJpeg('c')};
+    ASSERT_NE(base64(pictures[0]).find('+'), std::string::npos);
+    auto answer = post(uploadQuery("Big Cave!"), bodyOf(pictures));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+
+    auto upload = store().upload(1);
+    ASSERT_TRUE(upload.ok() && upload->has_value());
+    const auto& record = **upload;
+    EXPECT_EQ(record.status, seedservice::Moderation::Pending);
+    EXPECT_EQ(record.seed, "Big Cave!");
+    EXPECT_EQ(record.user, "Ann Lee");
+    EXPECT_EQ(record.header, "Caves at 10, 64, -20");
+    EXPECT_EQ(record.pictures, 3);
+    EXPECT_EQ(record.filename, "BigCave_u1_");
+    ASSERT_EQ(record.date.size(), 10u);
+
+    auto folder = dir() / "seeds/user_uploads/PC/1.8" / record.date.substr(0, 4) / record.date.substr(5);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(readAll(folder / (record.filename + std::to_string(n) + ".jpg")), pictures[n - 1]) << n;
+    // The same file over the app's download path.
+    auto served = router().handle({"GET", "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
+                                              record.date.substr(5) + "/" + record.filename + "2.jpg",
+                                   "", ""});
+    EXPECT_EQ(served.body, pictures[1]);
+
+    // A pending upload is not listed yet, but its seed already counts as taken.
+    auto listed = get("getUserUploads=Yes&platform=PC&sqlQuery=" +
+                      escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50");
+    EXPECT_EQ(listed.body, "[[0]]");
+    EXPECT_EQ(get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC")
+                  .body,
+              "Taken");
+}
+
+TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
+{
+    ASSERT_EQ(post(uploadQuery("../../../evil"), bodyOf({fakeJpeg()})).status, 200);
+    ASSERT_EQ(post(uploadQuery("/etc/passwd"), bodyOf({fakeJpeg()})).status, 200);
+    ASSERT_EQ(post(uploadQuery("%%%"), bodyOf({fakeJpeg()})).status, 200);
+    EXPECT_EQ((*store().upload(1))->filename, "evil_u1_");
+    EXPECT_EQ((*store().upload(2))->filename, "etcpasswd_u2_");
+    EXPECT_EQ((*store().upload(3))->filename, "seed_u3_");
+    EXPECT_EQ(filesUnder(dir() / "seeds/user_uploads"), 3u);
+    std::size_t pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
+        pictures += entry.path().extension() == ".jpg" ? 1 : 0;
+    EXPECT_EQ(pictures, 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir().parent_path() / "evil_u1_1.jpg"));
+}
+
+TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
+{
+    std::string huge(seedservice::kMaxImageBytes + 10, 'x');
+    huge.replace(0, 3, "\xFF\xD8\xFF");
+    huge.replace(huge.size() - 2, 2, "\xFF\xD9");
+    std::string good = "image_file1=" + base64(fakeJpeg());
+    struct Case {
+        const char* name;
+        std::string query;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        {"no pictures", uploadQuery("a"), "image_count=0"},
+        {"empty body", uploadQuery("a"), ""},
+        {"count too high", uploadQuery("a"), good + "&image_count=2"},
+        {"count missing", uploadQuery("a"), good},
+        {"gap in numbers", uploadQuery("a"), "image_file2=" + base64(fakeJpeg()) + "&image_count=1"},
+        {"five pictures", uploadQuery("a"),
+         bodyOf({fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg()})},
+        {"not base64", uploadQuery("a"), "image_file1=@@@@&image_count=1"},
+        {"plus read as blank", uploadQuery("a"), "image_file1=" + std::string("/9j/ ") + "&image_count=1"},
+        {"not a jpeg", uploadQuery("a"), bodyOf({"GIF89a-not-a-jpeg"})},
+        {"truncated jpeg", uploadQuery("a"), bodyOf({fakeJpeg().substr(0, 20)})},
+        {"picture too large", uploadQuery("a"), bodyOf({huge})},
+        {"body too large", uploadQuery("a"), std::string(seedservice::kMaxBodyBytes + 1, 'A')},
+        {"unknown version", uploadQuery("a", "9.9"), bodyOf({fakeJpeg()})},
+        {"version as path", uploadQuery("a", "../1.8"), bodyOf({fakeJpeg()})},
+        {"seed too long", uploadQuery(std::string(seedservice::kMaxSeedBytes + 1, 's')), bodyOf({fakeJpeg()})},
+        {"empty seed", uploadQuery(""), bodyOf({fakeJpeg()})},
+        {"description too long",
+         "uploadSeed=Yes&filename=a&version=1.8&platform=PC&udid=dev1&from=Ann&addText=" +
+             std::string(seedservice::kMaxDescriptionBytes + 1, 'd') + "&seed=a",
+         bodyOf({fakeJpeg()})},
+    };
+    for (const Case& c : cases) {
+        auto answer = post(c.query, c.body);
+        EXPECT_GE(answer.status, 400) << c.name;
+        EXPECT_LT(answer.status, 500) << c.name;
+    }
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(filesUnder(dir() / "seeds"), 0u);
+}
