@@ -1,0 +1,154 @@
+#include "platform/native/Alerts.hpp"
+
+#include "platform/core/Engine.hpp"
+#include "platform/display/Rect.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/native/NativeLook.hpp"
+#include "platform/widgets/Pressable.hpp"
+#include "platform/widgets/RoundedRect.hpp"
+
+#include <algorithm>
+
+namespace wk {
+namespace {
+
+constexpr float kPanelWidth = 270;
+constexpr float kPadding = 16;
+constexpr float kButtonHeight = 44;
+constexpr float kTextWidth = kPanelWidth - 2 * kPadding;
+
+// One button of the panel: a full-width strip whose label is a Text, so it can be found by its words.
+Group& addButton(Engine& engine, Group& panel, const std::string& label, Box box, bool emphasised,
+                 std::function<void()> onTap)
+{
+    auto& button = panel.add<Group>();
+    button.setPosition(box.x, box.y);
+    auto& highlight = button.add<Rect>(box.width, box.height, Color::rgb(0x3D8EF0, 70));
+    highlight.visible = false;
+    FontSpec font{emphasised ? kSystemFontBold : kSystemFont, 16};
+    auto& text = button.add<Text>(engine.fonts(), label, TextStyle{font, look::kAccentLight, box.width - 8, TextAlign::Center});
+    text.setPosition(4, (box.height - text.height()) / 2);
+    makePressable(button, engine.input(),
+                  {.onPress = [&highlight] { highlight.visible = true; },
+                   .onHover = [&highlight](bool over) { highlight.visible = over; },
+                   .onRelease = [&highlight] { highlight.visible = false; },
+                   .onTap = std::move(onTap)});
+    return button;
+}
+
+} // namespace
+
+Alerts::Alerts(Engine& engine)
+    : m_engine(engine)
+{
+}
+
+Alerts::~Alerts()
+{
+    if (Group* panel = m_panel.get())
+        panel->parent()->remove(*panel);
+}
+
+AlertId Alerts::show(std::string title, std::string message, std::vector<std::string> buttons,
+                     std::function<void(AlertResult)> onClose)
+{
+    AlertId id = m_nextId++;
+    m_queue.push_back(Pending{id, std::move(title), std::move(message), std::move(buttons), std::move(onClose)});
+    if (!m_panel)
+        showNext();
+    return id;
+}
+
+bool Alerts::isShowing() const { return static_cast<bool>(m_panel); }
+
+std::size_t Alerts::queuedCount() const { return m_queue.size() - (m_panel ? 1 : 0); }
+
+void Alerts::close(AlertId id) { finish(id, AlertResult{}); }
+
+void Alerts::showNext()
+{
+    if (m_queue.empty())
+        return;
+    const Pending& alert = m_queue.front();
+    AlertId id = alert.id;
+
+    auto& layer = m_engine.overlay().add<Group>();
+    m_panel = WeakRef<Group>(layer);
+    // Modal: the dimming backdrop takes every touch that misses the panel.
+    auto& backdrop = layer.add<Rect>(look::kScreenWidth, look::kScreenHeight, look::kDim);
+    backdrop.onTouch = [](const TouchEvent&) { return true; };
+    backdrop.onTap = [](const TapEvent&) { return true; };
+
+    auto& panel = layer.add<Group>();
+    auto& background = panel.add<RoundedRect>(kPanelWidth, 0, look::kPanelRadius, look::kPanel);
+    background.strokeColor = look::kPanelEdge;
+
+    float y = kPadding + 4;
+    if (!alert.title.empty()) {
+        auto& title = panel.add<Text>(m_engine.fonts(), alert.title,
+                                      TextStyle{{kSystemFontBold, 17}, look::kText, kTextWidth, TextAlign::Center});
+        title.setPosition(kPadding, y);
+        y += title.height() + 6;
+    }
+    if (!alert.message.empty()) {
+        auto& message = panel.add<Text>(m_engine.fonts(), alert.message,
+                                        TextStyle{{kSystemFont, 14}, look::kText, kTextWidth, TextAlign::Center});
+        message.setPosition(kPadding, y);
+        y += message.height();
+    }
+    y += kPadding + 2;
+
+    const auto& labels = alert.buttons;
+    auto labelFits = [&](float width) {
+        return std::all_of(labels.begin(), labels.end(), [&](const std::string& label) {
+            return m_engine.fonts().measureWidth({kSystemFontBold, 16}, label) <= width - 16;
+        });
+    };
+    bool sideBySide = labels.size() == 2 && labelFits(kPanelWidth / 2);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        Box box = sideBySide ? Box{i * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight}
+                             : Box{0, y + i * kButtonHeight, kPanelWidth, kButtonHeight};
+        auto& line = panel.add<Rect>(box.width, 1, look::kSeparator);
+        line.setPosition(box.x, box.y);
+        if (sideBySide && i == 1) {
+            auto& divider = panel.add<Rect>(1, kButtonHeight, look::kSeparator);
+            divider.setPosition(box.x, box.y);
+        }
+        bool emphasised = labels.size() > 1 && i == labels.size() - 1;
+        int index = static_cast<int>(i);
+        addButton(m_engine, panel, labels[i], box, emphasised,
+                  [this, id, index] { finish(id, AlertResult{index}); });
+    }
+    float buttonsHeight = labels.empty() ? 0 : kButtonHeight * (sideBySide ? 1 : static_cast<float>(labels.size()));
+    background.height = y + buttonsHeight;
+    panel.setPosition((look::kScreenWidth - kPanelWidth) / 2,
+                      std::max(10.0f, (look::kScreenHeight - background.height) / 2));
+}
+
+void Alerts::finish(AlertId id, AlertResult result)
+{
+    auto it = std::find_if(m_queue.begin(), m_queue.end(), [id](const Pending& p) { return p.id == id; });
+    if (it == m_queue.end())
+        return;
+    bool wasShown = it == m_queue.begin() && m_panel;
+    auto onClose = std::move(it->onClose);
+    m_queue.erase(it);
+    if (wasShown) {
+        // The panel may be running the tap that closes it, so it goes after this event.
+        Group* layer = m_panel.get();
+        layer->visible = false;
+        layer->hitTestable = false;
+        m_panel.reset();
+        WeakRef<Group> doomed(layer);
+        m_engine.defer([doomed] {
+            if (Group* old = doomed.get())
+                old->parent()->remove(*old);
+        });
+    }
+    if (onClose)
+        onClose(result);
+    if (!m_panel)
+        showNext();
+}
+
+} // namespace wk
