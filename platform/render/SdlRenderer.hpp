@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/display/DisplayConfig.hpp"
+#include "platform/display/FontLibrary.hpp"
+#include "platform/display/ImageLibrary.hpp"
+#include "platform/render/RenderTarget.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/render/ScreenMapping.hpp"
+#include "platform/render/StatusBar.hpp"
+#include "platform/render/SurfacePainter.hpp"
+
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace wk {
+
+// Draws every frame into an RGB surface with SDL's software renderer. In a window the finished frame is
+// shown as one texture, so a headless screenshot is exactly what the window shows.
+//
+// The stage is drawn through its own transform, so the stage offset (the engine sets stage.y) moves the
+// stage only: the overlay's native controls and the status bar stay where the phone's system draws them.
+// The screen geometry is fixed when the renderer is made; the status bar style is read every frame.
+class SdlRenderer final : public Renderer {
+public:
+    // The config is kept by reference (the engine's lives as long as its renderer).
+    SdlRenderer(RenderTarget target, const DisplayConfig& config, FontLibrary& fonts, ImageLibrary& images);
+    SdlRenderer(RenderTarget, const DisplayConfig&&, FontLibrary&, ImageLibrary&) = delete;
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // False when the surface or the window could not be made; the reason went to stderr.
+    bool isReady() const { return m_painter != nullptr; }
+    RenderTarget target() const { return m_target; }
+    const ScreenMapping& mapping() const { return m_mapping; }
+    // A pixel of the last frame; black outside it.
+    Color pixelAt(int x, int y) const;
+
+    bool pumpEvents(InputDispatcher& input) override;
+    void render(const Group& stage, const Group& overlay) override;
+    bool screenshot(const std::filesystem::path& png) override;
+    bool capture(const DisplayObject& object, int width, int height, const std::filesystem::path& jpeg) override;
+
+private:
+    bool openWindow();
+    void present();
+
+    RenderTarget m_target;
+    const DisplayConfig& m_config;
+    FontLibrary& m_fonts;
+    ImageLibrary& m_images;
+    ScreenMapping m_mapping;
+    StatusBar m_statusBar;
+    SDL_Surface* m_frame = nullptr;
+    SDL_Renderer* m_frameRenderer = nullptr;
+    std::unique_ptr<SurfacePainter> m_painter;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_windowRenderer = nullptr;
+    SDL_Texture* m_windowTexture = nullptr;
+    bool m_pointerDown = false;
+};
+
+} // namespace wk
