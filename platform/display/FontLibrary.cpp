@@ -123,6 +123,25 @@ float FontLibrary::measureWidth(const FontSpec& spec, std::string_view text)
     return static_cast<float>(w) / static_cast<float>(m_scale);
 }
 
+std::size_t FontLibrary::fittingPrefix(const FontSpec& spec, std::string_view word, float maxWidth)
+{
+    // Cut points lie between UTF-8 characters; the first character always stays, so every line makes progress.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i <= word.size(); ++i)
+        if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80)
+            cuts.push_back(i);
+    std::size_t low = 0;
+    std::size_t high = cuts.size() - 1;
+    while (low < high) {
+        std::size_t mid = (low + high + 1) / 2;
+        if (measureWidth(spec, word.substr(0, cuts[mid])) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cuts[low];
+}
+
 std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_view text, float maxWidth)
 {
     std::vector<std::string> lines;
@@ -135,21 +154,31 @@ std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_vie
         } else {
             std::string line;
             std::size_t pos = 0;
-            while (pos <= paragraph.size()) {
+            while (true) {
                 std::size_t space = paragraph.find(' ', pos);
                 std::string_view word = paragraph.substr(pos, space == paragraph.npos ? paragraph.npos : space - pos);
-                std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-                if (!line.empty() && measureWidth(spec, candidate) > maxWidth) {
-                    lines.push_back(line);
-                    line = std::string(word);
+                bool wordStartsLine = line.empty();
+                std::string candidate = wordStartsLine ? std::string(word) : line + " " + std::string(word);
+                if (wordStartsLine || measureWidth(spec, candidate) <= maxWidth) {
+                    line = std::move(candidate);
                 } else {
-                    line = candidate;
+                    lines.push_back(std::move(line));
+                    line = std::string(word);
+                    wordStartsLine = true;
+                }
+                // A word wider than the whole line is broken where it reaches the edge.
+                while (wordStartsLine && measureWidth(spec, line) > maxWidth) {
+                    std::size_t cut = fittingPrefix(spec, line, maxWidth);
+                    if (cut >= line.size())
+                        break;
+                    lines.push_back(line.substr(0, cut));
+                    line.erase(0, cut);
                 }
                 if (space == paragraph.npos)
                     break;
                 pos = space + 1;
             }
-            lines.push_back(line);
+            lines.push_back(std::move(line));
         }
         if (end == std::string_view::npos)
             break;

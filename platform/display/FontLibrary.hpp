@@ -39,10 +39,14 @@ public:
 
     float lineHeight(const FontSpec& spec);
     float measureWidth(const FontSpec& spec, std::string_view text);
-    // Greedy word wrap within maxWidth points; "\n" always breaks. maxWidth <= 0 only splits at "\n".
+    // Greedy word wrap within maxWidth points; "\n" always breaks and a word wider than a line is broken
+    // between characters. maxWidth <= 0 only splits at "\n".
     std::vector<std::string> wrap(const FontSpec& spec, std::string_view text, float maxWidth);
 
 private:
+    // The longest start of `word`, in bytes and at least one character, that fits within maxWidth.
+    std::size_t fittingPrefix(const FontSpec& spec, std::string_view word, float maxWidth);
+
     int m_scale;
     std::map<std::string, std::filesystem::path> m_faces;
     std::map<FontSpec, TTF_Font*> m_fonts;
