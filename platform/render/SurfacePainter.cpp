@@ -140,7 +140,7 @@ void SurfacePainter::clipToPixels(const Box& pixels)
     int left = toPixel(visible.x);
     int top = toPixel(visible.y);
     SDL_Rect rect{left, top, toPixel(visible.right()) - left, toPixel(visible.bottom()) - top};
-    // SDL takes an empty clip rectangle as "no clipping", so an empty clip is kept here and draws nothing.
+    // Older SDL releases take an empty clip rectangle as "no clipping"; an empty clip is kept here and draws nothing.
     m_clipEmpty = rect.w <= 0 || rect.h <= 0;
     if (m_clipEmpty || (m_clipSet && SDL_RectEquals(&rect, &m_clip)))
         return;

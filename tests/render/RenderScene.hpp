@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,21 @@ inline void writePicture(const std::filesystem::path& file, int w, int h, Color 
 {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+    IMG_SavePNG(surface, file.c_str());
+    SDL_FreeSurface(surface);
+}
+
+// A sprite sheet: one square frame of `frame` pixels per colour, left to right.
+inline void writeStrip(const std::filesystem::path& file, int frame, std::initializer_list<Color> colors)
+{
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, frame * static_cast<int>(colors.size()), frame, 32, SDL_PIXELFORMAT_ARGB8888);
+    int left = 0;
+    for (Color color : colors) {
+        SDL_Rect cell{left, 0, frame, frame};
+        SDL_FillRect(surface, &cell, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+        left += frame;
+    }
     IMG_SavePNG(surface, file.c_str());
     SDL_FreeSurface(surface);
 }
