@@ -78,6 +78,8 @@ struct SwitchCase {
     std::optional<HttpResponse> expected; // nothing: never answers
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+
 class InProcessSwitches : public InProcessTransportTest, public testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(InProcessSwitches, ApplyToMatchingUrlsOnly)
@@ -203,6 +205,8 @@ struct DownloadCase {
     HttpResponse expected;
     std::string fileAfter;
 };
+
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
 class InProcessDownloads : public InProcessTransportTest, public testing::WithParamInterface<DownloadCase> {};
 

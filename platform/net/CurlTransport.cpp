@@ -1,0 +1,230 @@
+#include "platform/net/CurlTransport.hpp"
+
+#include "platform/net/PartFile.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+namespace wk {
+namespace {
+
+constexpr long kMaxRedirects = 5;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendToString(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+const HttpResponse kNoAnswer{0, {}, true};
+
+} // namespace
+
+struct CurlTransport::Transfer {
+    Transfer(CURLM* multi, Owner& owner, HttpRequest request, Completion done)
+        : multi(multi)
+        , easy(curl_easy_init())
+        , owner(&owner)
+        , request(std::move(request))
+        , done(std::move(done))
+    {
+    }
+    ~Transfer()
+    {
+        if (added)
+            curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    static size_t onData(char* data, size_t size, size_t count, void* self)
+    {
+        auto& transfer = *static_cast<Transfer*>(self);
+        std::string_view bytes(data, size * count);
+        if (!transfer.file)
+            transfer.body.append(bytes);
+        else if (!transfer.file->write(bytes))
+            return 0; // curl ends the transfer with a write error
+        return bytes.size();
+    }
+
+    HttpResponse finish(CURLcode result)
+    {
+        if (result != CURLE_OK)
+            return kNoAnswer;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (!file)
+            return HttpResponse{static_cast<int>(status), std::move(body), false};
+        if (status == 200 && !file->commit())
+            return kNoAnswer;
+        return HttpResponse{static_cast<int>(status), {}, false};
+    }
+
+    CURLM* multi;
+    CURL* easy;
+    bool added = false;
+    Owner* owner;
+    Owner::BindingKey binding = 0;
+    HttpRequest request; // curl reads the POST body from here while it sends
+    Completion done;
+    curl_slist* headers = nullptr;
+    std::string body;
+    // Declared last, so the part file of a transfer that never finished goes after its handle is closed.
+    std::optional<PartFile> file;
+};
+
+CurlTransport::CurlTransport()
+    : CurlTransport(Limits{})
+{
+}
+
+CurlTransport::CurlTransport(Limits limits)
+    : m_limits(limits)
+{
+    initCurlOnce();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, m_limits.maxHostConnections);
+}
+
+CurlTransport::~CurlTransport()
+{
+    // Owners that outlive the transport must not call back into it later.
+    for (auto& [id, transfer] : m_transfers)
+        transfer->owner->unbind(transfer->binding);
+    m_transfers.clear();
+    curl_multi_cleanup(m_multi);
+}
+
+void CurlTransport::configure(CURL* easy, const std::string& url, long timeoutMs) const
+{
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Signals would reach the whole app; time-outs work without them.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(m_limits.connectTimeoutMs, timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+}
+
+RequestId CurlTransport::send(Owner& owner, HttpRequest request, Completion done)
+{
+    return start(owner, std::move(request), std::nullopt, std::move(done));
+}
+
+RequestId CurlTransport::download(Owner& owner, std::string url, std::filesystem::path file, Completion done)
+{
+    return start(owner, HttpRequest{HttpRequest::Method::Get, std::move(url), {}}, std::move(file), std::move(done));
+}
+
+RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
+                               Completion done)
+{
+    auto id = m_nextId++;
+    auto transfer = std::make_unique<Transfer>(m_multi, owner, std::move(request), std::move(done));
+    transfer->binding = owner.bind([this, id] {
+        m_transfers.erase(id);
+        std::erase_if(m_failedToStart, [id](const auto& failed) { return failed.first == id; });
+    });
+    if (!transfer->easy) {
+        m_failedToStart.emplace_back(id, CURLE_OUT_OF_MEMORY);
+        m_transfers.emplace(id, std::move(transfer));
+        return id;
+    }
+
+    auto* easy = transfer->easy;
+    configure(easy, transfer->request.url, file ? m_limits.downloadTimeoutMs : m_limits.requestTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    if (transfer->request.method == HttpRequest::Method::Post) {
+        const auto& body = transfer->request.body;
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+        // The body goes out as it is: no form content type and no 100-continue round trip.
+        transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    }
+    if (file)
+        transfer->file.emplace(std::move(*file));
+
+    auto added = curl_multi_add_handle(m_multi, easy);
+    transfer->added = added == CURLM_OK;
+    if (!transfer->added)
+        m_failedToStart.emplace_back(id, CURLE_FAILED_INIT);
+    m_transfers.emplace(id, std::move(transfer));
+    return id;
+}
+
+void CurlTransport::cancel(RequestId id)
+{
+    auto it = m_transfers.find(id);
+    if (it == m_transfers.end())
+        return;
+    it->second->owner->unbind(it->second->binding);
+    m_transfers.erase(it);
+    std::erase_if(m_failedToStart, [id](const auto& failed) { return failed.first == id; });
+}
+
+void CurlTransport::poll(double)
+{
+    auto finished = std::move(m_failedToStart);
+    m_failedToStart.clear();
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        char* tag = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &tag);
+        finished.emplace_back(static_cast<RequestId>(reinterpret_cast<std::uintptr_t>(tag)), message->data.result);
+    }
+
+    for (auto [id, result] : finished) {
+        // An earlier completion in this round may have cancelled this one or destroyed its owner.
+        auto it = m_transfers.find(id);
+        if (it == m_transfers.end())
+            continue;
+        auto transfer = std::move(it->second);
+        m_transfers.erase(it);
+        transfer->owner->unbind(transfer->binding);
+        auto response = transfer->finish(result);
+        auto done = std::move(transfer->done);
+        transfer.reset();
+        // Nothing of this transport is touched after the completion: it may destroy owners or send again.
+        done(response);
+    }
+}
+
+std::optional<HttpResponse> CurlTransport::blockingGet(const std::string& url, int timeoutMs)
+{
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return std::nullopt;
+    std::string body;
+    configure(easy, url, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendToString);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    auto result = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    if (result != CURLE_OK)
+        return std::nullopt;
+    return HttpResponse{static_cast<int>(status), std::move(body), false};
+}
+
+} // namespace wk
