@@ -17,7 +17,7 @@ namespace seedservice {
 namespace {
 
 constexpr int kBlock = 4;
-constexpr int kJpegQuality = 85;
+constexpr int kJpegQuality = 78;
 
 struct Colour {
     float r, g, b;

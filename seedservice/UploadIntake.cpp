@@ -72,13 +72,18 @@ std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, 
     return dataDir / "seeds" / "user_uploads" / record.platform / record.version / year / rest;
 }
 
+std::string uploadFileStem(const UploadRecord& record)
+{
+    return safeFileStem(record.seed) + "_u" + std::to_string(record.id) + "_";
+}
+
 Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,
                            const std::vector<std::string>& jpegs)
 {
     if (record.date.size() < 6 || !isSafePathSegment(record.date.substr(0, 4)) ||
         !isSafePathSegment(record.date.substr(5)) || !isSafePathSegment(record.version))
         return Failure{"upload date or version cannot name a folder"};
-    record.filename = safeFileStem(record.seed) + "_u" + std::to_string(record.id) + "_";
+    record.filename = uploadFileStem(record);
     record.pictures = static_cast<int>(jpegs.size());
     std::filesystem::path folder = uploadPictureFolder(dataDir, record);
     std::error_code error;

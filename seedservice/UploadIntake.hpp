@@ -24,6 +24,9 @@ std::string uploadDate(std::chrono::system_clock::time_point when);
 // seeds/user_uploads/<platform>/<version>/<year>/<rest> under dataDir.
 std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record);
 
+// The stem of an upload's picture files: its seed text made safe, then its id, unique per platform.
+std::string uploadFileStem(const UploadRecord& record);
+
 // Names the upload's pictures after its seed text and id, then writes them into its folder; on
 // failure no picture of it is left behind.
 Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,

@@ -1,0 +1,177 @@
+#include "seedservice/AdminCommands.hpp"
+#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/Platforms.hpp"
+#include "seedservice/Router.hpp"
+#include "seedservice/Server.hpp"
+#include "seedservice/Store.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+namespace {
+
+using namespace seedservice;
+
+std::optional<Store> openStore(const std::filesystem::path& dataDir)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    if (error) {
+        std::fprintf(stderr, "cannot create %s: %s\n", dataDir.c_str(), error.message().c_str());
+        return std::nullopt;
+    }
+    auto store = Store::open(dataDir / "store.sqlite");
+    if (!store) {
+        std::fprintf(stderr, "%s\n", store.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*store);
+}
+
+int report(const Status& status, const std::string& success)
+{
+    if (!status) {
+        std::fprintf(stderr, "%s\n", status.error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", success.c_str());
+    return 0;
+}
+
+bool storeIsEmpty(Store& store)
+{
+    auto versions = store.versions();
+    if (!versions || !versions->empty())
+        return false;
+    for (std::string_view platform : kPlatforms) {
+        auto count = store.countSeeds(std::string(platform));
+        if (!count || *count != 0)
+            return false;
+    }
+    return true;
+}
+
+int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform)
+{
+    // Signals are taken by sigwait below, so every thread started from here on must have them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    auto store = openStore(dataDir);
+    if (!store)
+        return 1;
+    if (demo && storeIsEmpty(*store)) {
+        std::printf("generating the demo catalogue\n");
+        DemoOptions demoOptions;
+        demoOptions.seedsPerPlatform = seedsPerPlatform;
+        if (auto generated = generateDemo(*store, dataDir, demoOptions); !generated) {
+            std::fprintf(stderr, "demo catalogue failed: %s\n", generated.error().c_str());
+            return 1;
+        }
+    }
+
+    Router router(*store, dataDir);
+    Server server(router, options);
+    if (auto started = server.start(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
+        return 1;
+    }
+    std::printf("seedservice listening on http://%s:%d/\n", options.bind.c_str(), server.port());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("stopping on signal %d\n", received);
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    CLI::App app{"seedservice: the Worldkeys seed service"};
+    app.require_subcommand(0, 1);
+
+    std::filesystem::path dataDir;
+    ServerOptions options;
+    bool demo = false;
+    int seedsPerPlatform = DemoOptions{}.seedsPerPlatform;
+    app.add_option("--data", dataDir, "data folder (created when missing)");
+    app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
+    app.add_option("--port", options.port, "port to listen on; 0 picks one")->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_flag("--demo", demo, "fill an empty store with the demo catalogue first");
+    app.add_option("--seeds-per-platform", seedsPerPlatform, "demo catalogue size")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--threads", options.threads, "worker threads")->capture_default_str()->check(CLI::Range(16, 1024));
+    app.add_flag("!--quiet", options.logRequests, "no line per request");
+
+    auto addData = [](CLI::App* command, std::filesystem::path& target) {
+        command->add_option("--data", target, "data folder")->required();
+    };
+    std::filesystem::path commandData;
+    int64_t uploadId = 0;
+    auto* approve = app.add_subcommand("approve", "list a pending user upload");
+    approve->add_option("ID", uploadId, "upload id")->required();
+    addData(approve, commandData);
+    auto* reject = app.add_subcommand("reject", "refuse a user upload");
+    reject->add_option("ID", uploadId, "upload id")->required();
+    addData(reject, commandData);
+
+    std::string header;
+    std::string text;
+    auto* news = app.add_subcommand("add-news", "publish a news item dated today");
+    news->add_option("--header", header, "headline")->required();
+    news->add_option("--text", text, "text")->required();
+    addData(news, commandData);
+
+    std::string udid;
+    std::string stat;
+    auto* setStat = app.add_subcommand("set-stat", "switch a device's pictures off (True) or on (False)");
+    setStat->add_option("UDID", udid, "device id")->required();
+    setStat->add_option("VALUE", stat, "True or False")->required()->check(CLI::IsMember({"True", "False"}));
+    addData(setStat, commandData);
+
+    std::filesystem::path importFile;
+    auto* import = app.add_subcommand("import", "add seeds from a JSON array of objects with a platform key");
+    import->add_option("FILE", importFile, "JSON file")->required()->check(CLI::ExistingFile);
+    addData(import, commandData);
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (app.get_subcommands().empty()) {
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "--data is required\n");
+            return 2;
+        }
+        return serve(dataDir, options, demo, seedsPerPlatform);
+    }
+
+    auto store = openStore(commandData);
+    if (!store)
+        return 1;
+    if (approve->parsed())
+        return report(approveUpload(*store, uploadId), "approved upload " + std::to_string(uploadId));
+    if (reject->parsed())
+        return report(rejectUpload(*store, uploadId), "rejected upload " + std::to_string(uploadId));
+    if (news->parsed()) {
+        auto added = addNewsItem(*store, header, text, std::chrono::system_clock::now());
+        return report(added ? Status(Done{}) : Status(Failure{added.error()}),
+                      added ? "added news item " + std::to_string(*added) : "");
+    }
+    if (setStat->parsed())
+        return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
+    auto imported = importSeedsFile(*store, importFile);
+    if (!imported)
+        return report(Failure{imported.error()}, "");
+    return report(exportCatalogue(*store, commandData), "imported " + std::to_string(*imported) + " seeds");
+}
