@@ -1,0 +1,23 @@
+#pragma once
+
+#include "scenes/SceneValue.hpp"
+
+#include <memory>
+
+namespace wk {
+
+class DisplayObject;
+
+// A screen module: the object a scene name loads. The module object is the screen's module-level state;
+// the scene manager destroys it when the module is discarded, so a module loaded afresh starts clean.
+class SceneModule {
+public:
+    virtual ~SceneModule() = default;
+
+    // Builds the screen and returns its display group (anything but a Group is refused).
+    virtual std::unique_ptr<DisplayObject> newScreen(const SceneParams& params) = 0;
+    // Called when the module is discarded.
+    virtual void clean() {}
+};
+
+} // namespace wk
