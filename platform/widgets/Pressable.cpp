@@ -1,10 +1,30 @@
 #include "platform/widgets/Pressable.hpp"
 
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/widgets/Scroller.hpp"
 
+#include <cmath>
 #include <memory>
 
 namespace wk {
+namespace {
+
+Group* scrollerAbove(const DisplayObject& object)
+{
+    for (Group* group = object.parent(); group; group = group->parent())
+        if (dynamic_cast<Scroller*>(group))
+            return group;
+    return nullptr;
+}
+
+bool isVerticalDrag(const TouchEvent& event)
+{
+    float dx = event.position.x - event.start.x;
+    float dy = event.position.y - event.start.y;
+    return std::abs(dy) > InputDispatcher::kTapSlop && std::abs(dy) > std::abs(dx);
+}
+
+} // namespace
 
 bool isOver(const DisplayObject& object, Point stagePoint)
 {
@@ -35,6 +55,15 @@ void makePressable(DisplayObject& object, InputDispatcher& input, PressCallbacks
         case TouchPhase::Moved: {
             if (!state->held)
                 return false;
+            // Inside a list or page, a finger that drags up or down scrolls it instead of pressing.
+            if (Group* scroller = isVerticalDrag(event) ? scrollerAbove(object) : nullptr) {
+                state->held = false;
+                auto release = state->callbacks.onRelease;
+                if (release)
+                    release();
+                input.handOver(*scroller, event.touchId);
+                return true;
+            }
             bool nowOver = isOver(object, event.position);
             if (nowOver != state->over) {
                 state->over = nowOver;
