@@ -39,6 +39,8 @@ Status Server::start()
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     m_http->set_tcp_nodelay(true);
     m_http->set_keep_alive_timeout(m_options.keepAlive.count());
+    // httplib closes a kept-alive connection after 5 requests by default; an app talks more than that.
+    m_http->set_keep_alive_max_count(1000);
     m_http->set_read_timeout(m_options.readTimeout.count());
     m_http->set_write_timeout(m_options.writeTimeout.count());
     m_http->set_payload_max_length(kMaxBodyBytes);
