@@ -79,7 +79,7 @@ struct CurlTransport::Transfer {
     Completion done;
     curl_slist* headers = nullptr;
     std::string body;
-    // Declared last, so the part file of a transfer that never finished goes after its handle is closed.
+    // Left without a commit, the part file is deleted with the transfer.
     std::optional<PartFile> file;
 };
 

@@ -23,7 +23,7 @@ bool PartFile::open()
 {
     if (m_state == State::Idle) {
         m_file = std::fopen(m_part.c_str(), "wb");
-        m_state = m_file ? State::Writing : State::Failed;
+        m_state = m_file ? State::Writing : State::Done;
     }
     return m_state == State::Writing;
 }
@@ -63,7 +63,7 @@ void PartFile::discard()
     if (m_file)
         std::fclose(m_file);
     m_file = nullptr;
-    // Only a part file this download created is removed: another download may own one of the same name.
+    // Only a part file this download created is removed.
     bool created = m_state == State::Writing || m_state == State::Failed;
     m_state = State::Done;
     if (created) {

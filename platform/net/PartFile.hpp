@@ -25,6 +25,7 @@ public:
     void discard();
 
 private:
+    // Failed: created, but a write went wrong. Done: committed, discarded or never opened.
     enum class State { Idle, Writing, Failed, Done };
 
     bool open();

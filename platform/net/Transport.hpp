@@ -37,6 +37,7 @@ public:
     virtual RequestId send(Owner& owner, HttpRequest request, Completion done) = 0;
     // GETs url into `file`. The body goes to "file.part" first and is renamed over `file` only on status
     // 200; otherwise the part file is deleted and `file` is left as it was. The response body is empty.
+    // A body cut off on the way, or one that can't be written to disk, completes with isError.
     virtual RequestId download(Owner& owner, std::string url, std::filesystem::path file, Completion done) = 0;
     virtual void cancel(RequestId id) = 0;
     virtual std::size_t pendingCount() const = 0;
