@@ -1,0 +1,301 @@
+#include "data/SeedDatabase.hpp"
+
+#include "data/Platform.hpp"
+#include "data/SortOrder.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <climits>
+#include <fstream>
+#include <iostream>
+
+namespace wk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kRowColumns =
+    "id, seed, header, user, directions, filename, pictures, votes, stars, version, categories, favourited";
+
+std::uint32_t bigEndian(const unsigned char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The file header tells the page size and, when it is trustworthy, the page count; a download that was
+// cut off is shorter than that.
+Status checkHeader(const fs::path& file)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return Status::failure(file.filename().string() + " is missing");
+    auto size = fs::file_size(file, error);
+    if (error || size == 0)
+        return Status::failure(file.filename().string() + " is empty");
+    std::array<unsigned char, 100> header{};
+    std::ifstream in(file, std::ios::binary);
+    if (size < header.size() || !in.read(reinterpret_cast<char*>(header.data()), header.size()))
+        return Status::failure(file.filename().string() + " is not a database");
+    static constexpr char kMagic[] = "SQLite format 3";
+    if (!std::equal(std::begin(kMagic), std::end(kMagic), header.begin()))
+        return Status::failure(file.filename().string() + " is not a database");
+    std::uint64_t pageSize = bigEndian(&header[16], 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    std::uint64_t pageCount = bigEndian(&header[28], 4);
+    bool countIsValid = bigEndian(&header[24], 4) == bigEndian(&header[92], 4);
+    if (countIsValid && pageCount * pageSize > size)
+        return Status::failure(file.filename().string() + " is cut short");
+    return Status::success();
+}
+
+std::string quoted(std::string_view platform) { return "\"" + std::string(platform) + "\""; }
+
+std::string asciiLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string placeholders(std::size_t count)
+{
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += i == 0 ? "?" : ", ?";
+    return list;
+}
+
+// Our own ORDER BY for each sort entry. The service may store numbers as text, so they are compared as
+// numbers; rowid last keeps rows that tie in the table's own order.
+std::string_view orderClause(std::string_view order)
+{
+    switch (sortOrderForText(order).key) {
+    case SortKey::Rating:
+        return "(CASE WHEN CAST(votes AS INTEGER) > 0"
+               " THEN ROUND(CAST(stars AS REAL) / CAST(votes AS INTEGER) * 2) / 2 END) DESC NULLS LAST,"
+               " CAST(votes AS INTEGER) DESC, rowid";
+    case SortKey::Favourited:
+        return "CAST(favourited AS INTEGER) DESC, rowid";
+    case SortKey::New:
+        break;
+    }
+    return "CAST(id AS INTEGER) DESC, rowid";
+}
+
+// A WHERE clause with its values in binding order; nullopt when nothing can match.
+struct Condition {
+    std::string sql;
+    std::vector<std::string> values;
+};
+
+std::optional<Condition> conditionOf(const ListFilter& filter)
+{
+    if (const auto* latest = std::get_if<LatestFilter>(&filter)) {
+        if (latest->latest.empty())
+            return std::nullopt;
+        Condition condition{"CAST(version AS TEXT) IN (" + placeholders(latest->latest.size()) + ")",
+                            latest->latest};
+        std::vector<std::string> names;
+        for (const std::string& name : latest->selectedCategories) {
+            if (!name.empty())
+                names.push_back(asciiLower(name));
+        }
+        if (!names.empty()) {
+            condition.sql += " AND (";
+            for (std::size_t i = 0; i < names.size(); ++i)
+                condition.sql += std::string(i == 0 ? "" : " OR ") + "instr(lower(categories), ?) > 0";
+            condition.sql += ")";
+            condition.values.insert(condition.values.end(), names.begin(), names.end());
+        }
+        return condition;
+    }
+    const auto& older = std::get<OlderFilter>(filter);
+    if (older.latest.empty())
+        return Condition{"1", {}};
+    return Condition{"(version IS NULL OR CAST(version AS TEXT) NOT IN (" + placeholders(older.latest.size()) + "))",
+                     older.latest};
+}
+
+int clampedInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX)); }
+
+SeedRow rowFrom(SQLite::Statement& query)
+{
+    SeedRow row;
+    row.id = query.getColumn(0).getInt64();
+    row.seed = query.getColumn(1).getString();
+    row.header = query.getColumn(2).getString();
+    row.user = query.getColumn(3).getString();
+    row.directions = query.getColumn(4).getString();
+    row.filename = query.getColumn(5).getString();
+    row.pictures = clampedInt(query.getColumn(6).getInt64());
+    row.votes = query.getColumn(7).getInt64();
+    row.stars = query.getColumn(8).getInt64();
+    row.version = query.getColumn(9).getString();
+    row.categories = query.getColumn(10).getString();
+    row.favourited = query.getColumn(11).getInt64();
+    return row;
+}
+
+bool isLatestValue(const SQLite::Column& column)
+{
+    if (column.isInteger())
+        return column.getInt64() == 1;
+    if (column.isFloat())
+        return column.getDouble() == 1.0;
+    return column.isText() && column.getString() == "1";
+}
+
+} // namespace
+
+SeedDatabase::SeedDatabase(std::unique_ptr<SQLite::Database> db)
+    : m_db(std::move(db))
+{
+}
+
+SeedDatabase::SeedDatabase(SeedDatabase&&) noexcept = default;
+SeedDatabase& SeedDatabase::operator=(SeedDatabase&&) noexcept = default;
+SeedDatabase::~SeedDatabase() = default;
+
+Status SeedDatabase::verify(const fs::path& file)
+{
+    if (Status header = checkHeader(file); !header)
+        return header;
+    try {
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+            return Status::failure(file.filename().string() + " is damaged");
+    } catch (const std::exception& e) {
+        return Status::failure(file.filename().string() + " is not a database: " + e.what());
+    }
+    return Status::success();
+}
+
+Result<SeedDatabase> SeedDatabase::open(const fs::path& file)
+{
+    if (Status header = checkHeader(file); !header)
+        return Result<SeedDatabase>::failure(header.error());
+    try {
+        auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READONLY);
+        // The schema is read lazily; reading it now tells a foreign file from a database.
+        SQLite::Statement tables(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+        tables.executeStep();
+        if (tables.getColumn(0).getInt64() == 0)
+            return Result<SeedDatabase>::failure(file.filename().string() + " holds no tables");
+        return SeedDatabase(std::move(db));
+    } catch (const std::exception& e) {
+        return Result<SeedDatabase>::failure(file.filename().string() + " is not a database: " + e.what());
+    }
+}
+
+std::int64_t SeedDatabase::countRows(std::string_view platform) const
+{
+    if (!isPlatformKey(platform))
+        return 0;
+    try {
+        SQLite::Statement query(*m_db, "SELECT count(*) FROM " + quoted(platform));
+        query.executeStep();
+        return query.getColumn(0).getInt64();
+    } catch (const std::exception& e) {
+        std::cout << "cannot count the rows of " << platform << ": " << e.what() << "\n";
+        return 0;
+    }
+}
+
+VersionSummary SeedDatabase::loadVersions() const
+{
+    VersionSummary summary;
+    try {
+        SQLite::Statement query(*m_db, "SELECT platform, version, latest FROM Versions");
+        while (query.executeStep()) {
+            std::string platform = query.getColumn(0).getString();
+            std::string version = query.getColumn(1).getString();
+            auto& latest = summary.versions[platform].latest;
+            auto& all = summary.allVersions[platform];
+            if (isLatestValue(query.getColumn(2))) {
+                latest.push_back(version);
+                all.push_back(version + " (Current)");
+            } else {
+                all.push_back(version);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cout << "cannot read the game versions: " << e.what() << "\n";
+    }
+    return summary;
+}
+
+std::vector<std::int64_t> SeedDatabase::listIds(std::string_view platform, const ListFilter& filter,
+                                                std::string_view order) const
+{
+    std::vector<std::int64_t> ids;
+    auto condition = conditionOf(filter);
+    if (!isPlatformKey(platform) || !condition)
+        return ids;
+    try {
+        SQLite::Statement query(*m_db, "SELECT id FROM " + quoted(platform) + " WHERE " + condition->sql +
+                                           " ORDER BY " + std::string(orderClause(order)));
+        for (std::size_t i = 0; i < condition->values.size(); ++i)
+            query.bind(static_cast<int>(i + 1), condition->values[i]);
+        while (query.executeStep())
+            ids.push_back(query.getColumn(0).getInt64());
+    } catch (const std::exception& e) {
+        std::cout << "cannot list the seeds of " << platform << ": " << e.what() << "\n";
+        ids.clear();
+    }
+    return ids;
+}
+
+std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const ListFilter& filter,
+                                            std::string_view order, std::int64_t limit,
+                                            std::int64_t offset) const
+{
+    std::vector<SeedRow> rows;
+    auto condition = conditionOf(filter);
+    if (!isPlatformKey(platform) || !condition || limit <= 0)
+        return rows;
+    try {
+        SQLite::Statement query(*m_db, "SELECT " + std::string(kRowColumns) + " FROM " + quoted(platform) +
+                                           " WHERE " + condition->sql + " ORDER BY " +
+                                           std::string(orderClause(order)) + " LIMIT ? OFFSET ?");
+        int index = 1;
+        for (const std::string& value : condition->values)
+            query.bind(index++, value);
+        query.bind(index++, static_cast<std::int64_t>(limit));
+        query.bind(index, static_cast<std::int64_t>(std::max<std::int64_t>(offset, 0)));
+        while (query.executeStep())
+            rows.push_back(rowFrom(query));
+    } catch (const std::exception& e) {
+        std::cout << "cannot read a page of " << platform << ": " << e.what() << "\n";
+        rows.clear();
+    }
+    return rows;
+}
+
+std::optional<SeedRow> SeedDatabase::readSeed(std::string_view platform, std::int64_t id) const
+{
+    if (!isPlatformKey(platform))
+        return std::nullopt;
+    try {
+        // With a column declared as text the bound number is compared as its decimal text.
+        SQLite::Statement query(*m_db, "SELECT " + std::string(kRowColumns) + " FROM " + quoted(platform) +
+                                           " WHERE id = ? LIMIT 1");
+        query.bind(1, static_cast<std::int64_t>(id));
+        if (query.executeStep())
+            return rowFrom(query);
+    } catch (const std::exception& e) {
+        std::cout << "cannot read seed " << id << " of " << platform << ": " << e.what() << "\n";
+    }
+    return std::nullopt;
+}
+
+} // namespace wk

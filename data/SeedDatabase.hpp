@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/SeedRow.hpp"
+#include "data/Versions.hpp"
+#include "platform/core/Result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace wk {
+
+inline constexpr std::string_view kSeedDatabaseFile = "db.sqlite";
+
+// The featured list's filter: a current version and, when any slot is selected, one of the categories.
+struct LatestFilter {
+    std::vector<std::string> latest;
+    std::vector<std::string> selectedCategories; // "" marks an unselected slot
+};
+
+// The older-versions list's filter: a version that is none of the current ones.
+struct OlderFilter {
+    std::vector<std::string> latest;
+};
+
+using ListFilter = std::variant<LatestFilter, OlderFilter>;
+
+struct VersionSummary {
+    VersionMap versions;
+    AllVersionsMap allVersions;
+};
+
+// The downloaded seed catalogue, opened read-only. Queries never throw: a failed query reads as no rows.
+class SeedDatabase {
+public:
+    static Result<SeedDatabase> open(const std::filesystem::path& file);
+    // Whether `file` is a whole SQLite database: right header, not cut short, readable schema.
+    static Status verify(const std::filesystem::path& file);
+
+    SeedDatabase(SeedDatabase&&) noexcept;
+    SeedDatabase& operator=(SeedDatabase&&) noexcept;
+    ~SeedDatabase();
+
+    std::int64_t countRows(std::string_view platform) const;
+    VersionSummary loadVersions() const;
+    // `order` is one of the sort order texts; anything else lists newest first.
+    std::vector<std::int64_t> listIds(std::string_view platform, const ListFilter& filter,
+                                      std::string_view order) const;
+    std::vector<SeedRow> listPage(std::string_view platform, const ListFilter& filter, std::string_view order,
+                                  std::int64_t limit, std::int64_t offset) const;
+    std::optional<SeedRow> readSeed(std::string_view platform, std::int64_t id) const;
+
+private:
+    explicit SeedDatabase(std::unique_ptr<SQLite::Database> db);
+
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+} // namespace wk

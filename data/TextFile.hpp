@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wk {
+
+// Small state files, read and written whole.
+
+// Nothing when the file cannot be opened for reading.
+std::optional<std::string> readTextFile(const std::filesystem::path& file);
+bool appendTextFile(const std::filesystem::path& file, std::string_view text);
+// Writes a temporary file beside `file` and renames it over `file`, so a crash part-way through leaves
+// either the old content or the new one, never a truncated file.
+bool replaceTextFile(const std::filesystem::path& file, std::string_view text);
+
+} // namespace wk
