@@ -106,12 +106,13 @@ void Engine::advance(double ms)
 
 bool Engine::runUntil(const std::function<bool()>& done, double limitMs)
 {
-    double start = m_now;
+    // Compared against the end time itself: (start + limit) - start can come out just below limit.
+    double end = m_now + limitMs;
     while (!done()) {
-        if (m_quitting || m_now - start >= limitMs)
+        if (m_quitting || m_now >= end)
             return false;
         if (m_config.clock == ClockMode::Virtual) {
-            stepTo(std::min(m_now + kFrameMs, start + limitMs));
+            stepTo(std::min(m_now + kFrameMs, end));
         } else {
             auto frameStart = std::chrono::steady_clock::now();
             frame();
