@@ -84,7 +84,6 @@ private:
     double readRealClock() const;
 
     EngineConfig m_config;
-    Owner m_scope;
     std::unique_ptr<FontLibrary> m_fonts;
     std::unique_ptr<ImageLibrary> m_images;
     Timers m_timers;
@@ -95,6 +94,8 @@ private:
     std::unique_ptr<InputDispatcher> m_input;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<Renderer> m_renderer;
+    // Declared after the queues and the transport, so the work bound to it is cancelled while they exist.
+    Owner m_scope;
     std::vector<std::function<void()>> m_deferred;
     std::chrono::steady_clock::time_point m_realStart;
     double m_now = 0;
