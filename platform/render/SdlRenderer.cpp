@@ -188,6 +188,8 @@ void SdlRenderer::render(const Group& stage, const Group& overlay)
     overlay.draw(*m_painter, root);
     if (m_config.statusBar == StatusBarStyle::Dark)
         m_statusBar.draw(*m_painter);
+    // The surface is read directly (screenshots, the window texture), so queued drawing must be done.
+    SDL_RenderFlush(m_frameRenderer);
     if (m_window)
         present();
 }
@@ -236,6 +238,7 @@ bool SdlRenderer::capture(const DisplayObject& object, int width, int height, co
         DrawState state;
         state.transform = fill.then(undo);
         object.draw(painter, state);
+        SDL_RenderFlush(renderer);
         saved = IMG_SaveJPG(surface, jpeg.c_str(), kJpegQuality) == 0;
         if (!saved)
             std::fprintf(stderr, "cannot write %s: %s\n", jpeg.c_str(), IMG_GetError());

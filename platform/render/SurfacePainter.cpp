@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace wk {
@@ -12,8 +11,6 @@ namespace {
 int toPixel(float value) { return static_cast<int>(std::lround(value)); }
 
 Uint8 toByte(float fraction) { return static_cast<Uint8>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 255)); }
-
-SDL_Vertex vertex(float x, float y, Color c) { return {{x, y}, {c.r, c.g, c.b, c.a}, {0, 0}}; }
 
 } // namespace
 
@@ -43,7 +40,7 @@ SDL_Rect SurfacePainter::pixelRect(const Box& box) const
 
 void SurfacePainter::fillPixels(const SDL_Rect& rect, Color color)
 {
-    if (rect.w <= 0 || rect.h <= 0)
+    if (rect.w <= 0 || rect.h <= 0 || color.a == 0)
         return;
     SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
     SDL_RenderFillRect(m_renderer, &rect);
@@ -63,15 +60,30 @@ void SurfacePainter::fillGradient(const Box& box, Color top, Color bottom)
     SDL_Rect r = pixelRect(box);
     if (r.w <= 0 || r.h <= 0)
         return;
-    auto left = static_cast<float>(r.x);
-    auto upper = static_cast<float>(r.y);
-    auto right = static_cast<float>(r.x + r.w);
-    auto lower = static_cast<float>(r.y + r.h);
-    std::array<SDL_Vertex, 4> corners{vertex(left, upper, top), vertex(right, upper, top), vertex(right, lower, bottom),
-                                      vertex(left, lower, bottom)};
-    static constexpr std::array<int, 6> kTriangles{0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(m_renderer, nullptr, corners.data(), static_cast<int>(corners.size()), kTriangles.data(),
-                       static_cast<int>(kTriangles.size()));
+    // A vertical gradient is one colour per pixel row. Runs of equal rows go out as one rectangle; this is
+    // many times faster than the software renderer's shaded triangles (8 ms for a full 2x screen).
+    auto rowColor = [&](int row) {
+        float t = (static_cast<float>(row) + 0.5f) / static_cast<float>(r.h);
+        auto mix = [t](Uint8 a, Uint8 b) {
+            return static_cast<Uint8>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
+        };
+        return Color{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+    };
+    bool opaque = top.a == 255 && bottom.a == 255;
+    if (opaque)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    int runStart = 0;
+    Color runColor = rowColor(0);
+    for (int row = 1; row <= r.h; ++row) {
+        Color color = row < r.h ? rowColor(row) : runColor;
+        if (row < r.h && color == runColor)
+            continue;
+        fillPixels({r.x, r.y + runStart, r.w, row - runStart}, runColor);
+        runStart = row;
+        runColor = color;
+    }
+    if (opaque)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
 void SurfacePainter::strokeRect(const Box& box, Color color, float width)
