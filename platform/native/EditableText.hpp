@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/Timers.hpp"
+#include "platform/display/Group.hpp"
+#include "platform/display/Rect.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/native/NativeLook.hpp"
+#include "platform/widgets/RoundedRect.hpp"
+
+#include <functional>
+#include <string>
+
+namespace wk {
+
+class Engine;
+class KeyboardPanel;
+
+enum class EditPhase { Began, Editing, Submitted, Ended };
+
+struct EditEvent {
+    EditPhase phase;
+    std::string text;
+};
+
+// Whether the text a control starts with is a hint (grey, gone when editing first begins) or a value.
+enum class InitialText { Hint, Value };
+
+struct EditableOptions {
+    Box frame = {};
+    std::string text = {};
+    InitialText initial = InitialText::Hint;
+    float fontSize = 14;
+    Color textColor = look::kInk;
+    std::string face = kSystemFont;
+};
+
+// What one-line fields and multi-line boxes share: a white rounded box, the text, a blinking caret,
+// the keyboard focus and the on-screen keyboard. Typed text is appended at the end; backspace
+// removes the last UTF-8 character.
+class EditableText : public Group {
+public:
+    ~EditableText() override;
+
+    // began (the control took the keyboard), editing (the text changed), submitted (return), ended.
+    std::function<void(const EditEvent&)> onEdit;
+
+    const std::string& text() const { return m_text; }
+    // Replaces the text without an editing event; the text stops being a hint.
+    void setText(std::string text);
+    void setTextColor(Color color);
+    Color textColor() const { return m_color; }
+    bool isHint() const { return m_isHint; }
+
+    void takeFocus();
+    void dropFocus();
+    bool hasFocus() const;
+
+    Size size() const override { return {m_frame.width, m_frame.height}; }
+
+protected:
+    enum class Lines { One, Many };
+    EditableText(Engine& engine, EditableOptions options, Lines lines);
+
+private:
+    void layout();
+    void type(const std::string& utf8);
+    void backspace();
+    void emit(EditPhase phase);
+    void focusLost();
+    void startBlink();
+
+    Engine& m_engine;
+    Lines m_lines;
+    Box m_frame;
+    Group* m_clip = nullptr;
+    Text* m_shown = nullptr;
+    Rect* m_caret = nullptr;
+    std::string m_text;
+    Color m_color;
+    bool m_isHint;
+    bool m_focused = false;
+    TimerId m_blink = 0;
+    WeakRef<KeyboardPanel> m_keyboard;
+};
+
+} // namespace wk
