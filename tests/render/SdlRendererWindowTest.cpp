@@ -1,0 +1,122 @@
+#include "platform/core/Engine.hpp"
+#include "platform/display/Rect.hpp"
+#include "platform/input/InputDispatcher.hpp"
+#include "platform/render/makeRenderer.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace wk::test {
+namespace {
+
+// SDL's dummy video driver gives a real window object without a display, so the event path runs as on a desktop.
+class SdlRendererWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        display.windowScale = 2;
+        display.screenWidth = 384;
+        display.screenHeight = 480;
+    }
+    void TearDown() override { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
+
+    static void pushMouse(Uint32 type, int x, int y)
+    {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    }
+
+    DisplayConfig display;
+};
+
+TEST_F(SdlRendererWindow, TurnsMouseKeysAndTextIntoInputInContentPoints)
+{
+    Engine engine(EngineConfig{ClockMode::Virtual, display, {}});
+    engine.setRenderer(makeRenderer(RenderTarget::Window, engine));
+    if (!engine.renderer())
+        GTEST_SKIP() << "no video driver";
+
+    std::vector<TouchEvent> touches;
+    std::vector<KeyEvent> keys;
+    std::string typed;
+    auto& pad = engine.stage().add<Rect>(320, 480);
+    pad.onTouch = [&](const TouchEvent& event) {
+        touches.push_back(event);
+        return true;
+    };
+    pad.onKey = [&](const KeyEvent& event) {
+        keys.push_back(event);
+        return true;
+    };
+    pad.onTextInput = [&](const std::string& text) { typed += text; };
+    engine.input().setKeyboardFocus(&pad);
+
+    // Letterboxed into a wider screen: 32 points of bar on the left, 2 pixels a point.
+    pushMouse(SDL_MOUSEBUTTONDOWN, 64 + 200, 100);
+    pushMouse(SDL_MOUSEMOTION, 64 + 240, 100);
+    pushMouse(SDL_MOUSEBUTTONUP, 64 + 260, 120);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LSHIFT;
+    SDL_PushEvent(&key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9");
+    SDL_PushEvent(&text);
+    engine.frame();
+
+    ASSERT_EQ(touches.size(), 3u);
+    EXPECT_EQ(touches[0].phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(touches[0].position.x, 100);
+    EXPECT_FLOAT_EQ(touches[0].position.y, 50);
+    EXPECT_EQ(touches[1].phase, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(touches[1].position.x, 120);
+    EXPECT_EQ(touches[2].phase, TouchPhase::Ended);
+    EXPECT_FLOAT_EQ(touches[2].position.x, 130);
+    EXPECT_FLOAT_EQ(touches[2].position.y, 60);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key, Key::Return);
+    EXPECT_TRUE(keys[0].shift);
+    EXPECT_EQ(typed, "\xC3\xA9");
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    engine.frame();
+    EXPECT_TRUE(engine.isQuitting());
+}
+
+TEST_F(SdlRendererWindow, IgnoresMotionWithoutAPressedButton)
+{
+    Engine engine(EngineConfig{ClockMode::Virtual, display, {}});
+    engine.setRenderer(makeRenderer(RenderTarget::Window, engine));
+    if (!engine.renderer())
+        GTEST_SKIP() << "no video driver";
+    int seen = 0;
+    engine.stage().add<Rect>(320, 480).onTouch = [&](const TouchEvent&) {
+        ++seen;
+        return true;
+    };
+    pushMouse(SDL_MOUSEMOTION, 300, 300);
+    pushMouse(SDL_MOUSEBUTTONUP, 300, 300);
+    engine.frame();
+    EXPECT_EQ(seen, 0);
+}
+
+} // namespace
+} // namespace wk::test
