@@ -31,7 +31,9 @@ std::optional<SeedKey> SeedKey::parse(std::string_view text)
 
 std::string SeedKey::text() const
 {
-    return (kind == Kind::Upload ? "u" : "") + std::to_string(id);
+    std::string text = kind == Kind::Upload ? "u" : "";
+    text += std::to_string(id);
+    return text;
 }
 
 } // namespace seedservice

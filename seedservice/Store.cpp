@@ -4,19 +4,35 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace seedservice {
 
-struct Store::Connection {
-    explicit Connection(const std::filesystem::path& file)
-        : db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX)
-    {
-    }
+namespace {
+
+struct Link {
+    Link(const std::filesystem::path& file, int flags) : db(file.string(), flags) { db.setBusyTimeout(5000); }
 
     SQLite::Database db;
     std::mutex mutex;
+};
+
+} // namespace
+
+// One connection takes every change; reads spread over a few read-only connections, which WAL lets run
+// beside the writer, so that answering many devices at once does not queue behind one lock.
+struct Store::Connection {
+    explicit Connection(const std::filesystem::path& file)
+        : writer(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+    {
+    }
+
+    Link writer;
+    std::vector<std::unique_ptr<Link>> readers;
+    std::atomic<unsigned> nextReader{0};
     std::atomic<uint64_t> catalogueGeneration{0};
 };
 
@@ -57,7 +73,10 @@ std::optional<std::string> tableOf(const std::string& platform)
     auto key = platformKey(platform);
     if (!key)
         return std::nullopt;
-    return "\"" + std::string(*key) + "\"";
+    std::string name = "\"";
+    name += *key;
+    name += '"';
+    return name;
 }
 
 std::string_view moderationText(Moderation status)
@@ -167,11 +186,14 @@ bool versionKnown(SQLite::Database& db, const std::string& platform, const std::
 } // namespace
 
 template <class T, class Operation>
-Result<T> Store::guarded(const char* what, Operation&& operation)
+Result<T> Store::guarded(Access access, const char* what, Operation&& operation)
 {
-    std::lock_guard lock(m_connection->mutex);
+    Link& link = access == Access::Write || m_connection->readers.empty()
+                     ? m_connection->writer
+                     : *m_connection->readers[m_connection->nextReader++ % m_connection->readers.size()];
+    std::lock_guard lock(link.mutex);
     try {
-        return operation(m_connection->db);
+        return operation(link.db);
     } catch (const std::exception& error) {
         return Failure{std::string(what) + ": " + error.what()};
     }
@@ -181,12 +203,15 @@ Result<Store> Store::open(const std::filesystem::path& file)
 {
     try {
         auto connection = std::make_unique<Connection>(file);
-        connection->db.setBusyTimeout(5000);
-        connection->db.exec("PRAGMA journal_mode = WAL");
-        connection->db.exec("PRAGMA synchronous = NORMAL");
-        SQLite::Transaction transaction(connection->db);
-        connection->db.exec(kSchema);
+        SQLite::Database& db = connection->writer.db;
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA synchronous = NORMAL");
+        SQLite::Transaction transaction(db);
+        db.exec(kSchema);
         transaction.commit();
+        unsigned readers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+        for (unsigned i = 0; i < readers; ++i)
+            connection->readers.push_back(std::make_unique<Link>(file, SQLite::OPEN_READONLY));
         return Store(std::move(connection));
     } catch (const std::exception& error) {
         return Failure{"cannot open store " + file.string() + ": " + error.what()};
@@ -200,7 +225,7 @@ Store::~Store() = default;
 
 Status Store::addVersion(const VersionRecord& version)
 {
-    return guarded<Done>("add version", [&](SQLite::Database& db) -> Result<Done> {
+    return guarded<Done>(Access::Write, "add version", [&](SQLite::Database& db) -> Result<Done> {
         if (!platformKey(version.platform))
             return Failure{"unknown platform"};
         SQLite::Transaction transaction(db);
@@ -217,7 +242,7 @@ Status Store::addVersion(const VersionRecord& version)
 
 Result<std::vector<VersionRecord>> Store::versions()
 {
-    return guarded<std::vector<VersionRecord>>("read versions", [](SQLite::Database& db) {
+    return guarded<std::vector<VersionRecord>>(Access::Read, "read versions", [](SQLite::Database& db) {
         std::vector<VersionRecord> versions;
         SQLite::Statement query(db, "SELECT platform, version, latest FROM \"Versions\" ORDER BY rowid");
         while (query.executeStep()) {
@@ -230,13 +255,13 @@ Result<std::vector<VersionRecord>> Store::versions()
 
 Result<bool> Store::isVersionOf(const std::string& platform, const std::string& version)
 {
-    return guarded<bool>("read versions",
+    return guarded<bool>(Access::Read, "read versions",
                          [&](SQLite::Database& db) { return versionKnown(db, platform, version); });
 }
 
 Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown)
 {
-    return guarded<int>("insert seeds", [&](SQLite::Database& db) -> Result<int> {
+    return guarded<int>(Access::Write, "insert seeds", [&](SQLite::Database& db) -> Result<int> {
         SQLite::Transaction transaction(db);
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             const SeedRecord& seed = seeds[i];
@@ -279,8 +304,7 @@ Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVers
 
 Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64_t id)
 {
-    return guarded<std::optional<SeedRecord>>(
-        "read seed", [&](SQLite::Database& db) -> Result<std::optional<SeedRecord>> {
+    return guarded<std::optional<SeedRecord>>(Access::Read, "read seed", [&](SQLite::Database& db) -> Result<std::optional<SeedRecord>> {
             auto table = tableOf(platform);
             if (!table)
                 return Failure{"unknown platform"};
@@ -310,7 +334,7 @@ Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64
 
 Result<int64_t> Store::countSeeds(const std::string& platform)
 {
-    return guarded<int64_t>("count seeds", [&](SQLite::Database& db) -> Result<int64_t> {
+    return guarded<int64_t>(Access::Read, "count seeds", [&](SQLite::Database& db) -> Result<int64_t> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -322,7 +346,7 @@ Result<int64_t> Store::countSeeds(const std::string& platform)
 
 Result<bool> Store::seedTaken(const std::string& platform, const std::string& seed, const std::vector<std::string>& versions)
 {
-    return guarded<bool>("check seed", [&](SQLite::Database& db) -> Result<bool> {
+    return guarded<bool>(Access::Read, "check seed", [&](SQLite::Database& db) -> Result<bool> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -348,7 +372,7 @@ Result<bool> Store::seedTaken(const std::string& platform, const std::string& se
 
 Status Store::registerDevice(const std::string& udid, const std::string& pushToken)
 {
-    return guarded<Done>("register device", [&](SQLite::Database& db) {
+    return guarded<Done>(Access::Write, "register device", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement upsert(db, "INSERT INTO devices(udid, pushtoken, registered) VALUES(?, ?, CURRENT_TIMESTAMP)"
                                      " ON CONFLICT(udid) DO UPDATE SET pushtoken = excluded.pushtoken,"
@@ -363,7 +387,7 @@ Status Store::registerDevice(const std::string& udid, const std::string& pushTok
 
 Status Store::setPicturesOff(const std::string& udid, bool off)
 {
-    return guarded<Done>("set status", [&](SQLite::Database& db) {
+    return guarded<Done>(Access::Write, "set status", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement upsert(db, "INSERT INTO device_status(udid, pictures_off) VALUES(?, ?)"
                                      " ON CONFLICT(udid) DO UPDATE SET pictures_off = excluded.pictures_off");
@@ -377,7 +401,7 @@ Status Store::setPicturesOff(const std::string& udid, bool off)
 
 Result<bool> Store::picturesOff(const std::string& udid)
 {
-    return guarded<bool>("read status", [&](SQLite::Database& db) {
+    return guarded<bool>(Access::Read, "read status", [&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT pictures_off FROM device_status WHERE udid = ?");
         query.bind(1, udid);
         return query.executeStep() && query.getColumn(0).getInt() != 0;
@@ -386,7 +410,7 @@ Result<bool> Store::picturesOff(const std::string& udid)
 
 Result<VoteOutcome> Store::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
 {
-    return guarded<VoteOutcome>("rate", [&](SQLite::Database& db) -> Result<VoteOutcome> {
+    return guarded<VoteOutcome>(Access::Write, "rate", [&](SQLite::Database& db) -> Result<VoteOutcome> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -419,7 +443,7 @@ Result<VoteOutcome> Store::rate(const std::string& udid, const std::string& plat
 
 Result<std::optional<int>> Store::ownVote(const std::string& udid, const std::string& platform, SeedKey key)
 {
-    return guarded<std::optional<int>>("read vote", [&](SQLite::Database& db) {
+    return guarded<std::optional<int>>(Access::Read, "read vote", [&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT stars FROM votes WHERE udid = ? AND platform = ? AND seed_key = ?");
         query.bind(1, udid);
         query.bind(2, platform);
@@ -430,7 +454,7 @@ Result<std::optional<int>> Store::ownVote(const std::string& udid, const std::st
 
 Result<FavouriteOutcome> Store::addFavourite(const std::string& udid, const std::string& platform, int64_t id)
 {
-    return guarded<FavouriteOutcome>("add favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
+    return guarded<FavouriteOutcome>(Access::Write, "add favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -454,7 +478,7 @@ Result<FavouriteOutcome> Store::addFavourite(const std::string& udid, const std:
 
 Result<FavouriteOutcome> Store::removeFavourite(const std::string& udid, const std::string& platform, int64_t id)
 {
-    return guarded<FavouriteOutcome>("remove favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
+    return guarded<FavouriteOutcome>(Access::Write, "remove favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -478,7 +502,7 @@ Result<FavouriteOutcome> Store::removeFavourite(const std::string& udid, const s
 
 Result<std::optional<std::string>> Store::nickname(const std::string& udid)
 {
-    return guarded<std::optional<std::string>>("read nickname", [&](SQLite::Database& db) {
+    return guarded<std::optional<std::string>>(Access::Read, "read nickname", [&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT nickname FROM nicknames WHERE udid = ?");
         query.bind(1, udid);
         return query.executeStep() ? std::optional<std::string>(query.getColumn(0).getString()) : std::nullopt;
@@ -487,7 +511,7 @@ Result<std::optional<std::string>> Store::nickname(const std::string& udid)
 
 Result<NicknameOutcome> Store::claimNickname(const std::string& udid, const std::string& nickname)
 {
-    return guarded<NicknameOutcome>("claim nickname", [&](SQLite::Database& db) {
+    return guarded<NicknameOutcome>(Access::Write, "claim nickname", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement holder(db, "SELECT udid FROM nicknames WHERE nickname = ? COLLATE NOCASE");
         holder.bind(1, nickname);
@@ -523,7 +547,7 @@ void insertComment(SQLite::Database& db, const CommentRecord& comment, const std
 
 Result<CommentOutcome> Store::addComment(const CommentRecord& comment)
 {
-    return guarded<CommentOutcome>("add comment", [&](SQLite::Database& db) -> Result<CommentOutcome> {
+    return guarded<CommentOutcome>(Access::Write, "add comment", [&](SQLite::Database& db) -> Result<CommentOutcome> {
         auto table = tableOf(comment.platform);
         if (!table)
             return Failure{"unknown platform"};
@@ -545,7 +569,7 @@ Result<CommentOutcome> Store::addComment(const CommentRecord& comment)
 
 Status Store::insertComments(const std::vector<CommentRecord>& comments)
 {
-    return guarded<Done>("insert comments", [&](SQLite::Database& db) {
+    return guarded<Done>(Access::Write, "insert comments", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         for (const CommentRecord& comment : comments)
             insertComment(db, comment, comment.nickname);
@@ -556,7 +580,7 @@ Status Store::insertComments(const std::vector<CommentRecord>& comments)
 
 Result<std::vector<Comment>> Store::comments(const std::string& platform, SeedKey key)
 {
-    return guarded<std::vector<Comment>>("read comments", [&](SQLite::Database& db) {
+    return guarded<std::vector<Comment>>(Access::Read, "read comments", [&](SQLite::Database& db) {
         std::vector<Comment> comments;
         SQLite::Statement query(db, "SELECT nickname, message FROM comments WHERE platform = ? AND seed_key = ? ORDER BY id");
         query.bind(1, platform);
@@ -569,7 +593,7 @@ Result<std::vector<Comment>> Store::comments(const std::string& platform, SeedKe
 
 Result<int64_t> Store::addNews(const NewsItem& item)
 {
-    return guarded<int64_t>("add news", [&](SQLite::Database& db) {
+    return guarded<int64_t>(Access::Write, "add news", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, "INSERT INTO news(header, news, date) VALUES(?, ?, ?)");
         insert.bind(1, item.header);
@@ -584,7 +608,7 @@ Result<int64_t> Store::addNews(const NewsItem& item)
 
 Result<std::vector<NewsItem>> Store::news()
 {
-    return guarded<std::vector<NewsItem>>("read news", [](SQLite::Database& db) {
+    return guarded<std::vector<NewsItem>>(Access::Read, "read news", [](SQLite::Database& db) {
         std::vector<NewsItem> items;
         SQLite::Statement query(db, "SELECT id, header, news, date FROM news ORDER BY id DESC");
         while (query.executeStep()) {
@@ -597,7 +621,7 @@ Result<std::vector<NewsItem>> Store::news()
 
 Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures)
 {
-    return guarded<UploadRecord>("add upload", [&](SQLite::Database& db) -> Result<UploadRecord> {
+    return guarded<UploadRecord>(Access::Write, "add upload", [&](SQLite::Database& db) -> Result<UploadRecord> {
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -632,7 +656,7 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
 
 Result<std::optional<UploadRecord>> Store::upload(int64_t id)
 {
-    return guarded<std::optional<UploadRecord>>("read upload", [&](SQLite::Database& db) {
+    return guarded<std::optional<UploadRecord>>(Access::Read, "read upload", [&](SQLite::Database& db) {
         SQLite::Statement query(db, std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
         query.bind(1, id);
         return query.executeStep() ? std::optional<UploadRecord>(readUpload(query)) : std::nullopt;
@@ -641,7 +665,7 @@ Result<std::optional<UploadRecord>> Store::upload(int64_t id)
 
 Result<ModerationOutcome> Store::moderate(int64_t id, Moderation status)
 {
-    return guarded<ModerationOutcome>("moderate upload", [&](SQLite::Database& db) {
+    return guarded<ModerationOutcome>(Access::Write, "moderate upload", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement update(db, "UPDATE uploads SET status = ? WHERE id = ?");
         update.bind(1, std::string(moderationText(status)));
@@ -655,7 +679,7 @@ Result<ModerationOutcome> Store::moderate(int64_t id, Moderation status)
 
 Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop)
 {
-    return guarded<UploadPage>("read uploads", [&](SQLite::Database& db) -> Result<UploadPage> {
+    return guarded<UploadPage>(Access::Read, "read uploads", [&](SQLite::Database& db) -> Result<UploadPage> {
         if (!platformKey(platform))
             return Failure{"unknown platform"};
         if (filter.versions.empty())
@@ -702,7 +726,7 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
 
 Result<int64_t> Store::addSocialPost(const SocialPost& post)
 {
-    return guarded<int64_t>("add social post", [&](SQLite::Database& db) {
+    return guarded<int64_t>(Access::Write, "add social post", [&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, "INSERT INTO social_posts(message, link, picture, name, caption, description)"
                                      " VALUES(?, ?, ?, ?, ?, ?)");
@@ -721,7 +745,7 @@ Result<int64_t> Store::addSocialPost(const SocialPost& post)
 
 Result<int64_t> Store::countSocialPosts()
 {
-    return guarded<int64_t>("count social posts", [](SQLite::Database& db) {
+    return guarded<int64_t>(Access::Read, "count social posts", [](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT COUNT(*) FROM social_posts");
         query.executeStep();
         return query.getColumn(0).getInt64();
@@ -730,7 +754,7 @@ Result<int64_t> Store::countSocialPosts()
 
 Status Store::vacuumInto(const std::filesystem::path& target)
 {
-    return guarded<Done>("copy store", [&](SQLite::Database& db) {
+    return guarded<Done>(Access::Write, "copy store", [&](SQLite::Database& db) {
         SQLite::Statement vacuum(db, "VACUUM INTO ?");
         vacuum.bind(1, target.string());
         vacuum.exec();
@@ -745,7 +769,7 @@ uint64_t Store::catalogueGeneration() const
 
 Result<int64_t> Store::dataVersion()
 {
-    return guarded<int64_t>("read data version", [](SQLite::Database& db) {
+    return guarded<int64_t>(Access::Write, "read data version", [](SQLite::Database& db) {
         SQLite::Statement query(db, "PRAGMA data_version");
         query.executeStep();
         return query.getColumn(0).getInt64();

@@ -163,8 +163,9 @@ private:
     struct Connection;
     explicit Store(std::unique_ptr<Connection> connection);
     // Runs one operation under the connection's lock and turns SQLite's exceptions into a Failure.
+    enum class Access { Read, Write };
     template <class T, class Operation>
-    Result<T> guarded(const char* what, Operation&& operation);
+    Result<T> guarded(Access access, const char* what, Operation&& operation);
 
     std::unique_ptr<Connection> m_connection;
 };

@@ -136,6 +136,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* platforms[] = {"PC", "iOS", "Xbox"};
+    // The HTTP layer alone, as the ceiling for the store-backed actions below.
+    print("ping", load(server.port(), connections, std::chrono::seconds(seconds), [](int, int) { return "/ping"; }));
     auto votes = load(server.port(), connections, std::chrono::seconds(seconds), [&](int client, int request) {
         int id = 1 + (client * 7919 + request * 104729) % seedsPerPlatform;
         return "/seedscript.php?checkVotes=bench" + std::to_string(client) + "&which=" + std::to_string(id) +
