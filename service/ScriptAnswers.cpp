@@ -1,0 +1,219 @@
+#include "service/ScriptAnswers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace wk::seedscript {
+
+namespace {
+
+using nlohmann::json;
+
+// The body of an answer that arrived with status 200.
+std::optional<std::string_view> bodyOf(const HttpResponse& response)
+{
+    if (response.isError || response.status != 200)
+        return std::nullopt;
+    return std::string_view(response.body);
+}
+
+std::optional<json> jsonArrayOf(const HttpResponse& response)
+{
+    auto body = bodyOf(response);
+    if (!body)
+        return std::nullopt;
+    json parsed = json::parse(*body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return std::nullopt;
+    return parsed;
+}
+
+// A whole number of 0 or more, sent as a number or as decimal text.
+std::optional<std::int64_t> countOf(const json& value)
+{
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) {
+        auto number = value.get<std::int64_t>();
+        return number < 0 ? std::nullopt : std::optional(number);
+    }
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (!(number >= 0 && number < 9.0e18) || std::floor(number) != number)
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        std::int64_t number = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return number;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> textField(const json& object, const char* name)
+{
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<std::int64_t> countField(const json& object, const char* name)
+{
+    auto it = object.find(name);
+    if (it == object.end())
+        return std::nullopt;
+    return countOf(*it);
+}
+
+std::optional<UploadRecord> uploadOf(const json& object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto id = countField(object, "id");
+    auto pictures = countField(object, "pictures");
+    auto votes = countField(object, "votes");
+    auto stars = countField(object, "stars");
+    auto seed = textField(object, "seed");
+    auto user = textField(object, "user");
+    auto directions = textField(object, "directions");
+    auto filename = textField(object, "filename");
+    auto header = textField(object, "header");
+    auto version = textField(object, "version");
+    auto date = textField(object, "date");
+    if (!id || !pictures || *pictures > INT_MAX || !votes || !stars || !seed || !user || !directions ||
+        !filename || !header || !version || !date)
+        return std::nullopt;
+    return UploadRecord{*id,     std::move(*seed),    std::move(*user),  std::move(*directions),
+                        std::move(*filename), std::move(*header), static_cast<int>(*pictures), *votes, *stars,
+                        std::move(*version),  std::move(*date)};
+}
+
+} // namespace
+
+std::optional<bool> parseStatusSwitch(const HttpResponse& response)
+{
+    auto body = bodyOf(response);
+    if (body == "True")
+        return true;
+    if (body == "False")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<SeedExists> parseSeedExists(const HttpResponse& response)
+{
+    auto body = bodyOf(response);
+    if (body == "Taken")
+        return SeedExists::Taken;
+    if (body == "Free")
+        return SeedExists::Free;
+    return std::nullopt;
+}
+
+bool favouriteRecorded(const HttpResponse& response) { return bodyOf(response).has_value(); }
+
+std::optional<VoteOutcome> parseRate(const HttpResponse& response)
+{
+    if (response.isError)
+        return std::nullopt;
+    return bodyOf(response) == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
+}
+
+std::optional<std::string> parseOwnVote(const HttpResponse& response)
+{
+    auto body = bodyOf(response);
+    if (!body || *body == "No vote")
+        return std::nullopt;
+    return std::string(*body);
+}
+
+std::optional<OwnNickname> parseOwnNickname(const HttpResponse& response)
+{
+    auto body = bodyOf(response);
+    if (!body)
+        return std::nullopt;
+    if (*body == "No such user")
+        return OwnNickname{};
+    return OwnNickname{std::string(*body)};
+}
+
+NicknameClaim parseClaimNickname(const HttpResponse& response)
+{
+    return !response.isError && response.body == "Name taken" ? NicknameClaim::Taken : NicknameClaim::Accepted;
+}
+
+std::optional<std::vector<Comment>> parseComments(const HttpResponse& response)
+{
+    auto list = jsonArrayOf(response);
+    if (!list)
+        return std::nullopt;
+    std::vector<Comment> comments;
+    for (const json& element : *list) {
+        if (!element.is_object())
+            return std::nullopt;
+        auto nickname = textField(element, "nickname");
+        auto message = textField(element, "message");
+        if (!nickname || !message)
+            return std::nullopt;
+        comments.push_back({std::move(*nickname), std::move(*message)});
+    }
+    return comments;
+}
+
+std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response)
+{
+    auto list = jsonArrayOf(response);
+    if (!list)
+        return std::nullopt;
+    std::vector<NewsItem> items;
+    for (const json& element : *list) {
+        if (!element.is_object())
+            return std::nullopt;
+        auto id = countField(element, "id");
+        auto header = textField(element, "header");
+        auto news = textField(element, "news");
+        auto date = textField(element, "date");
+        if (!id || !header || !news || !date)
+            return std::nullopt;
+        items.push_back({*id, std::move(*header), std::move(*news), std::move(*date)});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const NewsItem& a, const NewsItem& b) { return a.id > b.id; });
+    return items;
+}
+
+std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response)
+{
+    auto list = jsonArrayOf(response);
+    if (!list || list->empty())
+        return std::nullopt;
+    const json& last = list->back();
+    if (!last.is_array() || last.empty())
+        return std::nullopt;
+    auto total = countOf(last.front());
+    if (!total)
+        return std::nullopt;
+    UserUploadsPage page;
+    page.total = *total;
+    for (std::size_t i = 0; i + 1 < list->size(); ++i) {
+        auto record = uploadOf((*list)[i]);
+        if (!record)
+            return std::nullopt;
+        page.records.push_back(std::move(*record));
+    }
+    return page;
+}
+
+} // namespace wk::seedscript

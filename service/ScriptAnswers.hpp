@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/net/Transport.hpp"
+#include "service/UploadRecord.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wk::seedscript {
+
+// Readers of the script's answers. None of them throws; nullopt means "no answer": the request failed,
+// or the body is not of the form the action answers with.
+
+enum class SeedExists { Taken, Free };
+enum class VoteOutcome { Changed, Counted };
+enum class NicknameClaim { Taken, Accepted };
+
+struct OwnNickname {
+    std::optional<std::string> nickname; // none: the device has no nickname yet
+};
+
+struct Comment {
+    std::string nickname;
+    std::string message;
+};
+
+struct NewsItem {
+    std::int64_t id = 0;
+    std::string header;
+    std::string news;
+    std::string date;
+};
+
+struct UserUploadsPage {
+    std::vector<UploadRecord> records;
+    std::int64_t total = 0;
+};
+
+// checkStat: exactly "True" or "False".
+std::optional<bool> parseStatusSwitch(const HttpResponse& response);
+// checkSeed: status 200 with "Taken" or "Free".
+std::optional<SeedExists> parseSeedExists(const HttpResponse& response);
+// addFav: only status 200 means the service recorded the favourite.
+bool favouriteRecorded(const HttpResponse& response);
+// rate: "Vote changed" replaced an earlier vote; any other answer counted a first one.
+std::optional<VoteOutcome> parseRate(const HttpResponse& response);
+// checkVotes: the stars this device gave, as sent; nothing for "No vote" as for no answer.
+std::optional<std::string> parseOwnVote(const HttpResponse& response);
+// checkNick: "No such user", or the nickname.
+std::optional<OwnNickname> parseOwnNickname(const HttpResponse& response);
+// addNick: only "Name taken" refuses; any other answer, a failed one included, accepts.
+NicknameClaim parseClaimNickname(const HttpResponse& response);
+std::optional<std::vector<Comment>> parseComments(const HttpResponse& response);
+// The news, highest id first.
+std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response);
+std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response);
+
+} // namespace wk::seedscript

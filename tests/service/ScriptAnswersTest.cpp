@@ -1,0 +1,139 @@
+#include "service/ScriptAnswers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace wk::seedscript {
+namespace {
+
+HttpResponse ok(std::string body) { return {200, std::move(body), false}; }
+const HttpResponse kFailed{0, "", true};
+
+TEST(ScriptAnswers, PlainTextAnswers)
+{
+    EXPECT_EQ(parseStatusSwitch(ok("True")), true);
+    EXPECT_EQ(parseStatusSwitch(ok("False")), false);
+    for (const char* other : {"true", "True\n", "", "FALSE"})
+        EXPECT_EQ(parseStatusSwitch(ok(other)), std::nullopt) << other;
+    EXPECT_EQ(parseStatusSwitch(kFailed), std::nullopt);
+
+    EXPECT_EQ(parseSeedExists(ok("Taken")), SeedExists::Taken);
+    EXPECT_EQ(parseSeedExists(ok("Free")), SeedExists::Free);
+    EXPECT_EQ(parseSeedExists(ok("free")), std::nullopt);
+    EXPECT_EQ(parseSeedExists({500, "Taken", false}), std::nullopt);
+
+    EXPECT_TRUE(favouriteRecorded(ok("")));
+    EXPECT_FALSE(favouriteRecorded({404, "", false}));
+    EXPECT_FALSE(favouriteRecorded(kFailed));
+
+    EXPECT_EQ(parseRate(ok("Vote changed")), VoteOutcome::Changed);
+    EXPECT_EQ(parseRate(ok("Thanks")), VoteOutcome::Counted);
+    EXPECT_EQ(parseRate(kFailed), std::nullopt);
+
+    EXPECT_EQ(parseOwnVote(ok("No vote")), std::nullopt);
+    EXPECT_EQ(parseOwnVote(ok("4")), "4");
+    EXPECT_EQ(parseOwnVote({500, "Internal error", false}), std::nullopt);
+
+    auto none = parseOwnNickname(ok("No such user"));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->nickname);
+    auto steve = parseOwnNickname(ok("Steve99"));
+    ASSERT_TRUE(steve);
+    EXPECT_EQ(steve->nickname, "Steve99");
+    EXPECT_FALSE(parseOwnNickname(kFailed));
+
+    EXPECT_EQ(parseClaimNickname(ok("Name taken")), NicknameClaim::Taken);
+    EXPECT_EQ(parseClaimNickname(ok("OK")), NicknameClaim::Accepted);
+    EXPECT_EQ(parseClaimNickname(kFailed), NicknameClaim::Accepted);
+}
+
+TEST(ScriptAnswers, CommentsAndNews)
+{
+    auto comments = parseComments(ok(R"([{"nickname":"Al","message":"Nice & big"},{"nickname":"Bo","message":""}])"));
+    ASSERT_TRUE(comments);
+    ASSERT_EQ(comments->size(), 2u);
+    EXPECT_EQ((*comments)[0].nickname, "Al");
+    EXPECT_EQ((*comments)[0].message, "Nice & big");
+    EXPECT_EQ((*comments)[1].nickname, "Bo");
+    EXPECT_TRUE(parseComments(ok("[]"))->empty());
+
+    auto news = parseNews(ok(R"([{"id":"9","header":"Old","news":"a","date":"01-02-2013"},
+                                  {"id":12,"header":"New","news":"b","date":"03-04-2014"},
+                                  {"id":"10","header":"Mid","news":"c","date":"05-06-2013"}])"));
+    ASSERT_TRUE(news);
+    ASSERT_EQ(news->size(), 3u);
+    EXPECT_EQ((*news)[0].id, 12);
+    EXPECT_EQ((*news)[0].header, "New");
+    EXPECT_EQ((*news)[1].id, 10);
+    EXPECT_EQ((*news)[2].date, "01-02-2013");
+}
+
+TEST(ScriptAnswers, UserUploadsReadNumbersAsNumbersOrText)
+{
+    auto page = parseUserUploads(ok(R"([
+        {"id":7,"seed":"abc","user":"Jo","directions":"Go north","filename":"abc","header":"Caves",
+         "pictures":"2","votes":3,"stars":"14","version":"1.8","date":"2013-05-17"},
+        {"id":"5","seed":"x","user":"","directions":"","filename":"x","header":"","pictures":0,"votes":"0",
+         "stars":0,"version":"1.8","date":"2013-04-01"},
+        ["42"]])"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->total, 42);
+    ASSERT_EQ(page->records.size(), 2u);
+    const UploadRecord& first = page->records[0];
+    EXPECT_EQ(first.id, 7);
+    EXPECT_EQ(first.seed, "abc");
+    EXPECT_EQ(first.user, "Jo");
+    EXPECT_EQ(first.directions, "Go north");
+    EXPECT_EQ(first.header, "Caves");
+    EXPECT_EQ(first.pictures, 2);
+    EXPECT_EQ(first.votes, 3);
+    EXPECT_EQ(first.stars, 14);
+    EXPECT_EQ(first.date, "2013-05-17");
+    EXPECT_EQ(page->records[1].id, 5);
+
+    auto empty = parseUserUploads(ok("[[0]]"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->total, 0);
+    EXPECT_TRUE(empty->records.empty());
+}
+
+TEST(ScriptAnswers, MalformedAnswersAreNoAnswer)
+{
+    const std::string record = R"({"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h",)"
+                               R"("pictures":1,"votes":1,"stars":5,"version":"1.8","date":"2013-05-17"})";
+    const char* badComments[] = {"", "not json", "{}", R"([{"nickname":"Al"}])", R"([{"nickname":1,"message":"m"}])",
+                                 "[1]", R"([{"nickname":"Al","message":"m"})"};
+    for (const char* body : badComments)
+        EXPECT_FALSE(parseComments(ok(body))) << body;
+    EXPECT_FALSE(parseComments({500, "[]", false}));
+    EXPECT_FALSE(parseComments(kFailed));
+
+    const char* badNews[] = {"<html>", R"({"id":1})", R"([{"id":"1a","header":"h","news":"n","date":"d"}])",
+                             R"([{"id":-3,"header":"h","news":"n","date":"d"}])",
+                             R"([{"id":1,"header":"h","news":"n"}])",
+                             R"([{"id":99999999999999999999,"header":"h","news":"n","date":"d"}])"};
+    for (const char* body : badNews)
+        EXPECT_FALSE(parseNews(ok(body))) << body;
+
+    const std::string badUploads[] = {
+        "[]",
+        "[" + record + "]",
+        "[" + record + ",[]]",
+        "[" + record + ",[-1]]",
+        "[" + record + ",[\"12x\"]]",
+        "[" + record + ",[1e30]]",
+        "[" + record + ",{\"total\":1}]",
+        R"([{"id":1},[1]])",
+        R"([{"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h","pictures":"-2",)"
+        R"("votes":1,"stars":5,"version":"1.8","date":"x"},[1]])",
+        R"([{"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h","pictures":99999999999,)"
+        R"("votes":1,"stars":5,"version":"1.8","date":"x"},[1]])",
+        "[1,[1]]",
+        "[" + record + ",[1]",
+    };
+    for (const std::string& body : badUploads)
+        EXPECT_FALSE(parseUserUploads(ok(body))) << body;
+    EXPECT_TRUE(parseUserUploads(ok("[" + record + ",[1]]")));
+}
+
+} // namespace
+} // namespace wk::seedscript
