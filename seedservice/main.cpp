@@ -141,6 +141,13 @@ int main(int argc, char** argv)
     setStat->add_option("VALUE", stat, "True or False")->required()->check(CLI::IsMember({"True", "False"}));
     addData(setStat, commandData);
 
+    int demoSeeds = DemoOptions{}.seedsPerPlatform;
+    auto* demoCommand = app.add_subcommand("demo", "fill an empty store with the demo catalogue and exit");
+    demoCommand->add_option("--seeds-per-platform", demoSeeds, "demo catalogue size")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    addData(demoCommand, commandData);
+
     std::filesystem::path importFile;
     auto* import = app.add_subcommand("import", "add seeds from a JSON array of objects with a platform key");
     import->add_option("FILE", importFile, "JSON file")->required()->check(CLI::ExistingFile);
@@ -159,6 +166,15 @@ int main(int argc, char** argv)
     auto store = openStore(commandData);
     if (!store)
         return 1;
+    if (demoCommand->parsed()) {
+        if (!storeIsEmpty(*store))
+            return report(Failure{"the store already holds a catalogue"}, "");
+        DemoOptions demoOptions;
+        demoOptions.seedsPerPlatform = demoSeeds;
+        if (auto generated = generateDemo(*store, commandData, demoOptions); !generated)
+            return report(generated, "");
+        return report(exportCatalogue(*store, commandData), "generated the demo catalogue");
+    }
     if (approve->parsed())
         return report(approveUpload(*store, uploadId), "approved upload " + std::to_string(uploadId));
     if (reject->parsed())
