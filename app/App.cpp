@@ -1,0 +1,81 @@
+#include "app/App.hpp"
+
+#include "app/AppScreens.hpp"
+#include "app/DisplayConfiguration.hpp"
+#include "app/SplashPictures.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/native/Alerts.hpp"
+#include "platform/native/System.hpp"
+#include "scenes/stagehand.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+namespace wk {
+
+App::App(Engine& engine, AppOptions options)
+    : m_engine(engine)
+    , m_options(std::move(options))
+    , m_alerts(std::make_unique<Alerts>(engine))
+    , m_system(std::make_unique<System>())
+{
+}
+
+App::~App()
+{
+    // Screens go first: their callbacks use everything else here.
+    m_context.reset();
+    m_stagehand.reset();
+    if (auto* picture = m_launchPicture.get(); picture && picture->parent())
+        picture->parent()->remove(*picture);
+}
+
+void App::launch()
+{
+    if (m_options.runsOn == RunsOn::Device) {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::cout.setf(std::ios::unitbuf);
+    }
+    float offset = stageOffsetFor(m_options.model);
+    m_engine.display().stageOffsetY = offset;
+    m_engine.stage().y = offset;
+    m_engine.display().statusBar = StatusBarStyle::Dark;
+
+    showSplash();
+
+    m_stagehand = std::make_unique<Stagehand>(m_engine, *m_alerts, m_scenes, m_state.organizeImages,
+                                              StagehandOptions{true, m_options.console, [this] { m_engine.quit(1); }});
+
+    m_state = AppState{};
+
+    m_context.emplace(AppContext{m_engine, m_state, *m_stagehand, *m_alerts, *m_system, m_options.settings,
+                                 m_options.folders, m_launchPicture});
+    registerAppScreens(m_scenes, *m_context);
+}
+
+void App::showSplash()
+{
+    Group& stage = m_engine.stage();
+    float w = m_engine.display().contentWidth;
+    float h = m_engine.display().contentHeight;
+
+    auto& background = stage.add<Image>(m_engine.images(), ImageSource{kAppBackgroundPicture}, Size{w, h});
+    background.setAnchor(0.5f, 0.5f);
+    background.setPosition(w / 2, h / 2);
+    background.alpha = kAppBackgroundAlpha;
+
+    // The launch picture, just under the status bar, with the app's name in its calm lower band.
+    auto& launch = stage.add<Group>();
+    auto& picture = launch.add<Image>(m_engine.images(), ImageSource{kLaunchPicture}, Size{w, h - 20});
+    picture.setAnchor(0.5f, 0.5f);
+    picture.setPosition(w / 2, h / 2 + 10);
+    auto& name = launch.add<Text>(m_engine.fonts(), "Worldkeys",
+                                  TextStyle{FontSpec{kSystemFontBold, 30}, Color::rgb(0xEEF2F6), 0, TextAlign::Center});
+    name.setAnchor(0.5f, 0.5f);
+    name.setPosition(w / 2, 395);
+    m_launchPicture = WeakRef<DisplayObject>(&launch);
+}
+
+} // namespace wk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/AppFolders.hpp"
+#include "app/AppSettings.hpp"
+#include "platform/core/Lifetime.hpp"
+
+namespace wk {
+
+class Alerts;
+class DisplayObject;
+class Engine;
+class Stagehand;
+class System;
+struct AppState;
+
+// Everything a screen is built from: the engine, the shared state, the scene manager, the native services,
+// the build's settings and the app's folders. Screens keep nothing else.
+struct AppContext {
+    Engine& engine;
+    AppState& state;
+    Stagehand& stagehand;
+    Alerts& alerts;
+    System& system;
+    const AppSettings& settings;
+    const AppFolders& folders;
+    // The splash's launch picture until the start-up sequence removes it.
+    WeakRef<DisplayObject> launchPicture;
+};
+
+} // namespace wk

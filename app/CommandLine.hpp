@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace wk {
+
+// The desktop app's flags.
+struct CommandLine {
+    std::optional<std::string> service;
+    std::optional<std::string> probe;
+    std::optional<std::string> graph;
+    std::optional<std::filesystem::path> documents;
+    std::optional<std::filesystem::path> resources;
+    std::optional<std::filesystem::path> photos;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> tour;
+    std::optional<std::filesystem::path> widgets;
+    std::string model = "iPhone";
+    int scale = 2;
+    bool headless = false;
+    bool device = false;
+    bool noMail = false;
+};
+
+struct ParsedCommandLine {
+    // None when the program should end at once with exitCode (--help, or a wrong flag).
+    std::optional<CommandLine> flags;
+    int exitCode = 0;
+};
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+} // namespace wk

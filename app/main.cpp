@@ -1,0 +1,80 @@
+#include "app/App.hpp"
+#include "app/AppFolders.hpp"
+#include "app/CommandLine.hpp"
+#include "app/DisplayConfiguration.hpp"
+#include "app/Startup.hpp"
+#include "app/tour.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/driver/Driver.hpp"
+#include "platform/net/CurlTransport.hpp"
+#include "platform/render/makeRenderer.hpp"
+
+#include <iostream>
+
+using namespace wk;
+
+namespace {
+
+int fail(const std::string& why)
+{
+    std::cerr << "worldkeys: " << why << '\n';
+    return 1;
+}
+
+AppOptions appOptions(const CommandLine& flags, AppFolders folders)
+{
+    AppOptions options;
+    options.model = flags.model;
+    options.runsOn = flags.device ? RunsOn::Device : RunsOn::Simulator;
+    options.settings = resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph});
+    options.folders = std::move(folders);
+    options.photos = flags.photos;
+    options.mail = flags.noMail ? MailAccount::Missing : MailAccount::Available;
+    return options;
+}
+
+// After a fatal error the engine's own exit code wins over what the run reported.
+int exitCodeOf(Engine& engine, int runCode) { return engine.isQuitting() && engine.exitCode() != 0 ? engine.exitCode() : runCode; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto parsed = parseCommandLine(argc, argv);
+    if (!parsed.flags)
+        return parsed.exitCode;
+    const CommandLine& flags = *parsed.flags;
+
+    AppFolders folders;
+    folders.documents = flags.documents.value_or(defaultDocumentsFolder());
+    folders.resources = flags.resources.value_or(defaultResourceFolder());
+    if (auto made = ensureFolder(folders.documents); !made)
+        return fail(made.error());
+    auto temporary = TemporaryFolder::create();
+    if (!temporary)
+        return fail(temporary.error());
+    folders.temporary = temporary.value().path();
+
+    EngineConfig config;
+    config.clock = ClockMode::Real;
+    config.display = displayConfigurationFor(flags.model, flags.scale);
+    config.folders = AssetFolders{folders.resources, folders.documents, folders.temporary};
+    Engine engine(config);
+
+    bool headless = flags.headless || flags.widgets.has_value();
+    auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
+    if (!renderer)
+        return fail(headless ? "cannot draw offscreen" : "cannot open a window here; try --headless");
+    engine.setRenderer(std::move(renderer));
+    engine.setTransport(std::make_unique<CurlTransport>());
+
+    App app(engine, appOptions(flags, folders));
+    app.launch();
+    runStartup(app.context());
+
+    if (flags.script)
+        return exitCodeOf(engine, Driver(engine).runFile(*flags.script));
+    if (flags.tour)
+        return exitCodeOf(engine, runTour(engine, *flags.tour));
+    return engine.run();
+}
