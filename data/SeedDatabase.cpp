@@ -1,10 +1,11 @@
 #include "data/SeedDatabase.hpp"
 
+#include "data/ListQuery.hpp"
 #include "data/Platform.hpp"
-#include "data/SortOrder.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <fstream>
@@ -15,9 +16,6 @@ namespace wk {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kRowColumns =
-    "id, seed, header, user, directions, filename, pictures, votes, stars, version, categories, favourited";
 
 std::uint32_t bigEndian(const unsigned char* bytes, int count)
 {
@@ -52,77 +50,6 @@ Status checkHeader(const fs::path& file)
     if (countIsValid && pageCount * pageSize > size)
         return Status::failure(file.filename().string() + " is cut short");
     return Status::success();
-}
-
-std::string quoted(std::string_view platform) { return "\"" + std::string(platform) + "\""; }
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-std::string placeholders(std::size_t count)
-{
-    std::string list;
-    for (std::size_t i = 0; i < count; ++i)
-        list += i == 0 ? "?" : ", ?";
-    return list;
-}
-
-// Our own ORDER BY for each sort entry. The service may store numbers as text, so they are compared as
-// numbers; rowid last keeps rows that tie in the table's own order.
-std::string_view orderClause(std::string_view order)
-{
-    switch (sortOrderForText(order).key) {
-    case SortKey::Rating:
-        return "(CASE WHEN CAST(votes AS INTEGER) > 0"
-               " THEN ROUND(CAST(stars AS REAL) / CAST(votes AS INTEGER) * 2) / 2 END) DESC NULLS LAST,"
-               " CAST(votes AS INTEGER) DESC, rowid";
-    case SortKey::Favourited:
-        return "CAST(favourited AS INTEGER) DESC, rowid";
-    case SortKey::New:
-        break;
-    }
-    return "CAST(id AS INTEGER) DESC, rowid";
-}
-
-// A WHERE clause with its values in binding order; nullopt when nothing can match.
-struct Condition {
-    std::string sql;
-    std::vector<std::string> values;
-};
-
-std::optional<Condition> conditionOf(const ListFilter& filter)
-{
-    if (const auto* latest = std::get_if<LatestFilter>(&filter)) {
-        if (latest->latest.empty())
-            return std::nullopt;
-        Condition condition{"CAST(version AS TEXT) IN (" + placeholders(latest->latest.size()) + ")",
-                            latest->latest};
-        std::vector<std::string> names;
-        for (const std::string& name : latest->selectedCategories) {
-            if (!name.empty())
-                names.push_back(asciiLower(name));
-        }
-        if (!names.empty()) {
-            condition.sql += " AND (";
-            for (std::size_t i = 0; i < names.size(); ++i)
-                condition.sql += std::string(i == 0 ? "" : " OR ") + "instr(lower(categories), ?) > 0";
-            condition.sql += ")";
-            condition.values.insert(condition.values.end(), names.begin(), names.end());
-        }
-        return condition;
-    }
-    const auto& older = std::get<OlderFilter>(filter);
-    if (older.latest.empty())
-        return Condition{"1", {}};
-    return Condition{"(version IS NULL OR CAST(version AS TEXT) NOT IN (" + placeholders(older.latest.size()) + "))",
-                     older.latest};
 }
 
 int clampedInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX)); }
@@ -202,7 +129,7 @@ std::int64_t SeedDatabase::countRows(std::string_view platform) const
     if (!isPlatformKey(platform))
         return 0;
     try {
-        SQLite::Statement query(*m_db, "SELECT count(*) FROM " + quoted(platform));
+        SQLite::Statement query(*m_db, "SELECT count(*) FROM \"" + std::string(platform) + "\"");
         query.executeStep();
         return query.getColumn(0).getInt64();
     } catch (const std::exception& e) {
@@ -238,14 +165,13 @@ std::vector<std::int64_t> SeedDatabase::listIds(std::string_view platform, const
                                                 std::string_view order) const
 {
     std::vector<std::int64_t> ids;
-    auto condition = conditionOf(filter);
-    if (!isPlatformKey(platform) || !condition)
+    auto list = listQuery(platform, filter, order, ListColumns::Id);
+    if (!list)
         return ids;
     try {
-        SQLite::Statement query(*m_db, "SELECT id FROM " + quoted(platform) + " WHERE " + condition->sql +
-                                           " ORDER BY " + std::string(orderClause(order)));
-        for (std::size_t i = 0; i < condition->values.size(); ++i)
-            query.bind(static_cast<int>(i + 1), condition->values[i]);
+        SQLite::Statement query(*m_db, list->sql);
+        for (std::size_t i = 0; i < list->values.size(); ++i)
+            query.bind(static_cast<int>(i + 1), list->values[i]);
         while (query.executeStep())
             ids.push_back(query.getColumn(0).getInt64());
     } catch (const std::exception& e) {
@@ -260,15 +186,13 @@ std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const Lis
                                             std::int64_t offset) const
 {
     std::vector<SeedRow> rows;
-    auto condition = conditionOf(filter);
-    if (!isPlatformKey(platform) || !condition || limit <= 0)
+    auto list = listQuery(platform, filter, order, ListColumns::Row);
+    if (!list || limit <= 0)
         return rows;
     try {
-        SQLite::Statement query(*m_db, "SELECT " + std::string(kRowColumns) + " FROM " + quoted(platform) +
-                                           " WHERE " + condition->sql + " ORDER BY " +
-                                           std::string(orderClause(order)) + " LIMIT ? OFFSET ?");
+        SQLite::Statement query(*m_db, list->sql + " LIMIT ? OFFSET ?");
         int index = 1;
-        for (const std::string& value : condition->values)
+        for (const std::string& value : list->values)
             query.bind(index++, value);
         query.bind(index++, static_cast<std::int64_t>(limit));
         query.bind(index, static_cast<std::int64_t>(std::max<std::int64_t>(offset, 0)));
@@ -287,8 +211,8 @@ std::optional<SeedRow> SeedDatabase::readSeed(std::string_view platform, std::in
         return std::nullopt;
     try {
         // With a column declared as text the bound number is compared as its decimal text.
-        SQLite::Statement query(*m_db, "SELECT " + std::string(kRowColumns) + " FROM " + quoted(platform) +
-                                           " WHERE id = ? LIMIT 1");
+        SQLite::Statement query(*m_db, "SELECT " + std::string(kSeedRowColumns) + " FROM \"" +
+                                           std::string(platform) + "\" WHERE id = ? LIMIT 1");
         query.bind(1, static_cast<std::int64_t>(id));
         if (query.executeStep())
             return rowFrom(query);

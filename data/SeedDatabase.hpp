@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ListFilter.hpp"
 #include "data/SeedRow.hpp"
 #include "data/Versions.hpp"
 #include "platform/core/Result.hpp"
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace SQLite {
@@ -20,19 +20,6 @@ class Database;
 namespace wk {
 
 inline constexpr std::string_view kSeedDatabaseFile = "db.sqlite";
-
-// The featured list's filter: a current version and, when any slot is selected, one of the categories.
-struct LatestFilter {
-    std::vector<std::string> latest;
-    std::vector<std::string> selectedCategories; // "" marks an unselected slot
-};
-
-// The older-versions list's filter: a version that is none of the current ones.
-struct OlderFilter {
-    std::vector<std::string> latest;
-};
-
-using ListFilter = std::variant<LatestFilter, OlderFilter>;
 
 struct VersionSummary {
     VersionMap versions;
