@@ -87,7 +87,7 @@ TEST_F(AdminTest, ProgramPrintsItsPortServesAndStopsOnSigterm)
 {
     int output[2];
     ASSERT_EQ(pipe(output), 0);
-    std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice/seedservice";
+    std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
     std::string data = (dir() / "served").string();
     pid_t child = fork();
     ASSERT_GE(child, 0);
