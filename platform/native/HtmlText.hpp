@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wk {
+
+// The text a reader sees in a small piece of mail HTML: tags dropped, <br> and paragraph ends as line
+// breaks, character entities (named and numeric) decoded to UTF-8.
+std::string htmlToPlainText(std::string_view html);
+
+} // namespace wk
