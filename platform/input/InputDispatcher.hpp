@@ -14,7 +14,9 @@ namespace wk {
 // Turns pointer and keyboard input into touches, taps, keys and text for display objects.
 // Touches are hit-tested top-down through the roots (the first root is on top); the first object
 // whose listener returns true takes the touch. An object can capture a touch (setFocus): then every
-// later phase of it goes to that object only, wherever the finger is.
+// later phase of it goes to that object only, wherever the finger is; if that object dies, the rest of
+// the touch goes nowhere. A touch that stays within kTapSlop of its start is also a tap, delivered after
+// Ended to the topmost object under the finger whose onTap returns true.
 class InputDispatcher {
 public:
     // A touch that ends within this many points of where it began is a tap.
