@@ -23,11 +23,11 @@ const std::string kSymbolFont = "DejaVu Sans";
 
 TransitionSpec slide(float toY)
 {
-    TransitionSpec spec;
-    spec.y = toY;
-    spec.durationMs = KeyboardPanel::kSlideMs;
-    spec.easing = Easing::OutQuad;
-    return spec;
+    TransitionSpec motion;
+    motion.y = toY;
+    motion.durationMs = KeyboardPanel::kSlideMs;
+    motion.easing = Easing::OutQuad;
+    return motion;
 }
 
 std::string upper(const std::string& s)
