@@ -7,6 +7,9 @@
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/PhotoLibrary.hpp"
+#include "platform/native/PushRegistration.hpp"
+#include "platform/native/SocialClient.hpp"
 #include "platform/native/System.hpp"
 #include "scenes/stagehand.hpp"
 
@@ -20,6 +23,11 @@ App::App(Engine& engine, AppOptions options)
     , m_options(std::move(options))
     , m_alerts(std::make_unique<Alerts>(engine))
     , m_system(std::make_unique<System>())
+    , m_device(std::make_unique<Device>(m_options.model, m_options.deviceKind, m_options.folders.documents))
+    , m_push(std::make_unique<PushRegistration>(engine, m_device->identifier()))
+    , m_mail(std::make_unique<MailComposer>(engine, m_options.folders.documents, m_options.mail))
+    , m_photos(std::make_unique<PhotoLibrary>(engine, m_options.photos.value_or(std::filesystem::path())))
+    , m_social(std::make_unique<SocialClient>(engine, m_options.settings.graphUrl))
 {
 }
 
@@ -34,7 +42,7 @@ App::~App()
 
 void App::launch()
 {
-    if (m_options.runsOn == RunsOn::Device) {
+    if (m_options.deviceKind == DeviceKind::Device) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         std::cout.setf(std::ios::unitbuf);
     }
@@ -49,9 +57,10 @@ void App::launch()
                                               StagehandOptions{true, m_options.console, [this] { m_engine.quit(1); }});
 
     m_state = AppState{};
+    m_state.udid = m_device->identifier();
 
-    m_context.emplace(AppContext{m_engine, m_state, *m_stagehand, *m_alerts, *m_system, m_options.settings,
-                                 m_options.folders, m_launchPicture});
+    m_context.emplace(AppContext{m_engine, m_state, *m_stagehand, *m_alerts, *m_system, *m_device, *m_push, *m_mail,
+                                 *m_photos, *m_social, m_options.settings, m_options.folders, m_launchPicture});
     registerAppScreens(m_scenes, *m_context);
 }
 

@@ -4,6 +4,10 @@
 #include "app/AppFolders.hpp"
 #include "app/AppSettings.hpp"
 #include "app/AppState.hpp"
+#include "platform/native/Device.hpp"
+// MailComposer.hpp needs the sheet's full type wherever it is included.
+#include "platform/native/SheetPanel.hpp"
+#include "platform/native/MailComposer.hpp"
 #include "scenes/SceneRegistry.hpp"
 
 #include <filesystem>
@@ -16,21 +20,21 @@ namespace wk {
 
 class Alerts;
 class Engine;
+class PhotoLibrary;
+class PushRegistration;
+class SocialClient;
 class Stagehand;
 class System;
 
-// On a device console output is unbuffered; in a simulator it is not.
-enum class RunsOn { Simulator, Device };
-enum class MailAccount { Available, Missing };
-
 struct AppOptions {
     std::string model = "iPhone";
-    RunsOn runsOn = RunsOn::Simulator;
+    // On a device console output is unbuffered; in a simulator it is not.
+    DeviceKind deviceKind = DeviceKind::Simulator;
     AppSettings settings;
     AppFolders folders;
     // The folder the photo library shows; none means the device has no photo library.
     std::optional<std::filesystem::path> photos;
-    MailAccount mail = MailAccount::Available;
+    MailAvailability mail = MailAvailability::Available;
     // Where the scene manager's error lines go; std::cout when null.
     std::ostream* console = nullptr;
 };
@@ -55,6 +59,7 @@ public:
     Stagehand& stagehand() { return *m_stagehand; }
     Alerts& alerts() { return *m_alerts; }
     System& system() { return *m_system; }
+    Device& device() { return *m_device; }
     // Screen modules by scene name; the app's screens are registered at launch, tests may add their own.
     SceneRegistry& scenes() { return m_scenes; }
     const AppOptions& options() const { return m_options; }
@@ -66,6 +71,11 @@ private:
     AppOptions m_options;
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<System> m_system;
+    std::unique_ptr<Device> m_device;
+    std::unique_ptr<PushRegistration> m_push;
+    std::unique_ptr<MailComposer> m_mail;
+    std::unique_ptr<PhotoLibrary> m_photos;
+    std::unique_ptr<SocialClient> m_social;
     AppState m_state;
     SceneRegistry m_scenes;
     WeakRef<DisplayObject> m_launchPicture;

@@ -7,8 +7,13 @@
 namespace wk {
 
 class Alerts;
+class Device;
 class DisplayObject;
 class Engine;
+class MailComposer;
+class PhotoLibrary;
+class PushRegistration;
+class SocialClient;
 class Stagehand;
 class System;
 struct AppState;
@@ -21,6 +26,11 @@ struct AppContext {
     Stagehand& stagehand;
     Alerts& alerts;
     System& system;
+    Device& device;
+    PushRegistration& push;
+    MailComposer& mail;
+    PhotoLibrary& photos;
+    SocialClient& social;
     const AppSettings& settings;
     const AppFolders& folders;
     // The splash's launch picture until the start-up sequence removes it.

@@ -6,6 +6,7 @@
 #include "app/tour.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/driver/Driver.hpp"
+#include "platform/native/WidgetSheet.hpp"
 #include "platform/net/CurlTransport.hpp"
 #include "platform/render/makeRenderer.hpp"
 
@@ -25,11 +26,11 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
 {
     AppOptions options;
     options.model = flags.model;
-    options.runsOn = flags.device ? RunsOn::Device : RunsOn::Simulator;
+    options.deviceKind = flags.device ? DeviceKind::Device : DeviceKind::Simulator;
     options.settings = resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph});
     options.folders = std::move(folders);
     options.photos = flags.photos;
-    options.mail = flags.noMail ? MailAccount::Missing : MailAccount::Available;
+    options.mail = flags.noMail ? MailAvailability::Unavailable : MailAvailability::Available;
     return options;
 }
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
         return fail(headless ? "cannot draw offscreen" : "cannot open a window here; try --headless");
     engine.setRenderer(std::move(renderer));
     engine.setTransport(std::make_unique<CurlTransport>());
+    if (flags.widgets)
+        return writeWidgetSheet(engine, *flags.widgets);
 
     App app(engine, appOptions(flags, folders));
     app.launch();

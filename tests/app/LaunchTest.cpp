@@ -2,6 +2,7 @@
 
 #include "app/AppState.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/native/Device.hpp"
 #include "platform/native/Alerts.hpp"
 #include "scenes/stagehand.hpp"
 
@@ -34,6 +35,8 @@ TEST(Launch, StateTakesItsStartValues)
     EXPECT_FALSE(state.pushtoken);
     EXPECT_EQ(state.cat, (std::map<std::string, std::string>{{"PC", "new"}, {"iOS", "new"}, {"Xbox", "new"}}));
     EXPECT_EQ(state.listPos, (std::map<std::string, float>{{"PC", 0}, {"iOS", 0}, {"Xbox", 0}}));
+    EXPECT_TRUE(Device::isIdentifier(state.udid)) << state.udid;
+    EXPECT_EQ(state.udid, harness.app().device().identifier());
 }
 
 TEST(Launch, TheSplashShowsAndNoScreenYet)

@@ -55,5 +55,13 @@ TEST_F(Program, TheTourSavesTheSplash)
     EXPECT_TRUE(std::filesystem::exists(folder->path() / "tour" / "01-splash.png"));
 }
 
+TEST_F(Program, TheWidgetSheetIsWrittenWithoutLaunchingTheApp)
+{
+    auto sheet = folder->path() / "widgets";
+    EXPECT_EQ(run("--widgets '" + sheet.string() + "'"), 0);
+    EXPECT_TRUE(std::filesystem::exists(sheet / "buttons.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder->path() / "docs" / "device-id.txt"));
+}
+
 } // namespace
 } // namespace wk
