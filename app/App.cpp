@@ -36,8 +36,6 @@ App::~App()
     // Screens go first: their callbacks use everything else here.
     m_context.reset();
     m_stagehand.reset();
-    if (auto* picture = m_launchPicture.get(); picture && picture->parent())
-        picture->parent()->remove(*picture);
 }
 
 void App::launch()
