@@ -25,21 +25,28 @@ std::string placeholders(std::size_t count)
     return list;
 }
 
-// Our own ORDER BY for each sort entry. The service may store numbers as text, so they are compared as
-// numbers; rowid last keeps rows that tie in the table's own order.
-std::string_view orderClause(std::string_view order)
+// A number column as a number: columns the table declares with integer affinity already hold numbers and
+// are left bare, so SQLite can walk an integer primary key in order instead of sorting.
+std::string number(std::string_view column, bool declaredInteger)
+{
+    return declaredInteger ? std::string(column) : "CAST(" + std::string(column) + " AS INTEGER)";
+}
+
+// Our own ORDER BY for each sort entry; rowid last keeps rows that tie in the table's own order.
+std::string orderClause(std::string_view order, const NumberColumns& numbers)
 {
     switch (sortOrderForText(order).key) {
-    case SortKey::Rating:
-        return "(CASE WHEN CAST(votes AS INTEGER) > 0"
-               " THEN ROUND(CAST(stars AS REAL) / CAST(votes AS INTEGER) * 2) / 2 END) DESC NULLS LAST,"
-               " CAST(votes AS INTEGER) DESC, rowid";
+    case SortKey::Rating: {
+        std::string votes = number("votes", numbers.votes);
+        return "(CASE WHEN " + votes + " > 0 THEN ROUND(CAST(stars AS REAL) / " + votes +
+               " * 2) / 2 END) DESC NULLS LAST, " + votes + " DESC, rowid";
+    }
     case SortKey::Favourited:
-        return "CAST(favourited AS INTEGER) DESC, rowid";
+        return number("favourited", numbers.favourited) + " DESC, rowid";
     case SortKey::New:
         break;
     }
-    return "CAST(id AS INTEGER) DESC, rowid";
+    return number("id", numbers.id) + " DESC, rowid";
 }
 
 // A WHERE clause with its values in binding order; nullopt when nothing can match.
@@ -79,14 +86,14 @@ std::optional<Condition> conditionOf(const ListFilter& filter)
 } // namespace
 
 std::optional<ListQuery> listQuery(std::string_view platform, const ListFilter& filter, std::string_view order,
-                                   ListColumns columns)
+                                   ListColumns columns, const NumberColumns& numbers)
 {
     auto condition = conditionOf(filter);
     if (!isPlatformKey(platform) || !condition)
         return std::nullopt;
     std::string_view selected = columns == ListColumns::Id ? std::string_view("id") : kSeedRowColumns;
     return ListQuery{"SELECT " + std::string(selected) + " FROM \"" + std::string(platform) + "\" WHERE " +
-                         condition->sql + " ORDER BY " + std::string(orderClause(order)),
+                         condition->sql + " ORDER BY " + orderClause(order, numbers),
                      std::move(condition->values)};
 }
 

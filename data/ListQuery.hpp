@@ -22,8 +22,16 @@ struct ListQuery {
 inline constexpr std::string_view kSeedRowColumns =
     "id, seed, header, user, directions, filename, pictures, votes, stars, version, categories, favourited";
 
+// Which number columns the table declares with integer affinity. The service may declare them as text;
+// those are compared through a cast.
+struct NumberColumns {
+    bool id = false;
+    bool votes = false;
+    bool favourited = false;
+};
+
 // Nothing when the platform is not a platform key or the filter can match no row.
 std::optional<ListQuery> listQuery(std::string_view platform, const ListFilter& filter, std::string_view order,
-                                   ListColumns columns);
+                                   ListColumns columns, const NumberColumns& numbers = {});
 
 } // namespace wk

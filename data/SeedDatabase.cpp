@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <fstream>
 #include <iostream>
@@ -81,11 +82,45 @@ bool isLatestValue(const SQLite::Column& column)
     return column.isText() && column.getString() == "1";
 }
 
+// SQLite's first affinity rule: a declared type containing "INT" gives integer affinity.
+bool hasIntegerAffinity(std::string declared)
+{
+    std::transform(declared.begin(), declared.end(), declared.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return declared.find("INT") != std::string::npos;
+}
+
+NumberColumns declaredNumbers(SQLite::Database& db, std::string_view platform)
+{
+    NumberColumns numbers;
+    SQLite::Statement columns(db, "SELECT name, type FROM pragma_table_info(?)");
+    columns.bind(1, std::string(platform));
+    while (columns.executeStep()) {
+        std::string name = columns.getColumn(0).getString();
+        bool integer = hasIntegerAffinity(columns.getColumn(1).getString());
+        if (name == "id")
+            numbers.id = integer;
+        else if (name == "votes")
+            numbers.votes = integer;
+        else if (name == "favourited")
+            numbers.favourited = integer;
+    }
+    return numbers;
+}
+
 } // namespace
 
 SeedDatabase::SeedDatabase(std::unique_ptr<SQLite::Database> db)
     : m_db(std::move(db))
 {
+    for (std::string_view platform : kPlatformKeys)
+        m_numbers.emplace(std::string(platform), declaredNumbers(*m_db, platform));
+}
+
+NumberColumns SeedDatabase::numberColumns(std::string_view platform) const
+{
+    auto it = m_numbers.find(platform);
+    return it == m_numbers.end() ? NumberColumns{} : it->second;
 }
 
 SeedDatabase::SeedDatabase(SeedDatabase&&) noexcept = default;
@@ -165,7 +200,7 @@ std::vector<std::int64_t> SeedDatabase::listIds(std::string_view platform, const
                                                 std::string_view order) const
 {
     std::vector<std::int64_t> ids;
-    auto list = listQuery(platform, filter, order, ListColumns::Id);
+    auto list = listQuery(platform, filter, order, ListColumns::Id, numberColumns(platform));
     if (!list)
         return ids;
     try {
@@ -186,7 +221,7 @@ std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const Lis
                                             std::int64_t offset) const
 {
     std::vector<SeedRow> rows;
-    auto list = listQuery(platform, filter, order, ListColumns::Row);
+    auto list = listQuery(platform, filter, order, ListColumns::Row, numberColumns(platform));
     if (!list || limit <= 0)
         return rows;
     try {

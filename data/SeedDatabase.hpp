@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/ListFilter.hpp"
+#include "data/ListQuery.hpp"
 #include "data/SeedRow.hpp"
 #include "data/Versions.hpp"
 #include "platform/core/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +50,10 @@ public:
 
 private:
     explicit SeedDatabase(std::unique_ptr<SQLite::Database> db);
+    NumberColumns numberColumns(std::string_view platform) const;
 
     std::unique_ptr<SQLite::Database> m_db;
+    std::map<std::string, NumberColumns, std::less<>> m_numbers; // by platform key
 };
 
 } // namespace wk

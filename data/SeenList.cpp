@@ -3,6 +3,8 @@
 #include "data/Platform.hpp"
 #include "data/TextFile.hpp"
 
+#include <string.h>
+
 namespace wk {
 
 namespace fs = std::filesystem;
@@ -32,7 +34,10 @@ std::string readSeenList(const fs::path& documents, std::string_view platform)
 
 bool isSeen(std::string_view seenList, std::string_view key)
 {
-    return seenList.find(entryOf(key)) != std::string_view::npos;
+    // Dots start every entry, so a find that looks for the first byte stops at each one; glibc's memmem
+    // compares byte pairs and moves on by whole entries.
+    const std::string entry = entryOf(key);
+    return ::memmem(seenList.data(), seenList.size(), entry.data(), entry.size()) != nullptr;
 }
 
 bool markSeen(const fs::path& documents, std::string_view platform, std::string_view key)
