@@ -32,7 +32,8 @@ struct VersionSummary {
 class SeedDatabase {
 public:
     static Result<SeedDatabase> open(const std::filesystem::path& file);
-    // Whether `file` is a whole SQLite database: right header, not cut short, readable schema.
+    // Whether `file` is a whole, sound SQLite database: right header, not cut short, passes quick_check.
+    // Slower than open(); for a freshly downloaded copy before it replaces the old one.
     static Status verify(const std::filesystem::path& file);
 
     SeedDatabase(SeedDatabase&&) noexcept;

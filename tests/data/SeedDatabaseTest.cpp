@@ -130,12 +130,17 @@ TEST_P(SeedDatabaseTest, RatingOrderRoundsToHalvesThenVotesAndPutsUnratedLast)
 
 TEST_P(SeedDatabaseTest, NewAndFavouritedOrdersCompareNumbers)
 {
-    SeedDatabase db = openBuilt({{9, 0, 0, "1.8", "", 30}, {10, 0, 0, "1.8", "", 4}, {100, 0, 0, "1.8", "", 200}});
-    EXPECT_EQ(db.listIds("PC", latest(), kNew), (std::vector<std::int64_t>{100, 10, 9}));
-    EXPECT_EQ(db.listIds("PC", latest(), kFavourited), (std::vector<std::int64_t>{100, 9, 10}));
+    SeedDatabase db = openBuilt({{9, 0, 0, "1.8", "", 30},
+                                 {10, 0, 0, "1.8", "", 4},
+                                 {100, 0, 0, "1.8", "", 200},
+                                 {50, 0, 0, "1.8", "", 4},
+                                 {5, 0, 0, "1.8", "", 4}});
+    EXPECT_EQ(db.listIds("PC", latest(), kNew), (std::vector<std::int64_t>{100, 50, 10, 9, 5}));
+    // Rows that tie keep the table's own order, not the order of their ids.
+    EXPECT_EQ(db.listIds("PC", latest(), kFavourited), (std::vector<std::int64_t>{100, 9, 10, 50, 5}));
     // An order text that is none of the three lists newest first and never reaches SQL.
-    EXPECT_EQ(db.listIds("PC", latest(), "id; DROP TABLE PC"), (std::vector<std::int64_t>{100, 10, 9}));
-    EXPECT_EQ(db.countRows("PC"), 3);
+    EXPECT_EQ(db.listIds("PC", latest(), "id; DROP TABLE PC"), (std::vector<std::int64_t>{100, 50, 10, 9, 5}));
+    EXPECT_EQ(db.countRows("PC"), 5);
 }
 
 TEST_P(SeedDatabaseTest, CategoryAndVersionFilters)
