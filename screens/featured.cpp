@@ -55,6 +55,7 @@ private:
     const std::int64_t m_entryOffset;
     const LatestFilter m_filter;
     const std::string m_order;
+    const float m_width;
     std::int64_t m_pageSize;
     std::optional<Paging> m_paging;
     std::int64_t m_totalRows = 0;
@@ -86,6 +87,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     , m_entryOffset(context.state.startp)
     , m_filter(latestFilter(context.state))
     , m_order(context.state.order)
+    , m_width(context.engine.display().contentWidth)
     , m_pageSize(context.state.popp == 0 ? Paging::kFirstPageLimit : context.state.popp)
 {
     Engine& engine = context.engine;
@@ -110,7 +112,6 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     else
         std::cout << "featured list without seeds: " << database.error() << "\n";
 
-    float width = engine.display().contentWidth;
     TableSource source{
         .rowCount = [this] { return rowCount(); },
         .rowHeight = [](std::size_t index) { return index == 0 ? SortBar::kHeight : SeedListRow::kHeight; },
@@ -119,7 +120,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     // The list fills the space between the toolbar and the tab bar.
     float height = engine.display().contentHeight - kListTop - TabBar::kHeight;
     m_list = &add<TableView>(engine,
-                             TableOptions{.frame = {0, kListTop, width, height},
+                             TableOptions{.frame = {0, kListTop, m_width, height},
                                           .pinFirstRow = PinFirstRow::Yes,
                                           .background = Color::rgb(0x0E131A, 150)},
                              std::move(source));
@@ -157,19 +158,18 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
 
 void FeaturedScreen::renderRow(std::size_t index, Group& row)
 {
-    float width = m_list->width();
     if (index == 0) {
         auto current = sortOrderForEntry(valueOr(m_state.cat, m_platform, std::string())).key;
-        auto& bar = row.add<SortBar>(m_context.engine, kSortEntries, current, width);
+        auto& bar = row.add<SortBar>(m_context.engine, kSortEntries, current, m_width);
         bar.onSort = [this](SortKey key) {
             exitToSort(m_state, key);
             m_context.stagehand.changeScene(kFeaturedScene);
         };
     } else if (index < footerIndex()) {
-        row.add<SeedListRow>(m_context.engine, m_rows[index - 1], width);
+        row.add<SeedListRow>(m_context.engine, m_rows[index - 1], m_width);
     } else {
         row.add<ListFooterRow>(m_context.engine, m_footer == Footer::LoadMore ? "Load more" : "No seeds available yet",
-                               width);
+                               m_width);
     }
 }
 
