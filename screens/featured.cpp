@@ -122,7 +122,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     m_list = &add<TableView>(engine,
                              TableOptions{.frame = {0, kListTop, m_width, height},
                                           .pinFirstRow = PinFirstRow::Yes,
-                                          .background = Color::rgb(0x0E131A, 150)},
+                                          .background = Color::rgb(0x0E131A, 225)},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 

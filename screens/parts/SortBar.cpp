@@ -21,7 +21,7 @@ constexpr float kFontSize = 13;
 
 SortBar::SortBar(Engine& engine, const std::vector<SortKey>& entries, SortKey current, float width)
 {
-    auto& backing = add<Rect>(width, kHeight, Color::rgb(0x141B24, 245));
+    auto& backing = add<Rect>(width, kHeight, Color::rgb(0x141B24));
     backing.onTouch = [](const TouchEvent&) { return true; };
     add<Rect>(width, 1, Color::rgb(0x3A4759)).setPosition(0, kHeight - 1);
 
