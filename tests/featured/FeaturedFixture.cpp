@@ -122,12 +122,13 @@ void FeaturedTest::open(const std::vector<seedservice::SeedRecord>& seeds)
     SceneRegistry& scenes = harness.app().scenes();
     if (!scenes.contains(kFeaturedScene))
         registerFeatured(scenes, context);
-    for (const char* name : {"seed", "categories", "contact", "more", "userUploads"}) {
-        if (!scenes.contains(name))
-            scenes.add(name, [&context, name] { return std::make_unique<StandInModule>(context, name); });
-    }
-    // What the start-up sequence leaves behind when it opens the list: the catalogue on the device, the
-    // local files, the row counts and the versions.
+    for (const char* name : {"seed", "categories", "contact", "more", "userUploads"})
+        scenes.add(name, [&context, name] { return std::make_unique<StandInModule>(context, name); });
+    auto listShown = [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); };
+    if (harness.engine().runUntil(listShown, 15000))
+        return;
+    // Without a start-up sequence, what it would leave behind when it opens the list: the catalogue on
+    // the device, the local files, the row counts and the versions.
     std::filesystem::copy_file(harness.serviceData() / kSeedDatabaseFile, harness.documents() / kSeedDatabaseFile,
                                std::filesystem::copy_options::overwrite_existing);
     createLocalFiles(harness.documents());

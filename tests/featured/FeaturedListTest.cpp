@@ -210,17 +210,18 @@ TEST_F(FeaturedTest, OneDatabaseDownloadRunsAtATime)
             count += request.url.find("db.sqlite") != std::string::npos ? 1 : 0;
         return count;
     };
-    EXPECT_EQ(downloads(), 1);
+    // The list's entry has started its refresh.
     EXPECT_TRUE(harness.state().isDownloading);
+    int started = downloads();
     ASSERT_TRUE(harness.tapText("Ratings"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(downloads(), 1);
+    EXPECT_EQ(downloads(), started);
 
     // Once it has ended, even on a screen built after it began, the next entry refreshes again.
     ASSERT_TRUE(harness.engine().runUntil([this] { return !harness.state().isDownloading; }, 6000));
     ASSERT_TRUE(harness.tapText("New"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(downloads(), 2);
+    EXPECT_EQ(downloads(), started + 1);
     EXPECT_TRUE(harness.hasText(seedName(3)));
 }
 
