@@ -2,12 +2,13 @@
 
 #include "app/AppContext.hpp"
 #include "scenes/SceneRegistry.hpp"
+#include "screens/featured.hpp"
 
 namespace wk {
 
-void registerAppScreens(SceneRegistry&, AppContext&)
+void registerAppScreens(SceneRegistry& scenes, AppContext& context)
 {
-    // The screens of the app ("featured", "seed", "categories", ...) are registered here as they are written.
+    registerFeatured(scenes, context);
 }
 
 } // namespace wk

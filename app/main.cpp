@@ -2,7 +2,7 @@
 #include "app/AppFolders.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
-#include "app/Startup.hpp"
+#include "app/StartupSequence.hpp"
 #include "app/tour.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/driver/Driver.hpp"
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 
     App app(engine, appOptions(flags, folders));
     app.launch();
-    runStartup(app.context());
+    auto startup = runStartup(app.context());
 
     if (flags.script)
         return exitCodeOf(engine, Driver(engine).runFile(*flags.script));

@@ -62,7 +62,7 @@ RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view 
     return transport.download(
         owner, databaseUrl(base, unixSeconds), received,
         [target, received, done = std::move(done)](const HttpResponse& response) {
-            DownloadOutcome outcome = DownloadOutcome::KeptPrevious;
+            DownloadOutcome outcome = response.isError ? DownloadOutcome::NoAnswer : DownloadOutcome::KeptPrevious;
             std::error_code error;
             if (!response.isError && response.status == 200) {
                 if (Status whole = SeedDatabase::verify(received); !whole)

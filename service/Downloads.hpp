@@ -35,7 +35,9 @@ bool isSafeFilename(std::string_view filename);
 std::optional<std::string> screenshotPath(const ScreenshotSource& source, int n);
 std::optional<std::string> screenshotFileName(const ScreenshotSource& source, int n);
 
-enum class DownloadOutcome { Replaced, KeptPrevious };
+// NoAnswer: no HTTP answer came at all (start-up retries those); KeptPrevious: an answer came but it was
+// not a whole database, so the previous copy stays.
+enum class DownloadOutcome { Replaced, KeptPrevious, NoAnswer };
 using DatabaseDone = std::function<void(DownloadOutcome)>;
 
 // Fetches db.sqlite under another name and puts it in place only when it is a whole database, so an

@@ -137,6 +137,13 @@ void InProcessTransport::setStatus(int status, std::string urlPart)
     m_switches.push_back({Switch::Kind::Status, std::move(urlPart), 0, status});
 }
 
+void InProcessTransport::setBody(std::string body, std::string urlPart)
+{
+    Switch replacement{Switch::Kind::Body, std::move(urlPart)};
+    replacement.body = std::move(body);
+    m_switches.push_back(std::move(replacement));
+}
+
 void InProcessTransport::damage(Damage how, std::string urlPart)
 {
     m_switches.push_back({Switch::Kind::Damage, std::move(urlPart), 0, 0, how});
@@ -170,6 +177,8 @@ HttpResponse InProcessTransport::answer(const HttpRequest& request) const
     auto response = m_handler(request);
     if (const auto* status = lastSwitch(Switch::Kind::Status, request.url))
         response.status = status->status;
+    if (const auto* replacement = lastSwitch(Switch::Kind::Body, request.url))
+        response.body = replacement->body;
     if (const auto* damage = lastSwitch(Switch::Kind::Damage, request.url))
         response.body = damaged(std::move(response.body), damage->damage);
     return response;

@@ -36,6 +36,8 @@ public:
     // The request never reaches the handler and completes with isError.
     void fail(std::string urlPart = {});
     void setStatus(int status, std::string urlPart = {});
+    // The handler still runs, but its answer's body is replaced, as a service answering otherwise would.
+    void setBody(std::string body, std::string urlPart = {});
     void damage(Damage how, std::string urlPart = {});
     void clearSwitches();
 
@@ -45,12 +47,13 @@ public:
 
 private:
     struct Switch {
-        enum class Kind { Drop, Delay, Fail, Status, Damage };
+        enum class Kind { Drop, Delay, Fail, Status, Body, Damage };
         Kind kind;
         std::string urlPart;
         double delayMs = 0;
         int status = 0;
         Damage damage = Damage::CutInHalf;
+        std::string body = {};
     };
     enum class Fate { Answer, Drop, Fail };
     struct Pending {

@@ -41,7 +41,10 @@ TEST(Launch, StateTakesItsStartValues)
 
 TEST(Launch, TheSplashShowsAndNoScreenYet)
 {
-    AppHarness harness;
+    // With the database still on its way, start-up has not yet asked for a screen.
+    AppHarness harness({.launch = LaunchNow::No});
+    harness.network().drop("db.sqlite");
+    harness.launch();
     harness.advance(500);
     EXPECT_TRUE(harness.hasText("Worldkeys"));
     EXPECT_EQ(harness.stagehand().getCurrScene(), "main");

@@ -1,7 +1,7 @@
 #include "tests/harness/AppHarness.hpp"
 
 #include "app/DisplayConfiguration.hpp"
-#include "app/Startup.hpp"
+#include "app/StartupSequence.hpp"
 #include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/input/InputDispatcher.hpp"
@@ -78,6 +78,7 @@ AppHarness::AppHarness(HarnessOptions options)
 AppHarness::~AppHarness()
 {
     // The app's screens and requests go before the engine and the service they use.
+    m_startup.reset();
     m_app.reset();
     m_engine.reset();
 }
@@ -85,7 +86,7 @@ AppHarness::~AppHarness()
 void AppHarness::launch()
 {
     m_app->launch();
-    runStartup(m_app->context());
+    m_startup = runStartup(m_app->context());
 }
 
 HttpResponse AppHarness::route(const HttpRequest& request)

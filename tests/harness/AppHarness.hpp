@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class Store;
 namespace wk {
 
 class Stagehand;
+class StartupSequence;
 
 enum class LaunchNow { Yes, No };
 
@@ -33,6 +35,9 @@ struct HarnessOptions {
     bool paintScreenshots = false;
     // No: the test registers screens or sets network switches first, then calls launch().
     LaunchNow launch = LaunchNow::Yes;
+    // A later launch on the same device: the documents folder of an earlier harness, which must outlive
+    // this one. A fresh folder when none.
+    std::optional<std::filesystem::path> documents = std::nullopt;
 };
 
 // The whole app in this process, driven as a user would: an engine on the virtual clock, a fresh documents
@@ -54,7 +59,10 @@ public:
     Stagehand& stagehand() { return m_app->stagehand(); }
     InProcessTransport& network() { return *m_network; }
     seedservice::Store& store() { return *m_store; }
-    const std::filesystem::path& documents() const { return m_documents.path(); }
+    const std::filesystem::path& documents() const
+    {
+        return m_options.documents ? *m_options.documents : m_documents.path();
+    }
     const std::filesystem::path& serviceData() const { return m_serviceData.path(); }
     // What the scene manager wrote to its console.
     std::string console() const { return m_console.str(); }
@@ -94,6 +102,7 @@ private:
     InProcessTransport* m_network = nullptr;
     std::ostringstream m_console;
     std::unique_ptr<App> m_app;
+    std::unique_ptr<StartupSequence> m_startup;
 };
 
 } // namespace wk

@@ -106,18 +106,19 @@ TEST_F(DownloadsTest, AFailedOrDamagedDownloadKeepsThePreviousDatabase)
     struct Case {
         const char* name;
         std::function<void()> breakIt;
+        DownloadOutcome outcome;
     };
     const Case cases[] = {
-        {"404", [&] { transport.setStatus(404); }},
-        {"cut off", [&] { transport.damage(InProcessTransport::Damage::CutInHalf); }},
-        {"no connection", [&] { transport.fail(); }},
-        {"error page with 200", [&] { published = "<html>Server busy</html>"; }},
+        {"404", [&] { transport.setStatus(404); }, DownloadOutcome::KeptPrevious},
+        {"cut off", [&] { transport.damage(InProcessTransport::Damage::CutInHalf); }, DownloadOutcome::KeptPrevious},
+        {"no connection", [&] { transport.fail(); }, DownloadOutcome::NoAnswer},
+        {"error page with 200", [&] { published = "<html>Server busy</html>"; }, DownloadOutcome::KeptPrevious},
     };
     for (const Case& c : cases) {
         transport.clearSwitches();
         published = databaseBytes(30);
         c.breakIt();
-        EXPECT_EQ(download(), DownloadOutcome::KeptPrevious) << c.name;
+        EXPECT_EQ(download(), c.outcome) << c.name;
         EXPECT_EQ(installedRows(), 5) << c.name;
         for (const auto& entry : fs::directory_iterator(folder.path()))
             EXPECT_EQ(entry.path().string().find(".download"), std::string::npos) << c.name;

@@ -1,0 +1,212 @@
+#include "app/StartupSequence.hpp"
+
+#include "app/AppContext.hpp"
+#include "app/AppState.hpp"
+#include "app/DisplayConfiguration.hpp"
+#include "data/LocalFiles.hpp"
+#include "data/SeedDatabase.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/native/Alerts.hpp"
+#include "platform/native/PushRegistration.hpp"
+#include "platform/net/Transport.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
+#include "scenes/stagehand.hpp"
+#include "service/ScriptAnswers.hpp"
+#include "service/ScriptRequests.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace wk {
+namespace {
+
+// Pictures every screen uses, decoded once at start and kept, hidden, for the life of the app.
+constexpr const char* kInterfacePictures[] = {
+    "backgrounds/appBackground.png", "bars/titleBar.png",          "bars/toolbar.png",
+    "bars/tabBar.png",               "buttons/back.png",           "buttons/backPressed.png",
+    "buttons/done.png",              "buttons/donePressed.png",    "buttons/categories.png",
+    "buttons/categoriesPressed.png", "buttons/suggest.png",        "buttons/suggestPressed.png",
+    "buttons/switchFeatured.png",    "buttons/switchFeaturedPressed.png", "buttons/switchUploads.png",
+    "buttons/switchUploadsPressed.png", "ui/checkBox.png",         "ui/checkBoxTicked.png",
+    "anim/spinner.png",              "ui/rowHighlight.png",        "ui/rowArrow.png",
+    "markers/unseen.png",            "markers/seen.png",
+};
+static_assert(std::size(kInterfacePictures) == 23);
+
+// The order in which finishStartup reads the platforms.
+constexpr const char* kCountOrder[] = {"iOS", "PC", "Xbox"};
+
+} // namespace
+
+StartupSequence::StartupSequence(AppContext& context)
+    : m_context(context)
+{
+}
+
+StartupSequence::~StartupSequence() { cancelBound(); }
+
+std::unique_ptr<StartupSequence> runStartup(AppContext& context)
+{
+    auto sequence = std::make_unique<StartupSequence>(context);
+    sequence->start();
+    return sequence;
+}
+
+void StartupSequence::start()
+{
+    installPushListener();
+    createInterfacePictures();
+    m_timer = m_context.engine.timers().every(*this, kTickMs, Timers::kEndless, [this] { tick(); });
+    probeConnectivity();
+}
+
+void StartupSequence::installPushListener()
+{
+    m_context.engine.events().addListener(*this, "remoteRegistration", [this](const RuntimeEvent& event) {
+        AppState& state = m_context.state;
+        state.pushtoken = event.field("token");
+        HttpRequest request{HttpRequest::Method::Get,
+                            seedscript::addUser(m_context.settings.serviceBaseUrl, state.udid, *state.pushtoken), {}};
+        // The answer is ignored, and a failure is not retried.
+        m_context.engine.transport().send(*this, std::move(request), [](const HttpResponse&) {});
+    });
+    m_context.push.registerForPush(std::vector<std::string>(kPushKinds.begin(), kPushKinds.end()));
+}
+
+void StartupSequence::createInterfacePictures()
+{
+    Engine& engine = m_context.engine;
+    for (const char* name : kInterfacePictures) {
+        auto& picture = engine.stage().add<Image>(engine.images(), ImageSource{name});
+        picture.visible = false;
+    }
+}
+
+void StartupSequence::tick()
+{
+    if (++m_ticks != kFallbackTick)
+        return;
+    m_context.state.doDownload = false;
+    finishStartup();
+}
+
+void StartupSequence::probeConnectivity()
+{
+    auto answer = m_context.engine.transport().blockingGet(m_context.settings.connectivityProbeUrl, kProbeTimeoutMs);
+    if (answer && !answer->isError) {
+        startDownload();
+        return;
+    }
+    // Start-up does not wait for the button.
+    m_context.alerts.show("Internet connection required",
+                          "This app requires an internet connection to display all the latest seeds.", {"Ok"});
+    if (std::filesystem::exists(m_context.folders.documents / kSeedDatabaseFile))
+        finishStartup();
+    else
+        waitForDatabase();
+}
+
+void StartupSequence::startDownload()
+{
+    m_downloading = true;
+    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
+                     m_context.folders.documents, currentUnixSeconds(),
+                     [this](DownloadOutcome outcome) { downloaded(outcome); });
+}
+
+void StartupSequence::downloaded(DownloadOutcome outcome)
+{
+    m_downloading = false;
+    if (m_finished)
+        return;
+    if (m_waitingForDatabase) {
+        if (outcome == DownloadOutcome::Replaced)
+            checkStatus();
+        else
+            m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
+        return;
+    }
+    // The fallback has opened the app: this late download changes nothing.
+    if (!m_context.state.doDownload)
+        return;
+    if (outcome == DownloadOutcome::NoAnswer) {
+        startDownload();
+        return;
+    }
+    checkStatus();
+}
+
+void StartupSequence::checkStatus()
+{
+    HttpRequest request{HttpRequest::Method::Get,
+                        seedscript::checkStat(m_context.settings.serviceBaseUrl, m_context.state.udid), {}};
+    m_context.engine.transport().send(*this, std::move(request), [this](const HttpResponse& response) {
+        // Even an answer after the fallback sets stat, for the screens built from then on.
+        if (auto picturesOff = seedscript::parseStatusSwitch(response))
+            m_context.state.stat = *picturesOff;
+        finishStartup();
+    });
+}
+
+void StartupSequence::finishStartup()
+{
+    if (m_finished)
+        return;
+    m_context.engine.timers().cancel(m_timer);
+    createLocalFiles(m_context.folders.documents);
+
+    auto database = SeedDatabase::open(m_context.folders.documents / kSeedDatabaseFile);
+    if (!database) {
+        std::cout << "start-up: no seed database yet (" << database.error() << ")\n";
+        waitForDatabase();
+        return;
+    }
+    m_finished = true;
+
+    AppState& state = m_context.state;
+    for (const char* platform : kCountOrder) {
+        state.numrows[platform] = database.value().countRows(platform);
+        state.listPos[platform] = 0;
+        state.cat[platform] = "new";
+    }
+    auto summary = database.value().loadVersions();
+    state.versions = std::move(summary.versions);
+    state.allVersions = std::move(summary.allVersions);
+
+    for (auto* shown : {m_context.launchPicture.get(), static_cast<DisplayObject*>(m_waitingNotice.get())})
+        if (shown && shown->parent())
+            shown->parent()->remove(*shown);
+    m_context.stagehand.changeScene("featured");
+}
+
+// A first run that is offline, or whose first download is slower than the fallback, has no database to
+// open. The splash stays with a notice, downloads go on in the background, and the app opens as soon as
+// a whole database has arrived.
+void StartupSequence::waitForDatabase()
+{
+    m_waitingForDatabase = true;
+    if (!m_waitingNotice) {
+        Engine& engine = m_context.engine;
+        auto& notice = engine.stage().add<Group>();
+        notice.setPosition(0, 280);
+        auto& spinner = notice.add<ActivityIndicator>(engine, 20.0f);
+        spinner.setPosition(150, 0);
+        auto& title = notice.add<Text>(engine.fonts(), "Fetching the seed catalogue",
+                                       TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6), 320,
+                                                 TextAlign::Center});
+        title.setPosition(0, 28);
+        auto& hint = notice.add<Text>(engine.fonts(), "(Make sure you have an internet connection)",
+                                      TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), 320,
+                                                TextAlign::Center});
+        hint.setPosition(0, 48);
+        m_waitingNotice = WeakRef<Group>(&notice);
+    }
+    if (!m_downloading)
+        startDownload();
+}
+
+} // namespace wk

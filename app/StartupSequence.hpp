@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/core/Lifetime.hpp"
+#include "platform/core/Timers.hpp"
+#include "service/Downloads.hpp"
+
+#include <memory>
+
+namespace wk {
+
+class Group;
+struct AppContext;
+
+// What follows the launch steps: push registration, the connectivity probe, a fresh seed database, the
+// device's status, the local files, the row counts and versions, and then the first screen. A fallback
+// after ten ticks of a one-second timer opens the app with the database the device already holds.
+class StartupSequence : public Owner {
+public:
+    static constexpr int kFallbackTick = 10;
+    static constexpr double kTickMs = 1000;
+    // The probe holds the event thread, so it may not wait long.
+    static constexpr int kProbeTimeoutMs = 3000;
+    // While the app waits for its first database, downloads are tried again this often.
+    static constexpr double kWaitingRetryMs = 3000;
+
+    explicit StartupSequence(AppContext& context);
+    ~StartupSequence() override;
+
+    void start();
+    bool isFinished() const { return m_finished; }
+
+private:
+    void installPushListener();
+    void createInterfacePictures();
+    void tick();
+    void probeConnectivity();
+    void startDownload();
+    void downloaded(DownloadOutcome outcome);
+    void checkStatus();
+    void finishStartup();
+    void waitForDatabase();
+
+    AppContext& m_context;
+    TimerId m_timer = 0;
+    int m_ticks = 0;
+    bool m_finished = false;
+    bool m_downloading = false;
+    // A first run without a database: the splash stays with a notice while downloads are retried.
+    bool m_waitingForDatabase = false;
+    WeakRef<Group> m_waitingNotice;
+};
+
+// Starts the sequence; the caller keeps it for the life of the app.
+std::unique_ptr<StartupSequence> runStartup(AppContext& context);
+
+} // namespace wk
