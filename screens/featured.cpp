@@ -66,6 +66,7 @@ private:
     TableView* m_list = nullptr;
 };
 
+// A platform without a current version matches no seed, so its list shows "No seeds available yet".
 LatestFilter latestFilter(const AppState& state)
 {
     auto versions = state.versions.find(state.platform);
