@@ -47,14 +47,16 @@ int main(int argc, char** argv)
     const CommandLine& flags = *parsed.flags;
 
     AppFolders folders;
-    folders.documents = flags.documents.value_or(defaultDocumentsFolder());
     folders.resources = flags.resources.value_or(defaultResourceFolder());
-    if (auto made = ensureFolder(folders.documents); !made)
-        return fail(made.error());
     auto temporary = TemporaryFolder::create();
     if (!temporary)
         return fail(temporary.error());
     folders.temporary = temporary.value().path();
+    // The tour shows a first installation, so it keeps its documents apart from the user's own.
+    bool freshInstallation = flags.tour && !flags.documents;
+    folders.documents = freshInstallation ? folders.temporary / "documents" : flags.documents.value_or(defaultDocumentsFolder());
+    if (auto made = ensureFolder(folders.documents); !made)
+        return fail(made.error());
 
     EngineConfig config;
     config.clock = ClockMode::Real;

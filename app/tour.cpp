@@ -8,9 +8,40 @@
 namespace wk {
 namespace {
 
-constexpr const char* kTourScript = R"(# The app's screens, one shot each.
-wait 500
-shot 01-splash.png
+// A first installation's walk: the splash, the featured list of each platform, each sort order, two pages
+// more, and the rating prompt, which a fresh installation shows at the tenth showing of the list.
+constexpr const char* kTourScript = R"(shot 01-splash.png
+until-text "Sort by:" 15000
+wait 400
+shot 02-featured-pc.png
+tap "iOS"
+wait 400
+shot 03-featured-ios.png
+tap "Xbox"
+wait 400
+shot 04-featured-xbox.png
+tap "PC"
+tap "Ratings"
+wait 400
+shot 05-sort-ratings.png
+tap "Favorited"
+wait 400
+shot 06-sort-favorited.png
+tap "New"
+wait 400
+shot 07-sort-new.png
+drag-until "Load more" 160,400 -> 160,60 60
+tap "Load more"
+drag-until "Load more" 160,400 -> 160,60 60
+tap "Load more"
+drag-until "Load more" 160,400 -> 160,60 60
+shot 08-after-two-load-more.png
+tap "Ratings"
+tap "New"
+tap "Ratings"
+until-text "Rate this app" 3000
+shot 09-rating-prompt.png
+alert-press "Nope"
 )";
 
 } // namespace

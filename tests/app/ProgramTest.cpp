@@ -10,7 +10,7 @@
 namespace wk {
 namespace {
 
-// The worldkeys program itself, run headless as scripts and the tour run it.
+// The worldkeys program itself, run headless as scripts run it; the tour runs in tests/e2e, against a service.
 class Program : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,12 +47,6 @@ TEST_F(Program, AScriptRunsAgainstTheAppAndGivesItsExitCode)
 
     auto failing = writeScript("expect-text \"Featured\"\n");
     EXPECT_EQ(run("--script '" + failing.string() + "'"), 1);
-}
-
-TEST_F(Program, TheTourSavesTheSplash)
-{
-    EXPECT_EQ(run("--tour '" + (folder->path() / "tour").string() + "'"), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder->path() / "tour" / "01-splash.png"));
 }
 
 TEST_F(Program, TheWidgetSheetIsWrittenWithoutLaunchingTheApp)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Starts a real seed service with a small demo catalogue on a free loopback port, runs the command with
+# SERVICE_URL and WORK (a scratch folder) set, and stops the service again.
+# usage: withSeedService.sh BUILD_DIR COMMAND...
+set -euo pipefail
+build=$1
+shift
+WORK=$(mktemp -d)
+log="$WORK/service.log"
+
+"$build/seedservice" --data "$WORK/service" --demo --seeds-per-platform 120 --port 0 >"$log" 2>&1 &
+service=$!
+trap 'kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+SERVICE_URL=
+for _ in $(seq 1 300); do
+  SERVICE_URL=$(sed -n 's/^seedservice listening on \(http[^ ]*\).*/\1/p' "$log" | head -n 1)
+  [ -n "$SERVICE_URL" ] && break
+  kill -0 "$service" 2>/dev/null || { cat "$log"; exit 1; }
+  sleep 0.1
+done
+[ -n "$SERVICE_URL" ] || { cat "$log"; echo "seed service did not start" >&2; exit 1; }
+export SERVICE_URL WORK
+"$@"
