@@ -1,6 +1,6 @@
 #include "data/FavouritesFile.hpp"
 
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 
 #include <algorithm>
 

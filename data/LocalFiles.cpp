@@ -1,6 +1,6 @@
 #include "data/LocalFiles.hpp"
 
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 
 #include <fstream>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "data/SeenList.hpp"
 
 #include "data/Platform.hpp"
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 
 #include <string.h>
 

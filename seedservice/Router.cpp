@@ -1,5 +1,7 @@
 #include "seedservice/Router.hpp"
 
+#include "platform/core/TextFile.hpp"
+
 #include "seedservice/AppPages.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/Limits.hpp"
@@ -9,23 +11,9 @@
 #include "seedservice/StaticPath.hpp"
 #include "seedservice/Store.hpp"
 
-#include <fstream>
-#include <sstream>
 
 namespace seedservice {
 namespace {
-
-std::optional<std::string> readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(bytes).str();
-}
 
 std::string contentTypeOf(const std::filesystem::path& file)
 {
@@ -85,7 +73,7 @@ Response Router::catalogueFile()
         if (auto exported = exportCatalogue(m_store, m_dataDir); !exported)
             return refuse(500, exported.error());
     }
-    auto bytes = readFile(file);
+    auto bytes = wk::readTextFile(file);
     if (!bytes)
         return refuse(500, "cannot read db.sqlite");
     return {200, "application/x-sqlite3", std::move(*bytes)};
@@ -96,7 +84,7 @@ Response Router::screenshot(const std::string& decodedPath)
     auto file = resolveStaticFile(m_dataDir / "seeds", decodedPath);
     if (!file)
         return refuse(404, "not found");
-    auto bytes = readFile(*file);
+    auto bytes = wk::readTextFile(*file);
     if (!bytes)
         return refuse(404, "not found");
     return {200, contentTypeOf(*file), std::move(*bytes)};

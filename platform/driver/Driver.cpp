@@ -1,13 +1,12 @@
 #include "platform/driver/Driver.hpp"
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/driver/ScriptParser.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/render/Renderer.hpp"
 
-#include <fstream>
-#include <sstream>
 
 namespace wk {
 namespace {
@@ -40,13 +39,11 @@ Result<Script> Driver::parseText(const std::string& text, const std::string& nam
 
 Result<Script> Driver::parseFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec))
+    auto text = std::filesystem::is_directory(path, ec) ? std::nullopt : readTextFile(path);
+    if (!text)
         return Result<Script>::failure("cannot read script " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto script = parseScript(text.str(), path.string());
+    auto script = parseScript(*text, path.string());
     if (script.ok())
         script.value().folder = path.parent_path();
     return script;

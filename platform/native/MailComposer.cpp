@@ -1,6 +1,7 @@
 #include "platform/native/MailComposer.hpp"
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
@@ -22,16 +23,6 @@ namespace {
 constexpr float kRowHeight = 40;
 constexpr float kMargin = 10;
 constexpr float kThumbSize = 60;
-
-std::optional<std::string> readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string joinRecipients(const std::vector<std::string>& recipients)
 {
@@ -104,7 +95,7 @@ std::optional<std::filesystem::path> MailComposer::writeToOutbox(const MailMessa
 {
     std::vector<MimeAttachment> attachments;
     for (const auto& file : mail.attachments) {
-        auto bytes = readFile(file);
+        auto bytes = readTextFile(file);
         if (!bytes) {
             std::printf("mail: attachment %s is missing, left out\n", file.string().c_str());
             continue;

@@ -7,7 +7,7 @@
 
 namespace wk {
 
-// Small state files, read and written whole.
+// Files read and written whole: state files, pictures, scripts.
 
 // Nothing when the file cannot be opened for reading.
 std::optional<std::string> readTextFile(const std::filesystem::path& file);

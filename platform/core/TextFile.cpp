@@ -1,4 +1,4 @@
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
