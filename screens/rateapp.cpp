@@ -1,7 +1,7 @@
 #include "screens/rateapp.hpp"
 
 #include "data/LocalFiles.hpp"
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/System.hpp"
 

@@ -1,7 +1,7 @@
 #include "data/FavouritesFile.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/SeenList.hpp"
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 
 #include "tests/data/TestFolder.hpp"
 

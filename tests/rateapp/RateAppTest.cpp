@@ -1,6 +1,6 @@
 #include "screens/rateapp.hpp"
 
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/System.hpp"
 

@@ -1,7 +1,7 @@
 #include "service/Downloads.hpp"
 
 #include "data/SeedDatabase.hpp"
-#include "data/TextFile.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/net/InProcessTransport.hpp"
 
 #include "tests/data/TestFolder.hpp"
