@@ -223,28 +223,15 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     return textResponse(kOk);
 }
 
-Response ScriptActions::addFavourite(const QueryString& query)
-{
-    Field which = textField(query, "which", 1, 20);
-    Field platform = platformField(query);
-    Field udid = udidField(query);
-    for (const Field* field : {&which, &platform, &udid}) {
-        if (!*field)
-            return refuse(400, field->problem);
-    }
-    auto id = parseId(*which);
-    if (!id)
-        return refuse(400, "bad which");
-    auto added = m_store.addFavourite(*udid, *platform, *id);
-    if (!added)
-        return storeFailure(added.error());
-    if (*added == FavouriteOutcome::UnknownSeed)
-        return refuse(404, "no such seed");
-    return textResponse(kOk);
-}
+Response ScriptActions::addFavourite(const QueryString& query) { return changeFavourite(query, FavouriteChange::Add); }
 
 Response ScriptActions::removeFavourite(const QueryString& query)
 {
+    return changeFavourite(query, FavouriteChange::Remove);
+}
+
+Response ScriptActions::changeFavourite(const QueryString& query, FavouriteChange change)
+{
     Field which = textField(query, "which", 1, 20);
     Field platform = platformField(query);
     Field udid = udidField(query);
@@ -255,10 +242,10 @@ Response ScriptActions::removeFavourite(const QueryString& query)
     auto id = parseId(*which);
     if (!id)
         return refuse(400, "bad which");
-    auto removed = m_store.removeFavourite(*udid, *platform, *id);
-    if (!removed)
-        return storeFailure(removed.error());
-    if (*removed == FavouriteOutcome::UnknownSeed)
+    auto changed = m_store.changeFavourite(*udid, *platform, *id, change);
+    if (!changed)
+        return storeFailure(changed.error());
+    if (*changed == FavouriteOutcome::UnknownSeed)
         return refuse(404, "no such seed");
     return textResponse(kOk);
 }

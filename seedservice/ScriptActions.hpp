@@ -1,13 +1,13 @@
 #pragma once
 
 #include "seedservice/Router.hpp"
+#include "seedservice/Store.hpp"
 
 #include <filesystem>
 
 namespace seedservice {
 
 class QueryString;
-class Store;
 
 // The actions of seedscript.php, chosen by the first query key, each answering in the form the app
 // relies on; malformed requests get 400 with a one-line reason and change nothing.
@@ -24,6 +24,7 @@ private:
     Response uploadSeed(const Request& request, const QueryString& query);
     Response addFavourite(const QueryString& query);
     Response removeFavourite(const QueryString& query);
+    Response changeFavourite(const QueryString& query, FavouriteChange change);
     Response rate(const QueryString& query);
     Response checkVotes(const QueryString& query);
     Response fetchComments(const QueryString& query);

@@ -452,46 +452,28 @@ Result<std::optional<int>> Store::ownVote(const std::string& udid, const std::st
     });
 }
 
-Result<FavouriteOutcome> Store::addFavourite(const std::string& udid, const std::string& platform, int64_t id)
+Result<FavouriteOutcome> Store::changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
+                                                FavouriteChange change)
 {
-    return guarded<FavouriteOutcome>(Access::Write, "add favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
+    bool adding = change == FavouriteChange::Add;
+    return guarded<FavouriteOutcome>(Access::Write, adding ? "add favourite" : "remove favourite",
+                                     [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         if (!catalogueSeedExists(db, *table, id))
             return FavouriteOutcome::UnknownSeed;
-        SQLite::Statement insert(db, "INSERT OR IGNORE INTO favourites(udid, platform, seed_id) VALUES(?, ?, ?)");
-        insert.bind(1, udid);
-        insert.bind(2, platform);
-        insert.bind(3, id);
-        if (insert.exec() == 0)
+        SQLite::Statement mark(db, adding ? "INSERT OR IGNORE INTO favourites(udid, platform, seed_id) VALUES(?, ?, ?)"
+                                          : "DELETE FROM favourites WHERE udid = ? AND platform = ? AND seed_id = ?");
+        mark.bind(1, udid);
+        mark.bind(2, platform);
+        mark.bind(3, id);
+        if (mark.exec() == 0)
             return FavouriteOutcome::Unchanged;
-        SQLite::Statement count(db, "UPDATE " + *table + " SET favourited = favourited + 1 WHERE id = ?");
-        count.bind(1, id);
-        count.exec();
-        transaction.commit();
-        ++m_connection->catalogueGeneration;
-        return FavouriteOutcome::Changed;
-    });
-}
-
-Result<FavouriteOutcome> Store::removeFavourite(const std::string& udid, const std::string& platform, int64_t id)
-{
-    return guarded<FavouriteOutcome>(Access::Write, "remove favourite", [&](SQLite::Database& db) -> Result<FavouriteOutcome> {
-        auto table = tableOf(platform);
-        if (!table)
-            return Failure{"unknown platform"};
-        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        if (!catalogueSeedExists(db, *table, id))
-            return FavouriteOutcome::UnknownSeed;
-        SQLite::Statement remove(db, "DELETE FROM favourites WHERE udid = ? AND platform = ? AND seed_id = ?");
-        remove.bind(1, udid);
-        remove.bind(2, platform);
-        remove.bind(3, id);
-        if (remove.exec() == 0)
-            return FavouriteOutcome::Unchanged;
-        SQLite::Statement count(db, "UPDATE " + *table + " SET favourited = MAX(favourited - 1, 0) WHERE id = ?");
+        SQLite::Statement count(db, "UPDATE " + *table +
+                                        (adding ? " SET favourited = favourited + 1 WHERE id = ?"
+                                                : " SET favourited = MAX(favourited - 1, 0) WHERE id = ?"));
         count.bind(1, id);
         count.exec();
         transaction.commit();

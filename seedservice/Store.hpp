@@ -96,6 +96,7 @@ struct SocialPost {
 
 enum class VoteOutcome { Counted, Changed, UnknownSeed };
 enum class FavouriteOutcome { Changed, Unchanged, UnknownSeed };
+enum class FavouriteChange { Add, Remove };
 enum class NicknameOutcome { Claimed, Taken };
 enum class CommentOutcome { Added, NotOwner, UnknownSeed };
 enum class ModerationOutcome { Changed, UnknownUpload };
@@ -128,8 +129,8 @@ public:
     Result<VoteOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars);
     Result<std::optional<int>> ownVote(const std::string& udid, const std::string& platform, SeedKey key);
 
-    Result<FavouriteOutcome> addFavourite(const std::string& udid, const std::string& platform, int64_t id);
-    Result<FavouriteOutcome> removeFavourite(const std::string& udid, const std::string& platform, int64_t id);
+    Result<FavouriteOutcome> changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
+                                             FavouriteChange change);
 
     Result<std::optional<std::string>> nickname(const std::string& udid);
     Result<NicknameOutcome> claimNickname(const std::string& udid, const std::string& nickname);
