@@ -11,7 +11,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string entryOf(std::string_view key) { return "." + std::string(key) + "."; }
+// Built by appending: GCC 12's -Wrestrict misfires on the operator+ chain in optimised builds.
+std::string entryOf(std::string_view key)
+{
+    std::string entry(".");
+    entry.append(key).append(".");
+    return entry;
+}
 
 fs::path seenFile(const fs::path& documents, std::string_view platform)
 {
@@ -22,7 +28,8 @@ fs::path seenFile(const fs::path& documents, std::string_view platform)
 
 std::string seenKey(std::int64_t id, SeedOrigin origin)
 {
-    return (origin == SeedOrigin::UserUpload ? "u" : "") + std::to_string(id);
+    std::string key(origin == SeedOrigin::UserUpload ? "u" : "");
+    return key.append(std::to_string(id));
 }
 
 std::string readSeenList(const fs::path& documents, std::string_view platform)

@@ -1,3 +1,4 @@
+#include "bench/support/Timing.hpp"
 #include "data/ListQuery.hpp"
 #include "data/Paging.hpp"
 #include "data/SeedDatabase.hpp"
@@ -23,6 +24,8 @@ using namespace wk;
 
 constexpr int kRows = 200000;
 constexpr int kRuns = 15;
+
+double medianMs(const std::function<void()>& work) { return wk::bench::medianMs(work, kRuns); }
 
 void generate(const fs::path& file)
 {
@@ -53,18 +56,6 @@ void generate(const fs::path& file)
         insert.reset();
     }
     fill.commit();
-}
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 std::string textOf(sqlite3_stmt* statement, int column)

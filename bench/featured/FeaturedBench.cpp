@@ -1,3 +1,4 @@
+#include "bench/support/Timing.hpp"
 #include "app/App.hpp"
 #include "data/ListQuery.hpp"
 #include "data/LocalFiles.hpp"
@@ -30,6 +31,8 @@ using namespace wk;
 constexpr int kRows = 200000;
 constexpr int kRuns = 21;
 
+double medianMs(const std::function<void()>& work) { return wk::bench::medianMs(work, kRuns); }
+
 void generate(const fs::path& file)
 {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -58,18 +61,6 @@ void generate(const fs::path& file)
         insert.reset();
     }
     fill.commit();
-}
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 std::size_t runQuery(sqlite3* db, const std::string& sql, const std::vector<std::string>& values, bool paged)
