@@ -1,0 +1,103 @@
+#include "bench/support/Timing.hpp"
+
+#include "app/App.hpp"
+#include "app/AppFolders.hpp"
+#include "app/DisplayConfiguration.hpp"
+#include "app/StartupSequence.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/net/CurlTransport.hpp"
+#include "platform/render/makeRenderer.hpp"
+#include "scenes/stagehand.hpp"
+#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/Router.hpp"
+#include "seedservice/Server.hpp"
+#include "seedservice/Store.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// From launch to the first drawn frame of the featured list, against a real seed service on loopback with
+// a 10,000-seed catalogue per platform: probe, database download, status, local files, counts, versions
+// and the list's entry. The scene manager's safe delay before a change without effect is taken off.
+
+namespace {
+
+constexpr int kSeedsPerPlatform = 10000;
+constexpr int kLaunches = 7;
+
+double launchOnce(const std::string& service, int scale)
+{
+    auto documents = wk::TemporaryFolder::create();
+    auto temporary = wk::TemporaryFolder::create();
+    if (!documents || !temporary)
+        return -1;
+    wk::AppFolders folders{documents.value().path(), temporary.value().path(), wk::defaultResourceFolder()};
+
+    auto start = std::chrono::steady_clock::now();
+    wk::EngineConfig config;
+    config.clock = wk::ClockMode::Real;
+    config.display = wk::displayConfigurationFor("iPhone", scale);
+    config.folders = wk::AssetFolders{folders.resources, folders.documents, folders.temporary};
+    wk::Engine engine(config);
+    engine.setRenderer(wk::makeRenderer(wk::RenderTarget::Headless, engine));
+    engine.setTransport(std::make_unique<wk::CurlTransport>());
+
+    wk::AppOptions options;
+    options.settings = wk::resolveSettings(wk::buildSettings(), {service, {}, {}});
+    options.folders = folders;
+    wk::App app(engine, options);
+    app.launch();
+    auto startup = wk::runStartup(app.context());
+    bool shown = engine.runUntil(
+        [&] { return app.stagehand().getCurrScene() == "featured" && !app.stagehand().isChangingScene(); }, 15000);
+    engine.frame();
+    double ms = wk::bench::elapsedMs(start);
+    return shown ? ms - app.stagehand().safeDelay() : -1;
+}
+
+} // namespace
+
+int main()
+{
+    auto data = wk::TemporaryFolder::create();
+    if (!data)
+        return 1;
+    auto store = seedservice::Store::open(data.value().path() / "store.sqlite");
+    if (!store)
+        return 1;
+    auto made = std::chrono::steady_clock::now();
+    seedservice::DemoOptions demo;
+    demo.seedsPerPlatform = kSeedsPerPlatform;
+    demo.paintScreenshots = false;
+    if (!seedservice::generateDemo(*store, data.value().path(), demo) ||
+        !seedservice::exportCatalogue(*store, data.value().path()))
+        return 1;
+    std::printf("catalogue of %d seeds per platform made in %.0f ms\n", kSeedsPerPlatform, wk::bench::elapsedMs(made));
+
+    seedservice::Router router(*store, data.value().path());
+    seedservice::ServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.logRequests = false;
+    seedservice::Server server(router, serverOptions);
+    if (!server.start())
+        return 1;
+    std::string service = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+
+    std::vector<double> times;
+    for (int launch = 0; launch < kLaunches; ++launch) {
+        double ms = launchOnce(service, 2);
+        if (ms < 0) {
+            std::printf("launch %d: the featured list did not show\n", launch + 1);
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    double median = wk::bench::percentile(times, 0.5);
+    std::printf("launch to first featured frame (less the %g ms safe delay), %d launches at 2x: p50 %.1f ms, "
+                "max %.1f ms (target under 250 ms)\n",
+                wk::Stagehand::kDefaultSafeDelay, kLaunches, median, times.back());
+    server.stop();
+    return 0;
+}
