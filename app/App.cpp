@@ -58,7 +58,8 @@ void App::launch()
     m_state.udid = m_device->identifier();
 
     m_context.emplace(AppContext{m_engine, m_state, *m_stagehand, *m_alerts, *m_system, *m_device, *m_push, *m_mail,
-                                 *m_photos, *m_social, m_options.settings, m_options.folders, m_launchPicture});
+                                 *m_photos, *m_social, m_options.settings, m_options.folders, m_launchPicture,
+                                 m_backgroundWork});
     registerAppScreens(m_scenes, *m_context);
 }
 

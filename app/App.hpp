@@ -5,8 +5,6 @@
 #include "app/AppSettings.hpp"
 #include "app/AppState.hpp"
 #include "platform/native/Device.hpp"
-// MailComposer.hpp needs the sheet's full type wherever it is included.
-#include "platform/native/SheetPanel.hpp"
 #include "platform/native/MailComposer.hpp"
 #include "scenes/SceneRegistry.hpp"
 
@@ -77,6 +75,8 @@ private:
     std::unique_ptr<PhotoLibrary> m_photos;
     std::unique_ptr<SocialClient> m_social;
     AppState m_state;
+    // Declared after the state it writes (isDownloading), so its work is cancelled while the state exists.
+    Owner m_backgroundWork;
     SceneRegistry m_scenes;
     WeakRef<DisplayObject> m_launchPicture;
     std::unique_ptr<Stagehand> m_stagehand;

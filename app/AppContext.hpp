@@ -35,6 +35,9 @@ struct AppContext {
     const AppFolders& folders;
     // The splash's launch picture until the start-up sequence removes it.
     WeakRef<DisplayObject> launchPicture;
+    // Owner of work that outlives the screen that started it but not the app, such as the background
+    // database download.
+    Owner& backgroundWork;
 };
 
 } // namespace wk

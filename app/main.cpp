@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         return fail(made.error());
 
     EngineConfig config;
-    config.clock = ClockMode::Real;
+    // The widget sheet is drawn offline, step by step; everything else runs at the user's pace.
+    config.clock = flags.widgets ? ClockMode::Virtual : ClockMode::Real;
     config.display = displayConfigurationFor(flags.model, flags.scale);
     config.folders = AssetFolders{folders.resources, folders.documents, folders.temporary};
     Engine engine(config);

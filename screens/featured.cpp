@@ -101,7 +101,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
 
     // Refreshes the database for the next time a list is built. The download belongs to the app, not to
     // this screen: leaving the list must neither cut it off nor leave isDownloading set.
-    startDatabaseDownload(engine.transport(), engine.scope(), context.settings.serviceBaseUrl, documents,
+    startDatabaseDownload(engine.transport(), context.backgroundWork, context.settings.serviceBaseUrl, documents,
                           currentUnixSeconds(), m_state.isDownloading);
 
     m_seenList = readSeenList(documents, m_platform);
