@@ -2,6 +2,7 @@
 
 #include "platform/core/Lifetime.hpp"
 #include "platform/native/MimeMessage.hpp"
+#include "platform/native/SheetPanel.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +11,6 @@
 namespace wk {
 
 class Engine;
-class SheetPanel;
 class TextField;
 
 enum class MailAvailability { Available, Unavailable };
