@@ -208,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(Effects, TouchesDuringAChange,
                                            TouchCase{"toRight", {300, 240}, "alpha"},
                                            TouchCase{"toRight", {60, 240}, ""},
                                            TouchCase{"toBottom", {160, 460}, "alpha"},
-                                           TouchCase{"toBottom", {160, 100}, ""}));
+                                           TouchCase{"toBottom", {160, 100}, ""}),
+                         [](const ::testing::TestParamInfo<TouchCase>& info) {
+                             std::string effect = *info.param.effect ? info.param.effect : "noEffect";
+                             return effect + "_" + std::to_string(info.index);
+                         });
 
 } // namespace
 } // namespace wk::testing
