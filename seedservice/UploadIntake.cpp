@@ -1,6 +1,6 @@
 #include "seedservice/UploadIntake.hpp"
 
-#include "seedservice/Base64.hpp"
+#include "platform/net/Base64.hpp"
 #include "seedservice/FileStem.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
@@ -45,7 +45,7 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
         std::string_view encoded = parts[i].substr(prefix.size());
         if (encoded.size() > (kMaxImageBytes + 2) / 3 * 4)
             return Failure{"picture " + std::to_string(i + 1) + " too large"};
-        auto decoded = decodeBase64(encoded);
+        auto decoded = wk::base64Decode(encoded);
         if (!decoded)
             return Failure{"picture " + std::to_string(i + 1) + " is not Base64"};
         if (!looksLikeJpeg(*decoded))
