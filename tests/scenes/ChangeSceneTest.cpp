@@ -171,6 +171,11 @@ struct TouchCase {
     double atMs = 160;
 };
 
+void PrintTo(const TouchCase& c, std::ostream* out)
+{
+    *out << '"' << c.effect << "\" touch at " << c.point.x << "," << c.point.y << " after " << c.atMs << " ms";
+}
+
 class TouchesDuringAChange : public StagehandFixture, public ::testing::WithParamInterface<TouchCase> {};
 
 TEST_P(TouchesDuringAChange, ReachOnlyTheOldScreenWhileItSlidesAway)
