@@ -1,5 +1,6 @@
 #include "seedservice/AdminCommands.hpp"
 
+#include "platform/core/UtcTime.hpp"
 #include "seedservice/FileStem.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/Platforms.hpp"
@@ -7,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <ctime>
 #include <fstream>
 
 namespace seedservice {
@@ -88,15 +87,7 @@ Status rejectUpload(Store& store, int64_t id)
 
 std::string newsDate(std::chrono::system_clock::time_point when)
 {
-    static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char day[3];
-    std::snprintf(day, sizeof day, "%02d", utc.tm_mday);
-    return std::string(day) + " " + kMonths[static_cast<std::size_t>(utc.tm_mon)] + " " +
-           std::to_string(utc.tm_year + 1900);
+    return wk::formatUtc(when, "%d %b %Y");
 }
 
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,

@@ -1,12 +1,11 @@
 #include "seedservice/UploadIntake.hpp"
 
+#include "platform/core/UtcTime.hpp"
 #include "platform/net/Base64.hpp"
 #include "seedservice/FileStem.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
-
-#include <ctime>
 
 namespace seedservice {
 
@@ -57,12 +56,7 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
 
 std::string uploadDate(std::chrono::system_clock::time_point when)
 {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
-    return text;
+    return wk::formatUtc(when, "%Y-%m-%d");
 }
 
 std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record)

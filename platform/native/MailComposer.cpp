@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/TextFile.hpp"
+#include "platform/core/UtcTime.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
@@ -55,15 +56,10 @@ std::vector<std::string> splitRecipients(const std::string& text)
 
 std::string outboxStamp(std::chrono::system_clock::time_point now)
 {
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    char withMs[48];
-    std::snprintf(withMs, sizeof withMs, "%s-%03d", text, static_cast<int>(ms));
-    return withMs;
+    char millis[8];
+    std::snprintf(millis, sizeof millis, "-%03d", static_cast<int>(ms));
+    return formatUtc(now, "%Y%m%d-%H%M%S") + millis;
 }
 
 // "=_" never occurs in base64 text, so the boundary cannot turn up inside a part.

@@ -1,10 +1,10 @@
 #include "platform/native/MimeMessage.hpp"
 
+#include "platform/core/UtcTime.hpp"
 #include "platform/net/Base64.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 
 namespace wk {
 namespace {
@@ -41,12 +41,7 @@ std::string quotedName(const std::string& name)
 
 std::string rfc5322Date(std::chrono::system_clock::time_point date)
 {
-    std::time_t t = std::chrono::system_clock::to_time_t(date);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &utc);
-    return text;
+    return formatUtc(date, "%a, %d %b %Y %H:%M:%S +0000");
 }
 
 } // namespace
