@@ -15,7 +15,6 @@ public:
 
     const ImageSource& source() const { return m_source; }
     bool isLoaded() const { return m_natural.has_value(); }
-    void setDisplaySize(Size newSize) { m_displaySize = newSize; }
 
     Size size() const override;
     void draw(Painter& painter, const DrawState& state) const override;

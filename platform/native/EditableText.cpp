@@ -69,12 +69,6 @@ void EditableText::setText(std::string text)
     layout();
 }
 
-void EditableText::setTextColor(Color color)
-{
-    m_color = color;
-    layout();
-}
-
 bool EditableText::hasFocus() const { return m_focused && m_engine.input().keyboardFocus() == this; }
 
 void EditableText::takeFocus()

@@ -47,7 +47,6 @@ public:
     const std::string& text() const { return m_text; }
     // Replaces the text without an editing event; the text stops being a hint.
     void setText(std::string text);
-    void setTextColor(Color color);
     Color textColor() const { return m_color; }
     bool isHint() const { return m_isHint; }
 

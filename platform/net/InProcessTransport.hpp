@@ -43,7 +43,6 @@ public:
 
     // Every request handed over so far, downloads and blocking GETs included, in the order they were made.
     const std::vector<HttpRequest>& sent() const { return m_sent; }
-    void clearSent() { m_sent.clear(); }
 
 private:
     struct Switch {

@@ -38,7 +38,6 @@ public:
 
     // Lets the whole content area be drawn again, as at the start of a frame.
     void resetClip();
-    std::size_t cachedTextLines() const { return m_texts.size(); }
 
 private:
     // Edges are rounded one by one, so boxes that touch in points touch in pixels.

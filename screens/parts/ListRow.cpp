@@ -47,7 +47,6 @@ void ListRow::feedback(RowPhase phase)
 
 void ListRow::setHighlighted(bool highlighted)
 {
-    m_highlighted = highlighted;
     m_highlight->visible = highlighted;
     highlightChanged(highlighted);
 }

@@ -18,7 +18,6 @@ public:
     ListRow(Engine& engine, Size size);
 
     void feedback(RowPhase phase);
-    bool isHighlighted() const { return m_highlighted; }
 
     // The ListRow inside a table row's group, if it holds one.
     static ListRow* in(Group& tableRow);
@@ -32,7 +31,6 @@ private:
 
     Engine& m_engine;
     Image* m_highlight = nullptr;
-    bool m_highlighted = false;
 };
 
 } // namespace wk
