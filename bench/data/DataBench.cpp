@@ -1,3 +1,4 @@
+#include "bench/support/SeedTables.hpp"
 #include "bench/support/Timing.hpp"
 #include "data/ListQuery.hpp"
 #include "data/Paging.hpp"
@@ -30,11 +31,7 @@ double medianMs(const std::function<void()>& work) { return wk::bench::medianMs(
 void generate(const fs::path& file)
 {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("CREATE TABLE PC(id INTEGER PRIMARY KEY, seed TEXT, header TEXT, user TEXT, directions TEXT,"
-            " filename TEXT, pictures INTEGER, votes INTEGER, stars INTEGER, version TEXT, categories TEXT,"
-            " favourited INTEGER)");
-    db.exec("CREATE TABLE Versions(platform TEXT, version TEXT, latest INTEGER)");
-    db.exec("INSERT INTO Versions VALUES ('PC','1.7',0),('PC','1.8',1),('PC','1.9',1)");
+    bench::createSeedTables(db);
     const char* versions[] = {"1.7", "1.8", "1.9"};
     const char* categories[] = {"Caves", "Villages, Islands", "Waterfalls", "Floating mountains, Caves"};
     std::mt19937 random(7);
