@@ -24,12 +24,7 @@ protected:
 
 TEST_F(AdminTest, ApprovalListsAPendingUpload)
 {
-    seedservice::UploadRecord record;
-    record.platform = "PC";
-    record.seed = "Pend";
-    record.version = "1.8";
-    record.date = "2026-12-03";
-    ASSERT_TRUE(store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status(seedservice::Done{}); }).ok());
+    ASSERT_TRUE(addPendingUpload());
     const std::string list = "getUserUploads=Yes&platform=PC&sqlQuery=" +
                              escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50";
     EXPECT_EQ(get(list).body, "[[0]]");

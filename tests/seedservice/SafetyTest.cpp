@@ -85,12 +85,7 @@ protected:
 
 TEST_F(SafetyTest, InjectedFragmentsAreRefusedAndChangeNothing)
 {
-    seedservice::UploadRecord record;
-    record.platform = "PC";
-    record.seed = "Pend";
-    record.version = "1.8";
-    record.date = "2026-12-03";
-    ASSERT_TRUE(store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status(seedservice::Done{}); }).ok());
+    ASSERT_TRUE(addPendingUpload());
     std::string before = snapshot();
     for (std::string fragment : {
              "WHERE version='1.8' AND status='approved' ORDER BY id DESC; DROP TABLE \"PC\"",

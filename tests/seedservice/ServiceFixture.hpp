@@ -58,6 +58,17 @@ protected:
         return m_router->handle({"POST", "/seedscript.php", query, body});
     }
 
+    // A pending PC upload of version 1.8 without pictures, straight into the store; it gets id 1.
+    bool addPendingUpload()
+    {
+        seedservice::UploadRecord record;
+        record.platform = "PC";
+        record.seed = "Pend";
+        record.version = "1.8";
+        record.date = "2026-12-03";
+        return store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status(seedservice::Done{}); }).ok();
+    }
+
     seedservice::SeedRecord seed(const std::string& platform, int64_t id)
     {
         auto found = store().seed(platform, id);
