@@ -47,7 +47,7 @@ void App::launch()
     float offset = stageOffsetFor(m_options.model);
     m_engine.display().stageOffsetY = offset;
     m_engine.stage().y = offset;
-    m_engine.display().statusBar = StatusBarStyle::Dark;
+    m_engine.display().statusBar = statusBarFor(m_options.model);
 
     showSplash();
 

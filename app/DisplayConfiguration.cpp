@@ -18,6 +18,11 @@ Size screenSizeFor(const std::string& model)
 
 float stageOffsetFor(const std::string& model) { return model == "Kindle Fire" ? -20.0f : 0.0f; }
 
+StatusBarStyle statusBarFor(const std::string& model)
+{
+    return model == "Kindle Fire" ? StatusBarStyle::Hidden : StatusBarStyle::Dark;
+}
+
 DisplayConfig displayConfigurationFor(const std::string& model, int windowScale)
 {
     DisplayConfig config;

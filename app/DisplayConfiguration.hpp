@@ -22,6 +22,10 @@ Size screenSizeFor(const std::string& model);
 // The whole stage is drawn 20 points higher on a Kindle Fire.
 float stageOffsetFor(const std::string& model);
 
+// The dark status bar over the top of the content. A Kindle Fire keeps its system bar outside the app's
+// screen, which is why its stage moves up into those 20 points, so nothing is drawn over them there.
+StatusBarStyle statusBarFor(const std::string& model);
+
 // The display configuration the platform takes before launch: 320 x 480 logical points scaled to the model's
 // screen, 60 frames a second, pictures at windowScale pixels a point ("@2x" variants at 2).
 DisplayConfig displayConfigurationFor(const std::string& model, int windowScale);

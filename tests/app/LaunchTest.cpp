@@ -51,6 +51,13 @@ TEST(Launch, TheSplashShowsAndNoScreenYet)
     EXPECT_EQ(harness.engine().display().statusBar, StatusBarStyle::Dark);
 }
 
+TEST(Launch, AKindleFireUsesTheTopOfTheScreenForTheStageNotForAStatusBar)
+{
+    AppHarness harness({.model = "Kindle Fire"});
+    EXPECT_EQ(harness.engine().display().statusBar, StatusBarStyle::Hidden);
+    EXPECT_EQ(harness.engine().stage().y, -20);
+}
+
 TEST(Launch, AFaultyScreenModuleEndsTheAppWithAFailureCode)
 {
     AppHarness harness;
