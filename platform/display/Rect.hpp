@@ -11,7 +11,8 @@ struct Gradient {
     Color bottom;
 };
 
-// A filled rectangle: a plain colour or a vertical gradient, with an optional stroke.
+// A filled rectangle: a plain colour or a vertical gradient, with an optional stroke, and corners that
+// may be rounded (the panels, keys and sheets of the native controls).
 class Rect : public DisplayObject {
 public:
     Rect(float w, float h, Color fillColor = {})
@@ -20,9 +21,17 @@ public:
         , fill(fillColor)
     {
     }
+    Rect(float w, float h, float radius, Color fillColor)
+        : width(w)
+        , height(h)
+        , cornerRadius(radius)
+        , fill(fillColor)
+    {
+    }
 
     float width;
     float height;
+    float cornerRadius = 0;
     Color fill;
     std::optional<Gradient> gradient;
     std::optional<Color> strokeColor;
@@ -30,6 +39,9 @@ public:
 
     Size size() const override { return {width, height}; }
     void draw(Painter& painter, const DrawState& state) const override;
+
+private:
+    void drawRounded(Painter& painter, const DrawState& state) const;
 };
 
 } // namespace wk

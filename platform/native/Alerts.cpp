@@ -5,7 +5,6 @@
 #include "platform/display/Text.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"
-#include "platform/widgets/RoundedRect.hpp"
 
 #include <algorithm>
 
@@ -80,7 +79,7 @@ void Alerts::showNext()
     backdrop.onTap = [](const TapEvent&) { return true; };
 
     auto& panel = layer.add<Group>();
-    auto& background = panel.add<RoundedRect>(kPanelWidth, 0, look::kPanelRadius, look::kPanel);
+    auto& background = panel.add<Rect>(kPanelWidth, 0, look::kPanelRadius, look::kPanel);
     background.strokeColor = look::kPanelEdge;
 
     float y = kPadding + 4;

@@ -24,7 +24,7 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     , m_isHint(options.initial == InitialText::Hint && !m_text.empty())
 {
     setPosition(m_frame.x, m_frame.y);
-    auto& box = add<RoundedRect>(m_frame.width, m_frame.height, look::kCornerRadius, look::kFieldFill);
+    auto& box = add<Rect>(m_frame.width, m_frame.height, look::kCornerRadius, look::kFieldFill);
     box.strokeColor = look::kFieldEdge;
     m_clip = &add<Group>();
     m_clip->clip = Box{kInset - 2, 2, m_frame.width - 2 * kInset + 4, m_frame.height - 4};

@@ -5,7 +5,6 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/native/NativeLook.hpp"
-#include "platform/widgets/RoundedRect.hpp"
 
 #include <functional>
 #include <string>

@@ -145,9 +145,9 @@ void KeyboardPanel::addKey(const KeySpec& key, float x, float keyY)
     bool special = key.kind != KeySpec::Kind::Character && key.kind != KeySpec::Kind::Space;
     auto& cell = m_keys->add<Group>();
     cell.setPosition(x, keyY);
-    auto& shadow = cell.add<RoundedRect>(key.width, kKeyHeight, 5, kKeyShadow);
+    auto& shadow = cell.add<Rect>(key.width, kKeyHeight, 5, kKeyShadow);
     shadow.y = 1.5f;
-    auto& face = cell.add<RoundedRect>(key.width, kKeyHeight, 5, special ? kSpecialKey : kLetterKey);
+    auto& face = cell.add<Rect>(key.width, kKeyHeight, 5, special ? kSpecialKey : kLetterKey);
     if (!special)
         face.gradient = Gradient{kLetterKey, kLetterKeyBottom};
     bool shiftOn = key.kind == KeySpec::Kind::Shift && m_shift;

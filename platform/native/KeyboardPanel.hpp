@@ -2,7 +2,7 @@
 
 #include "platform/display/Group.hpp"
 #include "platform/display/Text.hpp"
-#include "platform/widgets/RoundedRect.hpp"
+#include "platform/display/Rect.hpp"
 
 #include <string>
 #include <vector>

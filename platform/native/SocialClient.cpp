@@ -8,7 +8,6 @@
 #include "platform/net/Transport.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "platform/widgets/Pressable.hpp"
-#include "platform/widgets/RoundedRect.hpp"
 
 namespace wk {
 namespace {
@@ -58,7 +57,7 @@ void SocialClient::login(std::string appId, std::vector<std::string> permissions
     auto& card = body.add<Group>();
     card.setPosition(kMargin, 30);
     float cardWidth = width - 2 * kMargin;
-    auto& panel = card.add<RoundedRect>(cardWidth, 0, look::kPanelRadius, look::kPanel);
+    auto& panel = card.add<Rect>(cardWidth, 0, look::kPanelRadius, look::kPanel);
     panel.strokeColor = look::kPanelEdge;
     auto& heading = card.add<Text>(fonts, "Worldkeys would like to post to your feed",
                                    TextStyle{{kSystemFontBold, 17}, look::kText, cardWidth - 32, TextAlign::Center});
@@ -73,7 +72,7 @@ void SocialClient::login(std::string appId, std::vector<std::string> permissions
     auto& button = card.add<Group>();
     float buttonWidth = cardWidth - 32;
     button.setPosition(16, details.y + details.height() + 22);
-    auto& face = button.add<RoundedRect>(buttonWidth, 44, look::kCornerRadius, Color{});
+    auto& face = button.add<Rect>(buttonWidth, 44, look::kCornerRadius, Color{});
     face.gradient = Gradient{look::kAccentLight, look::kAccent};
     auto& label = button.add<Text>(fonts, "Log in", TextStyle{{kSystemFontBold, 17}, look::kText, buttonWidth, TextAlign::Center});
     label.y = (44 - label.height()) / 2;
