@@ -127,7 +127,7 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
         if (outcome == DownloadOutcome::Replaced)
             checkStatus();
         else
-            m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
+            m_retry = m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
         return;
     }
     // The fallback has opened the app: this late download changes nothing.
@@ -205,7 +205,7 @@ void StartupSequence::waitForDatabase()
         hint.setPosition(0, 48);
         m_waitingNotice = WeakRef<Group>(&notice);
     }
-    if (!m_downloading)
+    if (!m_downloading && !m_context.engine.timers().isPending(m_retry))
         startDownload();
 }
 

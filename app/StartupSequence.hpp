@@ -45,6 +45,7 @@ private:
     int m_ticks = 0;
     bool m_finished = false;
     bool m_downloading = false;
+    TimerId m_retry = 0;
     // A first run without a database: the splash stays with a notice while downloads are retried.
     bool m_waitingForDatabase = false;
     WeakRef<Group> m_waitingNotice;

@@ -4,6 +4,7 @@
 #include "tests/harness/AppHarness.hpp"
 
 #include "app/AppState.hpp"
+#include "app/StartupSequence.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"
 
@@ -150,6 +151,8 @@ TEST(Startup, AFirstRunOfflineWaitsOnTheSplashAndOpensWhenTheNetworkComesBack)
     EXPECT_TRUE(harness.hasText("Internet connection required"));
     EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
     EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
+    // One attempt at a time, one a retry period, the fallback's tick starting no extra one.
+    EXPECT_LE(requestsContaining(harness, "db.sqlite"), 1 + 11000 / StartupSequence::kWaitingRetryMs);
 
     harness.network().clearSwitches();
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 4000));
