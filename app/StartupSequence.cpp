@@ -124,10 +124,13 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
     if (m_finished)
         return;
     if (m_waitingForDatabase) {
-        if (outcome == DownloadOutcome::Replaced)
+        // The app opens as soon as a database is here; the status answer, whenever it comes, sets stat.
+        if (outcome == DownloadOutcome::Replaced) {
             checkStatus();
-        else
+            finishStartup();
+        } else {
             m_retry = m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
+        }
         return;
     }
     // The fallback has opened the app: this late download changes nothing.

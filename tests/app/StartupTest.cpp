@@ -168,6 +168,8 @@ TEST(Startup, AFirstDownloadSlowerThanTheFallbackOpensTheAppWhenItArrives)
     EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
     EXPECT_FALSE(harness.hasText(kFeaturedShown));
     EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 1u) << "the download under way is awaited, not doubled";
+    // The status request goes unanswered: the app opens with the database all the same.
+    harness.network().drop("checkStat");
     EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 500));
 }
 
