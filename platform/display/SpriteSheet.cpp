@@ -23,7 +23,6 @@ void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops)
 {
     stop();
     m_timers = &timers;
-    m_playing = true;
     int steps = loops == Timers::kEndless ? Timers::kEndless : loops * m_layout.frameCount;
     m_timer = timers.every(*this, 1000.0 / framesPerSecond, steps, [this] {
         setFrame(m_frame + 1);
@@ -32,9 +31,8 @@ void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops)
 
 void SpriteSheet::stop()
 {
-    if (m_timers && m_playing)
+    if (m_timers)
         m_timers->cancel(m_timer);
-    m_playing = false;
 }
 
 void SpriteSheet::draw(Painter& painter, const DrawState& state) const

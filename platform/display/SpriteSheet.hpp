@@ -24,7 +24,8 @@ public:
     // Advances one frame every 1000 / framesPerSecond ms; `loops` times through the sheet, or endless (0).
     void play(Timers& timers, float framesPerSecond, int loops = Timers::kEndless);
     void stop();
-    bool isPlaying() const { return m_playing; }
+    // False again once a play with a count of loops has run through them.
+    bool isPlaying() const { return m_timers && m_timers->isPending(m_timer); }
 
     Size size() const override { return m_displaySize; }
     void draw(Painter& painter, const DrawState& state) const override;
@@ -36,7 +37,6 @@ private:
     int m_frame = 0;
     Timers* m_timers = nullptr;
     TimerId m_timer = 0;
-    bool m_playing = false;
 };
 
 } // namespace wk
