@@ -112,15 +112,19 @@ TEST_F(LifetimeProof, ScreenDestroyedByAnotherAnswerInTheSameFrameHearsNothing)
 
 TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkOverSockets)
 {
-    std::atomic<bool> answered = false;
+    std::atomic<bool> received = false;
+    std::atomic<bool> mayAnswer = false;
     test::LoopbackServer server;
     server.routes().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
         server.stall();
         res.set_content("late", "text/plain");
     });
     server.routes().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        received = true;
+        // Held until the test has stopped polling, or the answer could be read and delivered first.
+        while (!mayAnswer)
+            std::this_thread::sleep_for(1ms);
         res.set_content("quick", "text/plain");
-        answered = true;
     });
     server.start();
     engine.setTransport(std::make_unique<CurlTransport>());
@@ -128,11 +132,12 @@ TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkOverSockets)
     // The request is answered before the screen goes; the answer waiting in the socket must be dropped.
     auto screen = openScreen(server.url("/quick"), server.url("/stall"));
     auto end = std::chrono::steady_clock::now() + 5s;
-    while (!answered && std::chrono::steady_clock::now() < end) {
+    while (!received && std::chrono::steady_clock::now() < end) {
         engine.transport().poll(0);
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(answered);
+    mayAnswer = true;
+    ASSERT_TRUE(received);
     std::this_thread::sleep_for(50ms);
     // The screen's timers and transition must stay pending, so no frame runs before the removal.
     EXPECT_EQ(callbacks, 0);
