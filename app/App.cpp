@@ -3,7 +3,7 @@
 #include "app/AppScreens.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/SplashPictures.hpp"
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/native/Alerts.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppContext.hpp"
-#include "app/AppFolders.hpp"
-#include "app/AppSettings.hpp"
-#include "app/AppState.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppFolders.hpp"
+#include "state/AppSettings.hpp"
+#include "state/AppState.hpp"
 #include "platform/native/Device.hpp"
 #include "platform/native/MailComposer.hpp"
 #include "scenes/SceneRegistry.hpp"

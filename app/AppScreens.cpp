@@ -1,6 +1,6 @@
 #include "app/AppScreens.hpp"
 
-#include "app/AppContext.hpp"
+#include "state/AppContext.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/featured.hpp"
 

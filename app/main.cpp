@@ -1,14 +1,14 @@
 #include "app/App.hpp"
-#include "app/AppFolders.hpp"
+#include "state/AppFolders.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/StartupSequence.hpp"
 #include "app/tour.hpp"
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/driver/Driver.hpp"
-#include "platform/native/WidgetSheet.hpp"
+#include "app/WidgetSheet.hpp"
 #include "platform/net/CurlTransport.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include "app/tour.hpp"
 
-#include "app/AppFolders.hpp"
+#include "state/AppFolders.hpp"
 #include "platform/driver/Driver.hpp"
 
 #include <iostream>

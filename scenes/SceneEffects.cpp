@@ -1,6 +1,6 @@
 #include "scenes/SceneEffects.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 
 #include <array>

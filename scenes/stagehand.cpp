@@ -1,6 +1,6 @@
 #include "scenes/stagehand.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/native/Alerts.hpp"
 #include "scenes/ProtectedCall.hpp"

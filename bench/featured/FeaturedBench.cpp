@@ -5,9 +5,9 @@
 #include "data/LocalFiles.hpp"
 #include "data/Paging.hpp"
 #include "data/SortOrder.hpp"
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/net/InProcessTransport.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/featured.hpp"
 

@@ -1,7 +1,7 @@
 // Frame time of a busy headless scene at 2x through the display list, against the same primitives
 // drawn with direct SDL calls (the floor).
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"

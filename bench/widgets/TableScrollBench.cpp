@@ -1,9 +1,9 @@
 // Scrolls a 10,000-row table headless at 2x and prints frame times, row objects alive and memory.
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/input/InputDispatcher.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 #include "platform/widgets/TableView.hpp"
 
 #include <algorithm>

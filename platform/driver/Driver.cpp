@@ -1,6 +1,6 @@
 #include "platform/driver/Driver.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/driver/ScriptParser.hpp"

@@ -1,6 +1,6 @@
 #include "platform/driver/ScreenReader.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Text.hpp"
 
 #include <algorithm>

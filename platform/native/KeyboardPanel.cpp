@@ -1,6 +1,6 @@
 #include "platform/native/KeyboardPanel.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/native/NativeLook.hpp"

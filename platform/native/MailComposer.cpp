@@ -1,6 +1,6 @@
 #include "platform/native/MailComposer.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/core/UtcTime.hpp"
 #include "platform/display/Image.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/core/Lifetime.hpp"
 
 #include <utility>

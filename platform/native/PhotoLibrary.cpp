@@ -1,6 +1,6 @@
 #include "platform/native/PhotoLibrary.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/native/SheetPanel.hpp"

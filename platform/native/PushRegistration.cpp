@@ -1,6 +1,6 @@
 #include "platform/native/PushRegistration.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/native/SheetPanel.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"

@@ -1,6 +1,6 @@
 #include "platform/native/SocialClient.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/native/NativeLook.hpp"

@@ -1,6 +1,6 @@
 #include "platform/widgets/ActivityIndicator.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 
 namespace wk {
 

@@ -1,6 +1,6 @@
 #include "platform/widgets/Button.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/widgets/Pressable.hpp"
 
 namespace wk {

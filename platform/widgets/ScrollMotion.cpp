@@ -1,7 +1,7 @@
 #include "platform/widgets/ScrollMotion.hpp"
 
 #include "platform/core/Easing.hpp"
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/widgets/ScrollView.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/widgets/TabBar.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/widgets/Pressable.hpp"
 

@@ -1,6 +1,6 @@
 #include "screens/parts/ListExits.hpp"
 
-#include "app/AppState.hpp"
+#include "state/AppState.hpp"
 
 namespace wk {
 

@@ -1,6 +1,6 @@
 #include "screens/parts/ListFooterRow.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Text.hpp"
 
 namespace wk {

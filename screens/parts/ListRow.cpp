@@ -1,6 +1,6 @@
 #include "screens/parts/ListRow.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 
 namespace wk {

@@ -1,6 +1,6 @@
 #include "screens/parts/ListToolbar.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/widgets/Button.hpp"

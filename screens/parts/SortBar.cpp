@@ -1,6 +1,6 @@
 #include "screens/parts/SortBar.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/widgets/Pressable.hpp"

@@ -1,6 +1,6 @@
 #include "tests/harness/AppHarness.hpp"
 
-#include "app/AppState.hpp"
+#include "state/AppState.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/native/Device.hpp"
 #include "platform/native/Alerts.hpp"

@@ -1,4 +1,4 @@
-#include "app/AppFolders.hpp"
+#include "state/AppFolders.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/AppFolders.hpp"
-#include "app/AppSettings.hpp"
+#include "state/AppFolders.hpp"
+#include "state/AppSettings.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
 

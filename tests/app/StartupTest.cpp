@@ -3,7 +3,7 @@
 
 #include "tests/harness/AppHarness.hpp"
 
-#include "app/AppState.hpp"
+#include "state/AppState.hpp"
 #include "app/StartupSequence.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"

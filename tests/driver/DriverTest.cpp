@@ -1,9 +1,9 @@
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/driver/Driver.hpp"
 #include "platform/input/InputDispatcher.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "app/AppContext.hpp"
-#include "app/AppState.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"

@@ -1,6 +1,6 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "app/AppState.hpp"
+#include "state/AppState.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/SeedDatabase.hpp"
 #include "scenes/stagehand.hpp"

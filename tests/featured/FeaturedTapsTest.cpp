@@ -1,6 +1,6 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "app/AppState.hpp"
+#include "state/AppState.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "scenes/stagehand.hpp"
 

@@ -5,7 +5,7 @@
 #include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/input/InputDispatcher.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Router.hpp"

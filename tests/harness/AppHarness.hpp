@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/App.hpp"
-#include "app/AppFolders.hpp"
-#include "platform/core/Engine.hpp"
+#include "state/AppFolders.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/net/InProcessTransport.hpp"
 

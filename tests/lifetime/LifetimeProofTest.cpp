@@ -1,4 +1,4 @@
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/net/CurlTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/render/SdlRenderer.hpp"
 
 #include <SDL2/SDL.h>

@@ -4,7 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/SpriteSheet.hpp"
 #include "platform/display/Text.hpp"
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/net/Transport.hpp"

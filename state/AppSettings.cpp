@@ -1,6 +1,6 @@
-#include "app/AppSettings.hpp"
+#include "state/AppSettings.hpp"
 
-#include "app/BuildSettings.hpp"
+#include "state/BuildSettings.hpp"
 
 namespace wk {
 namespace {

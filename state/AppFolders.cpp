@@ -1,6 +1,6 @@
-#include "app/AppFolders.hpp"
+#include "state/AppFolders.hpp"
 
-#include "app/BuildSettings.hpp"
+#include "state/BuildSettings.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppFolders.hpp"
-#include "app/AppSettings.hpp"
+#include "state/AppFolders.hpp"
+#include "state/AppSettings.hpp"
 #include "platform/core/Lifetime.hpp"
 
 namespace wk {

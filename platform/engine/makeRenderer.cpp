@@ -1,6 +1,6 @@
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 
-#include "platform/core/Engine.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/render/SdlRenderer.hpp"
 
 namespace wk {

@@ -1,6 +1,6 @@
-#include "platform/native/WidgetSheet.hpp"
+#include "app/WidgetSheet.hpp"
 
-#include "platform/render/makeRenderer.hpp"
+#include "platform/engine/makeRenderer.hpp"
 #include "tests/widgets/TestScreen.hpp"
 
 #include <gtest/gtest.h>

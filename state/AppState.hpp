@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageEntry.hpp"
+#include "state/PageEntry.hpp"
 #include "data/Platform.hpp"
 #include "data/Versions.hpp"
 
