@@ -125,7 +125,7 @@ void buttonsScreen(Writer& out)
             bool wide = button.width() > 64;
             if (wide && state == 0)
                 y += 24;
-            button.setPosition(wide ? 12 + 104.0f * state : 110 + 70.0f * state, y);
+            button.setPosition(wide ? 12 + 104.0f * static_cast<float>(state) : 110 + 70.0f * static_cast<float>(state), y);
             rowHeight = std::max(rowHeight, button.height());
             if (state == 1)
                 toPress.push_back({button.x + button.width() / 2, button.y + button.height() / 2});
@@ -161,7 +161,7 @@ void seedRow(Engine& engine, Group& row, std::size_t index, bool highlighted)
         .setPosition(24, 3);
     int halves = static_cast<int>((index * 3) % 10) + 1;
     for (int s = 0; s < 5; ++s) {
-        float sx = 24 + 13.0f * s;
+        float sx = 24 + 13.0f * static_cast<float>(s);
         row.add<Image>(engine.images(), ImageSource{"stars/smallEmpty.png"}).setPosition(sx, 23);
         if (2 * s + 2 <= halves)
             row.add<Image>(engine.images(), ImageSource{"stars/smallFull.png"}).setPosition(sx, 23);
@@ -245,7 +245,7 @@ void tabBarScreen(Writer& out)
     SheetScreen screen(engine, "Tab bar");
     for (int selected = 0; selected < 4; ++selected) {
         auto& tabs = platformTabs(engine, screen.group(), selected);
-        tabs.y = kBodyTop + 30 + 90.0f * selected;
+        tabs.y = kBodyTop + 30 + 90.0f * static_cast<float>(selected);
         screen.label("selected: " + std::to_string(selected), 12, tabs.y - 20, 12, kGrey, true);
     }
     out.shot("tabbar");

@@ -101,14 +101,15 @@ RgbImage paintWorldMap(std::string_view seedText, int pictureNumber, int width, 
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x <= columns; ++x) {
             elevation[static_cast<std::size_t>(y * (columns + 1) + x)] =
-                spread(elevationNoise.fractal(originX + x * kScale, originY + y * kScale, 5));
+                spread(elevationNoise.fractal(originX + static_cast<float>(x) * kScale, originY + static_cast<float>(y) * kScale, 5));
         }
     }
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             float height0 = elevation[static_cast<std::size_t>(y * (columns + 1) + x)];
             float east = elevation[static_cast<std::size_t>(y * (columns + 1) + x + 1)];
-            float moisture = moistureNoise.fractal(originX + x * kScale * 0.7f, originY + y * kScale * 0.7f, 3);
+            float moisture = moistureNoise.fractal(originX + static_cast<float>(x) * kScale * 0.7f,
+                                                   originY + static_cast<float>(y) * kScale * 0.7f, 3);
             Colour colour = biome(height0, moisture);
             float detail = 0.92f + 0.16f * elevationNoise.scatter(x, y);
             // Land lit from the west; water lies flat.

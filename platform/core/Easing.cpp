@@ -31,7 +31,7 @@ constexpr std::array kCurves{linear, inOutQuad, outQuad, inExpo, outExpo, inOutE
 
 float ease(Easing easing, float t)
 {
-    return kCurves[static_cast<int>(easing)](std::clamp(t, 0.0f, 1.0f));
+    return kCurves[static_cast<std::size_t>(easing)](std::clamp(t, 0.0f, 1.0f));
 }
 
 } // namespace wk

@@ -48,7 +48,7 @@ std::optional<Size> ImageLibrary::naturalSize(const ImageSource& source)
         return std::nullopt;
     bool hiRes = file.stem().string().ends_with("@2x");
     float perPoint = hiRes ? 2.0f : 1.0f;
-    return Size{picture->w / perPoint, picture->h / perPoint};
+    return Size{static_cast<float>(picture->w) / perPoint, static_cast<float>(picture->h) / perPoint};
 }
 
 SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)

@@ -32,13 +32,14 @@ void fillRounded(Painter& painter, const Transform& transform, Box box, float r,
     };
     int cornerRows = static_cast<int>(std::ceil(r / kRowStep));
     for (int i = 0; i < cornerRows; ++i) {
-        float offset = i * kRowStep;
+        float offset = static_cast<float>(i) * kRowStep;
         float fromCentre = r - (offset + kRowStep / 2);
         float inset = r - std::sqrt(std::max(0.0f, r * r - fromCentre * fromCentre));
         row(box.y + offset, inset);
         row(box.bottom() - offset - kRowStep, inset);
     }
-    Box middle{box.x, box.y + cornerRows * kRowStep, box.width, box.height - 2 * cornerRows * kRowStep};
+    float cornerHeight = static_cast<float>(cornerRows) * kRowStep;
+    Box middle{box.x, box.y + cornerHeight, box.width, box.height - 2 * cornerHeight};
     if (middle.isEmpty())
         return;
     Color middleTop = colourAt(middle.y);

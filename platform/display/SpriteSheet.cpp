@@ -44,9 +44,9 @@ void SpriteSheet::draw(Painter& painter, const DrawState& state) const
     DrawState own = childState(state);
     // The file's pixels per point: 2 for an "@2x" sheet.
     float pixelsPerPoint = m_layout.frameSize.width > 0
-                               ? static_cast<float>(surface->w) / (m_layout.frameSize.width * m_layout.frameCount)
+                               ? static_cast<float>(surface->w) / (m_layout.frameSize.width * static_cast<float>(m_layout.frameCount))
                                : 1.0f;
-    Box source{m_frame * m_layout.frameSize.width * pixelsPerPoint, 0, m_layout.frameSize.width * pixelsPerPoint,
+    Box source{static_cast<float>(m_frame) * m_layout.frameSize.width * pixelsPerPoint, 0, m_layout.frameSize.width * pixelsPerPoint,
                m_layout.frameSize.height * pixelsPerPoint};
     painter.drawImage(file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
                       source);

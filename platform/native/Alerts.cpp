@@ -105,8 +105,9 @@ void Alerts::showNext()
     };
     bool sideBySide = labels.size() == 2 && labelFits(kPanelWidth / 2);
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        Box box = sideBySide ? Box{i * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight}
-                             : Box{0, y + i * kButtonHeight, kPanelWidth, kButtonHeight};
+        auto place = static_cast<float>(i);
+        Box box = sideBySide ? Box{place * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight}
+                             : Box{0, y + place * kButtonHeight, kPanelWidth, kButtonHeight};
         auto& line = panel.add<Rect>(box.width, 1, look::kSeparator);
         line.setPosition(box.x, box.y);
         if (sideBySide && i == 1) {

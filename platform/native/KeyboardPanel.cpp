@@ -132,19 +132,19 @@ void KeyboardPanel::build()
         for (auto& key : rows[r])
             rowWidth += key.width + kKeyGap;
         rowWidth -= kKeyGap;
-        float x = (width - rowWidth) / 2;
+        float keyX = (width - rowWidth) / 2;
         for (auto& key : rows[r]) {
-            addKey(key, x, kTopGap + kRowPitch * static_cast<float>(r));
-            x += key.width + kKeyGap;
+            addKey(key, keyX, kTopGap + kRowPitch * static_cast<float>(r));
+            keyX += key.width + kKeyGap;
         }
     }
 }
 
-void KeyboardPanel::addKey(const KeySpec& key, float x, float keyY)
+void KeyboardPanel::addKey(const KeySpec& key, float keyX, float keyY)
 {
     bool special = key.kind != KeySpec::Kind::Character && key.kind != KeySpec::Kind::Space;
     auto& cell = m_keys->add<Group>();
-    cell.setPosition(x, keyY);
+    cell.setPosition(keyX, keyY);
     auto& shadow = cell.add<Rect>(key.width, kKeyHeight, 5, kKeyShadow);
     shadow.y = 1.5f;
     auto& face = cell.add<Rect>(key.width, kKeyHeight, 5, special ? kSpecialKey : kLetterKey);

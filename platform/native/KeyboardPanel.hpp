@@ -40,7 +40,7 @@ private:
         float width;
     };
     void build();
-    void addKey(const KeySpec& key, float x, float y);
+    void addKey(const KeySpec& key, float keyX, float keyY);
     void press(const KeySpec& key);
 
     Engine& m_engine;

@@ -13,8 +13,8 @@ std::string PushRegistration::tokenFor(const std::string& deviceId)
     std::string token;
     for (std::uint64_t part = 0; part < 4; ++part) {
         std::uint64_t hash = 0xcbf29ce484222325ull ^ part;
-        for (unsigned char c : "push:" + deviceId) {
-            hash ^= c;
+        for (char c : "push:" + deviceId) {
+            hash ^= static_cast<unsigned char>(c);
             hash *= 0x100000001b3ull;
         }
         char hex[17];

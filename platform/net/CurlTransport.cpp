@@ -28,12 +28,12 @@ const HttpResponse kNoAnswer{0, {}, true};
 } // namespace
 
 struct CurlTransport::Transfer {
-    Transfer(CURLM* multi, Owner& owner, HttpRequest request, Completion done)
-        : multi(multi)
+    Transfer(CURLM* multiHandle, Owner& boundTo, HttpRequest sent, Completion completion)
+        : multi(multiHandle)
         , easy(curl_easy_init())
-        , owner(&owner)
-        , request(std::move(request))
-        , done(std::move(done))
+        , owner(&boundTo)
+        , request(std::move(sent))
+        , done(std::move(completion))
     {
     }
     ~Transfer()

@@ -32,7 +32,8 @@ std::string readFile(const fs::path& file)
 std::size_t requestsContaining(AppHarness& harness, const std::string& part)
 {
     const auto& sent = harness.network().sent();
-    return std::count_if(sent.begin(), sent.end(), [&](const HttpRequest& r) { return r.url.find(part) != r.url.npos; });
+    return static_cast<std::size_t>(
+        std::count_if(sent.begin(), sent.end(), [&](const HttpRequest& r) { return r.url.find(part) != r.url.npos; }));
 }
 
 // A device that has run the app before: its documents folder holds the database of that run.

@@ -192,7 +192,7 @@ TEST_P(SeedDatabaseTest, ReadSeedFindsOneRowByNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, SeedDatabaseTest, ::testing::Values(ColumnKind::Integer, ColumnKind::Text),
-                         [](const auto& info) { return info.param == ColumnKind::Integer ? "Integer" : "Text"; });
+                         [](const auto& testCase) { return testCase.param == ColumnKind::Integer ? "Integer" : "Text"; });
 
 class SeedDatabaseFileTest : public ::testing::Test {
 protected:

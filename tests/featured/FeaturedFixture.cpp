@@ -44,7 +44,7 @@ public:
         screen->add<Rect>(320, 480, Color::rgb(0x000000));
         std::string title = m_name;
         if (m_name == "seed" && state.which >= 1 && static_cast<std::size_t>(state.which) <= state.pageTable.size())
-            title += " " + std::to_string(std::get<std::int64_t>(state.pageTable[state.which - 1]));
+            title += " " + std::to_string(std::get<std::int64_t>(state.pageTable[static_cast<std::size_t>(state.which - 1)]));
         screen->add<Text>(m_context.engine.fonts(), title).setPosition(20, 100);
         auto& back = screen->add<Text>(m_context.engine.fonts(), "Back");
         back.setPosition(20, 200);

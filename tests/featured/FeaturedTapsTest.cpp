@@ -69,8 +69,8 @@ TEST_P(FeaturedTapTest, LeavesTheListStateForTheNextScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, FeaturedTapTest, ::testing::ValuesIn(kTapCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.name;
                              for (char& c : name)
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;

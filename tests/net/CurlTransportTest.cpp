@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Each, CurlDownloads,
                                          DownloadCase{"NotFound", "/missing", false, 404, "old copy"},
                                          DownloadCase{"CutOff", "/cut", true, 0, "old copy"},
                                          DownloadCase{"Refused", "", true, 0, "old copy"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CurlTransportTest, DownloadThatCannotBeWrittenIsAnError)
 {

@@ -104,13 +104,13 @@ TEST_P(InProcessSwitches, ApplyToMatchingUrlsOnly)
 INSTANTIATE_TEST_SUITE_P(
     Each, InProcessSwitches,
     testing::Values(
-        SwitchCase{"Drop", [](auto& t, auto& part) { t.drop(part); }, false, std::nullopt},
-        SwitchCase{"Fail", [](auto& t, auto& part) { t.fail(part); }, false, HttpResponse{0, "", true}},
-        SwitchCase{"Status", [](auto& t, auto& part) { t.setStatus(503, part); }, true,
+        SwitchCase{"Drop", [](auto& transport, auto& part) { transport.drop(part); }, false, std::nullopt},
+        SwitchCase{"Fail", [](auto& transport, auto& part) { transport.fail(part); }, false, HttpResponse{0, "", true}},
+        SwitchCase{"Status", [](auto& transport, auto& part) { transport.setStatus(503, part); }, true,
                    HttpResponse{503, "answer to http://s/odd?x=1", false}},
-        SwitchCase{"CutInHalf", [](auto& t, auto& part) { t.damage(InProcessTransport::Damage::CutInHalf, part); },
+        SwitchCase{"CutInHalf", [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::CutInHalf, part); },
                    true, HttpResponse{200, "answer to htt", false}},
-        SwitchCase{"Garble", [](auto& t, auto& part) { t.damage(InProcessTransport::Damage::Garble, part); }, true,
+        SwitchCase{"Garble", [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::Garble, part); }, true,
                    HttpResponse{200, [] {
                                     std::string garbled = "answer to http://s/odd?x=1";
                                     for (auto& byte : garbled)
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     return garbled;
                                 }(),
                                 false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InProcessTransportTest, DelaySwitchHoldsOnlyMatchingAnswers)
 {
@@ -233,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DownloadCase{"Ok", "http://s/db", [](auto&) {}, {200, "", false}, "answer to http://s/db"},
         DownloadCase{"NotFound", "http://s/missing", [](auto&) {}, {404, "", false}, "old copy"},
-        DownloadCase{"ServerError", "http://s/db", [](auto& t) { t.setStatus(500); }, {500, "", false}, "old copy"},
-        DownloadCase{"Failed", "http://s/db", [](auto& t) { t.fail(); }, {0, "", true}, "old copy"},
-        DownloadCase{"CutInHalf", "http://s/db", [](auto& t) { t.damage(InProcessTransport::Damage::CutInHalf); },
+        DownloadCase{"ServerError", "http://s/db", [](auto& transport) { transport.setStatus(500); }, {500, "", false}, "old copy"},
+        DownloadCase{"Failed", "http://s/db", [](auto& transport) { transport.fail(); }, {0, "", true}, "old copy"},
+        DownloadCase{"CutInHalf", "http://s/db", [](auto& transport) { transport.damage(InProcessTransport::Damage::CutInHalf); },
                      {200, "", false}, "answer to "},
         DownloadCase{"DamagedError", "http://s/missing",
-                     [](auto& t) { t.damage(InProcessTransport::Damage::Garble); }, {404, "", false}, "old copy"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                     [](auto& transport) { transport.damage(InProcessTransport::Damage::Garble); }, {404, "", false}, "old copy"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InProcessTransportTest, DownloadIntoAMissingFolderIsAnError)
 {

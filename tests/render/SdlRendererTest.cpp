@@ -116,7 +116,9 @@ TEST(SdlRenderer, TextStaysInsideItsMeasuredBox)
         for (int x = 0; x < scene.renderer->mapping().pixelWidth; ++x) {
             if (scene.renderer->pixelAt(x, y).r < 64)
                 continue;
-            bool within = x >= drawn.x - 1 && x <= drawn.right() + 1 && y >= drawn.y - 1 && y <= drawn.bottom() + 1;
+            auto px = static_cast<float>(x);
+            auto py = static_cast<float>(y);
+            bool within = px >= drawn.x - 1 && px <= drawn.right() + 1 && py >= drawn.y - 1 && py <= drawn.bottom() + 1;
             (within ? inside : outside)++;
         }
     EXPECT_GT(inside, 200);

@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Effects, TouchesDuringAChange,
                                            TouchCase{"toRight", {60, 240}, ""},
                                            TouchCase{"toBottom", {160, 460}, "alpha"},
                                            TouchCase{"toBottom", {160, 100}, ""}),
-                         [](const ::testing::TestParamInfo<TouchCase>& info) {
-                             std::string effect = *info.param.effect ? info.param.effect : "noEffect";
-                             return effect + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<TouchCase>& testCase) {
+                             std::string effect = *testCase.param.effect ? testCase.param.effect : "noEffect";
+                             return effect + "_" + std::to_string(testCase.index);
                          });
 
 } // namespace

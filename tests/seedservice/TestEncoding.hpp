@@ -9,9 +9,9 @@ inline std::string base64(std::string_view bytes)
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+        unsigned value = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
         if (i + 1 < bytes.size())
-            value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+            value |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
         if (i + 2 < bytes.size())
             value |= static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[(value >> 18) & 63];

@@ -36,7 +36,7 @@ std::size_t filesUnder(const std::filesystem::path& folder)
     std::size_t count = 0;
     if (std::filesystem::exists(folder)) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            count += entry.is_regular_file() ? 1 : 0;
+            count += entry.is_regular_file() ? 1u : 0u;
     }
     return count;
 }
@@ -75,7 +75,7 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     ASSERT_EQ(record.date.size(), 10u);
 
     auto folder = dir() / "seeds/user_uploads/PC/1.8" / record.date.substr(0, 4) / record.date.substr(5);
-    for (int n = 1; n <= 3; ++n)
+    for (std::size_t n = 1; n <= 3; ++n)
         EXPECT_EQ(readAll(folder / (record.filename + std::to_string(n) + ".jpg")), pictures[n - 1]) << n;
     // The same file over the app's download path.
     auto served = router().handle({"GET", "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
@@ -103,7 +103,7 @@ TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
     EXPECT_EQ(filesUnder(dir() / "seeds/user_uploads"), 3u);
     std::size_t pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
-        pictures += entry.path().extension() == ".jpg" ? 1 : 0;
+        pictures += entry.path().extension() == ".jpg" ? 1u : 0u;
     EXPECT_EQ(pictures, 3u);
     EXPECT_FALSE(std::filesystem::exists(dir().parent_path() / "evil_u1_1.jpg"));
 }
