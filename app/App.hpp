@@ -75,7 +75,6 @@ private:
     std::unique_ptr<PhotoLibrary> m_photos;
     std::unique_ptr<SocialClient> m_social;
     AppState m_state;
-    // Declared after the state it writes (isDownloading), so its work is cancelled while the state exists.
     Owner m_backgroundWork;
     SceneRegistry m_scenes;
     WeakRef<DisplayObject> m_launchPicture;

@@ -102,7 +102,7 @@ void StartupSequence::probeConnectivity()
         return;
     }
     // Start-up does not wait for the button.
-    m_context.alerts.show("Internet connection required",
+    m_context.alerts.show(*this, "Internet connection required",
                           "This app requires an internet connection to display all the latest seeds.", {"Ok"});
     if (std::filesystem::exists(m_context.folders.documents / kSeedDatabaseFile))
         finishStartup();

@@ -327,7 +327,7 @@ void alertScreens(Writer& out)
     for (const auto& sample : samples) {
         SheetScreen screen(engine, "Favorites");
         Alerts alerts(engine);
-        alerts.show(sample.title, sample.message, sample.buttons);
+        alerts.show(screen.group(), sample.title, sample.message, sample.buttons);
         out.shot(sample.file);
     }
 }
@@ -380,7 +380,7 @@ void mailScreen(Writer& out)
     SheetScreen screen(engine, "");
     auto resources = engine.images().folders().resources;
     MailComposer composer(engine, engine.images().folders().temporary, MailAvailability::Available);
-    composer.compose(MailMessage{{""},
+    composer.compose(screen.group(), MailMessage{{""},
                                  "Stonebound Seed",
                                  "Hey,<br>I just found the seed 'Glacier' in the iPhone app <b>Worldkeys \xE2\x80\x94 For "
                                  "Stonebound</b>. Extremely awesome seed for the Pocket Edition! Check it "
@@ -395,7 +395,7 @@ void photoScreen(Writer& out)
     SheetScreen screen(engine, "");
     auto resources = engine.images().folders().resources;
     PhotoLibrary library(engine, resources / "categories");
-    library.pick([](auto) {});
+    library.pick(screen.group(), [](auto) {});
     out.shot("photos", SheetPanel::kSlideMs + 20);
 }
 
@@ -404,7 +404,7 @@ void socialScreen(Writer& out)
     Engine& engine = out.engine;
     SheetScreen screen(engine, "");
     SocialClient client(engine, "http://127.0.0.1/graph/");
-    client.login("1234567890", {"publish_stream"}, [](const SocialEvent&) {});
+    client.login(screen.group(), "1234567890", {"publish_stream"}, [](const SocialEvent&) {});
     out.shot("social", SheetPanel::kSlideMs + 20);
 }
 

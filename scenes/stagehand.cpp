@@ -247,8 +247,7 @@ bool Stagehand::emptySlot(Slot slot)
         failure = protectedCall([&] { hooks->clean(); });
     // The old screen may be running the callback that led here (a pop-up's close button), so it goes
     // at the end of the event.
-    auto holder = std::make_shared<std::unique_ptr<DisplayObject>>(std::move(taken));
-    m_engine.defer([holder] { holder->reset(); });
+    m_engine.destroyLater(std::move(taken));
     if (failure) {
         reportError("Failed to clean object '" + old.name + "' - Please verify the localGroup.clean() function.",
                     *failure);
@@ -397,11 +396,7 @@ void Stagehand::reportError(const std::string& text, const std::string& detail)
         finish();
         return;
     }
-    WeakRef<Owner> alive(m_owner);
-    m_alerts.show("Stagehand Class - ERROR", message, {"OK"}, [alive, finish](AlertResult) {
-        if (alive)
-            finish();
-    });
+    m_alerts.show(m_owner, "Stagehand Class - ERROR", message, {"OK"}, [finish](AlertResult) { finish(); });
 }
 
 } // namespace wk

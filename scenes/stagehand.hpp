@@ -172,7 +172,7 @@ private:
 
     std::map<std::string, std::unique_ptr<SceneModule>> m_modules;
     std::vector<std::unique_ptr<SceneModule>> m_discarded;
-    // Last, so that its timers stop before anything they use is destroyed.
+    // What the manager's own timers, effects and alerts are bound to.
     Owner m_owner;
 };
 

@@ -105,7 +105,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
                           currentUnixSeconds(), m_state.isDownloading);
 
     m_seenList = readSeenList(documents, m_platform);
-    checkHasRated(documents, context.alerts, context.system, context.settings.storeReviewUrl);
+    checkHasRated(*this, documents, context.alerts, context.system, context.settings.storeReviewUrl);
 
     // A database that can't be opened lists nothing: the user sees "No seeds available yet".
     if (auto database = SeedDatabase::open(documents / kSeedDatabaseFile))
@@ -229,10 +229,7 @@ void FeaturedScreen::rowTouched(const RowEvent& event)
         return;
     }
     // The footer row goes away with the page it asks for; not from inside its own touch.
-    m_context.engine.defer([screen = WeakRef<Group>(this), this] {
-        if (screen)
-            loadMore();
-    });
+    m_context.engine.defer(*this, [this] { loadMore(); });
 }
 
 void FeaturedScreen::openSeed(std::size_t position)

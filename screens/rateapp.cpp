@@ -65,8 +65,8 @@ int lastTwoDigits(std::string_view text)
 
 } // namespace
 
-std::optional<AlertId> checkHasRated(const std::filesystem::path& documents, Alerts& alerts, System& system,
-                                     const std::string& storeReviewUrl)
+std::optional<AlertId> checkHasRated(Owner& owner, const std::filesystem::path& documents, Alerts& alerts,
+                                     System& system, const std::string& storeReviewUrl)
 {
     const std::filesystem::path file = documents / kHasRatedFile;
     auto text = readTextFile(file);
@@ -81,7 +81,7 @@ std::optional<AlertId> checkHasRated(const std::filesystem::path& documents, Ale
         replaceTextFile(file, *stage + " false " + std::to_string(lastTwoDigits(*text) + 1));
         return std::nullopt;
     }
-    return alerts.show("", kPromptMessage, {"Rate this app", "Nope"},
+    return alerts.show(owner, "", kPromptMessage, {"Rate this app", "Nope"},
                 [file, stage = *stage, &system, storeReviewUrl](AlertResult result) {
                     if (!result.button)
                         return;

@@ -41,36 +41,27 @@ TransitionId Animator::start(Animatable& target, TransitionSpec spec)
     transition.easing = spec.easing;
     transition.onComplete = std::move(spec.onComplete);
 
-    auto id = m_nextId++;
-    transition.binding = target.bind([this, id] { m_running.erase(id); });
-    m_running.emplace(id, std::move(transition));
-    return id;
+    return m_running.add(target, std::move(transition));
 }
 
-void Animator::cancel(TransitionId id)
-{
-    auto it = m_running.find(id);
-    if (it == m_running.end())
-        return;
-    it->second.target->unbind(it->second.binding);
-    m_running.erase(it);
-}
+void Animator::cancel(TransitionId id) { m_running.remove(id); }
 
 void Animator::cancelAll(Animatable& target)
 {
-    for (auto it = m_running.begin(); it != m_running.end();) {
-        auto next = std::next(it);
-        if (it->second.target == &target)
-            cancel(it->first);
-        it = next;
-    }
+    std::vector<TransitionId> doomed;
+    for (const auto& [id, slot] : m_running)
+        if (slot.entry.target == &target)
+            doomed.push_back(id);
+    for (auto id : doomed)
+        m_running.remove(id);
 }
 
 void Animator::step(double nowMs)
 {
     m_now = nowMs;
     std::vector<TransitionId> finished;
-    for (auto& [id, transition] : m_running) {
+    for (auto& [id, slot] : m_running) {
+        Transition& transition = slot.entry;
         if (nowMs < transition.startMs)
             continue;
         // Start values are read when the delay has passed, so chained motions start where the last one ended.
@@ -88,14 +79,9 @@ void Animator::step(double nowMs)
             finished.push_back(id);
     }
     for (auto id : finished) {
-        auto it = m_running.find(id);
-        if (it == m_running.end())
-            continue; // an earlier completion cancelled it
-        auto onComplete = std::move(it->second.onComplete);
-        it->second.target->unbind(it->second.binding);
-        m_running.erase(it);
-        if (onComplete)
-            onComplete();
+        // An earlier completion may have cancelled it.
+        if (auto done = m_running.take(id); done && done->onComplete)
+            done->onComplete();
     }
 }
 

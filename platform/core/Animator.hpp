@@ -1,11 +1,10 @@
 #pragma once
 
 #include "platform/core/Easing.hpp"
-#include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -54,7 +53,6 @@ private:
     };
     struct Transition {
         Animatable* target;
-        Owner::BindingKey binding;
         std::vector<Channel> channels;
         double startMs;
         double durationMs;
@@ -63,8 +61,7 @@ private:
         std::function<void()> onComplete;
     };
 
-    std::map<TransitionId, Transition> m_running;
-    TransitionId m_nextId = 1;
+    OwnerBound<Transition> m_running;
     double m_now = 0;
 };
 

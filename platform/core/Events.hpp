@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -36,11 +36,8 @@ private:
     struct Listener {
         std::string name;
         std::function<void(const RuntimeEvent&)> call;
-        Owner* owner;
-        Owner::BindingKey binding;
     };
-    std::map<ListenerId, Listener> m_listeners;
-    ListenerId m_nextId = 1;
+    OwnerBound<Listener> m_listeners;
 };
 
 } // namespace wk

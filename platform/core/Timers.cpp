@@ -1,7 +1,6 @@
 #include "platform/core/Timers.hpp"
 
 #include <algorithm>
-#include <vector>
 
 namespace wk {
 
@@ -17,19 +16,18 @@ TimerId Timers::every(Owner& owner, double periodMs, int count, std::function<vo
 
 TimerId Timers::add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire)
 {
-    auto id = m_nextId++;
-    auto binding = owner.bind([this, id] { m_timers.erase(id); });
-    m_timers.emplace(id, Timer{m_now + std::max(0.0, delayMs), periodMs, count, std::move(fire), &owner, binding});
-    return id;
+    return m_timers.add(owner, Timer{m_now + std::max(0.0, delayMs), periodMs, count, std::move(fire)});
 }
 
-void Timers::cancel(TimerId id)
+void Timers::cancel(TimerId id) { m_timers.remove(id); }
+
+std::optional<double> Timers::nextDueMs() const
 {
-    auto it = m_timers.find(id);
-    if (it == m_timers.end())
-        return;
-    it->second.owner->unbind(it->second.binding);
-    m_timers.erase(it);
+    std::optional<double> earliest;
+    for (const auto& [id, slot] : m_timers)
+        if (!earliest || slot.entry.dueMs < *earliest)
+            earliest = slot.entry.dueMs;
+    return earliest;
 }
 
 void Timers::fireDue(double nowMs)
@@ -37,27 +35,26 @@ void Timers::fireDue(double nowMs)
     m_now = nowMs;
     for (;;) {
         // Earliest due first; ties by creation order.
-        auto next = m_timers.end();
-        for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if (it->second.dueMs <= nowMs && (next == m_timers.end() || it->second.dueMs < next->second.dueMs))
-                next = it;
-        if (next == m_timers.end())
+        std::optional<TimerId> next;
+        double nextDue = 0;
+        for (const auto& [id, slot] : m_timers)
+            if (slot.entry.dueMs <= nowMs && (!next || slot.entry.dueMs < nextDue)) {
+                next = id;
+                nextDue = slot.entry.dueMs;
+            }
+        if (!next)
             return;
 
-        auto id = next->first;
-        auto& timer = next->second;
-        bool last = timer.remaining == 1;
-        if (last) {
-            timer.owner->unbind(timer.binding);
-        } else {
-            if (timer.remaining != kEndless)
-                --timer.remaining;
-            timer.dueMs += std::max(timer.periodMs, 1.0);
+        Timer& timer = *m_timers.find(*next);
+        if (timer.remaining == 1) {
+            m_timers.take(*next)->fire();
+            continue;
         }
+        if (timer.remaining != kEndless)
+            --timer.remaining;
+        timer.dueMs += std::max(timer.periodMs, 1.0);
         // The callback may cancel this timer or destroy its owner, so it runs from a copy.
-        auto fire = last ? std::move(timer.fire) : timer.fire;
-        if (last)
-            m_timers.erase(id);
+        auto fire = timer.fire;
         fire();
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <optional>
 
 namespace wk {
 
@@ -20,6 +20,8 @@ public:
     TimerId every(Owner& owner, double periodMs, int count, std::function<void()> fire);
     void cancel(TimerId id);
     bool isPending(TimerId id) const { return m_timers.contains(id); }
+    // The time the earliest timer is due, for a loop that sleeps until then.
+    std::optional<double> nextDueMs() const;
     std::size_t pendingCount() const { return m_timers.size(); }
 
     // Fires every timer that is due at `nowMs`, earliest first; a period that elapsed several times
@@ -33,14 +35,11 @@ private:
         double periodMs;
         int remaining; // kEndless for no end
         std::function<void()> fire;
-        Owner* owner;
-        Owner::BindingKey binding;
     };
 
     TimerId add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire);
 
-    std::map<TimerId, Timer> m_timers;
-    TimerId m_nextId = 1;
+    OwnerBound<Timer> m_timers;
     double m_now = 0;
 };
 

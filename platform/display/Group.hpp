@@ -28,7 +28,7 @@ public:
     DisplayObject& insert(std::unique_ptr<DisplayObject> child, std::optional<std::size_t> index = std::nullopt);
     // Takes a child out of the group without destroying it, for another group to insert.
     std::unique_ptr<DisplayObject> take(DisplayObject& child);
-    // Destroys a child now. From inside the child's own callback, use Engine::defer instead.
+    // Destroys a child now. From inside the child's own callback, take it and use Engine::destroyLater instead.
     void remove(DisplayObject& child);
     void clear();
 

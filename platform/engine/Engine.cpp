@@ -43,6 +43,7 @@ Engine::~Engine()
     m_overlay.reset();
     m_stage.reset();
     m_deferred.clear();
+    m_doomed.clear();
 }
 
 Transport& Engine::transport() { return *m_transport; }
@@ -55,15 +56,20 @@ void Engine::setTransport(std::unique_ptr<Transport> transport)
 
 void Engine::setRenderer(std::unique_ptr<Renderer> renderer) { m_renderer = std::move(renderer); }
 
-void Engine::defer(std::function<void()> work) { m_deferred.push_back(std::move(work)); }
+void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
 
 void Engine::runDeferred()
 {
-    while (!m_deferred.empty()) {
-        auto work = std::move(m_deferred);
-        m_deferred.clear();
-        for (auto& item : work)
-            item();
+    // Work first, then what is doomed; either may bring more of both.
+    for (;;) {
+        if (auto work = m_deferred.takeFirst()) {
+            (*work)();
+        } else if (!m_doomed.empty()) {
+            auto doomed = std::move(m_doomed);
+            m_doomed.clear();
+        } else {
+            return;
+        }
     }
 }
 

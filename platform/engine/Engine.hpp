@@ -3,6 +3,7 @@
 #include "platform/core/Animator.hpp"
 #include "platform/core/Events.hpp"
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 #include "platform/core/Timers.hpp"
 #include "platform/display/DisplayConfig.hpp"
 #include "platform/display/FontLibrary.hpp"
@@ -63,8 +64,16 @@ public:
     ClockMode clockMode() const { return m_config.clock; }
     double now() const { return m_now; }
 
-    // Runs `work` after the current event, e.g. destroying the object whose callback is running.
-    void defer(std::function<void()> work);
+    // Runs `work` after the current event, unless `owner` is destroyed first.
+    void defer(Owner& owner, std::function<void()> work);
+    // Destroys `object` after the current event: for what a running callback belongs to, such as the
+    // panel whose button was tapped or the screen a pop-up's close button sits on.
+    template<typename T>
+    void destroyLater(std::unique_ptr<T> object)
+    {
+        if (object)
+            m_doomed.push_back(Doomed(object.release(), [](void* doomed) { delete static_cast<T*>(doomed); }));
+    }
 
     // One frame at the current time (the real clock is read first).
     void frame();
@@ -94,9 +103,11 @@ private:
     std::unique_ptr<InputDispatcher> m_input;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<Renderer> m_renderer;
-    // Declared after the queues and the transport, so the work bound to it is cancelled while they exist.
+    using Doomed = std::unique_ptr<void, void (*)(void*)>;
+
     Owner m_scope;
-    std::vector<std::function<void()>> m_deferred;
+    OwnerBound<std::function<void()>> m_deferred;
+    std::vector<Doomed> m_doomed;
     std::chrono::steady_clock::time_point m_realStart;
     double m_now = 0;
     bool m_quitting = false;

@@ -39,6 +39,12 @@ Group& addButton(Engine& engine, Group& panel, const std::string& label, Box box
 
 Alerts::Alerts(Engine& engine)
     : m_engine(engine)
+    , m_queue([this](AlertId id, Pending&) {
+        if (id != m_shown)
+            return;
+        hidePanel();
+        showNext();
+    })
 {
 }
 
@@ -48,11 +54,10 @@ Alerts::~Alerts()
         panel->parent()->remove(*panel);
 }
 
-AlertId Alerts::show(std::string title, std::string message, std::vector<std::string> buttons,
+AlertId Alerts::show(Owner& owner, std::string title, std::string message, std::vector<std::string> buttons,
                      std::function<void(AlertResult)> onClose)
 {
-    AlertId id = m_nextId++;
-    m_queue.push_back(Pending{id, std::move(title), std::move(message), std::move(buttons), std::move(onClose)});
+    AlertId id = m_queue.add(owner, Pending{std::move(title), std::move(message), std::move(buttons), std::move(onClose)});
     if (!m_panel)
         showNext();
     return id;
@@ -68,8 +73,9 @@ void Alerts::showNext()
 {
     if (m_queue.empty())
         return;
-    const Pending& alert = m_queue.front();
-    AlertId id = alert.id;
+    AlertId id = m_queue.begin()->first;
+    const Pending& alert = m_queue.begin()->second.entry;
+    m_shown = id;
 
     auto& layer = m_engine.overlay().add<Group>();
     m_panel = WeakRef<Group>(layer);
@@ -125,28 +131,25 @@ void Alerts::showNext()
                       std::max(10.0f, (look::kScreenHeight - background.height) / 2));
 }
 
+void Alerts::hidePanel()
+{
+    m_shown = 0;
+    Group* layer = m_panel.get();
+    m_panel.reset();
+    // The panel may be running the tap that closes it, so it goes after this event.
+    if (layer && layer->parent())
+        m_engine.destroyLater(layer->parent()->take(*layer));
+}
+
 void Alerts::finish(AlertId id, AlertResult result)
 {
-    auto it = std::find_if(m_queue.begin(), m_queue.end(), [id](const Pending& p) { return p.id == id; });
-    if (it == m_queue.end())
+    auto alert = m_queue.take(id);
+    if (!alert)
         return;
-    bool wasShown = it == m_queue.begin() && m_panel;
-    auto onClose = std::move(it->onClose);
-    m_queue.erase(it);
-    if (wasShown) {
-        // The panel may be running the tap that closes it, so it goes after this event.
-        Group* layer = m_panel.get();
-        layer->visible = false;
-        layer->hitTestable = false;
-        m_panel.reset();
-        WeakRef<Group> doomed(layer);
-        m_engine.defer([doomed] {
-            if (Group* old = doomed.get())
-                old->parent()->remove(*old);
-        });
-    }
-    if (onClose)
-        onClose(result);
+    if (id == m_shown)
+        hidePanel();
+    if (alert->onClose)
+        alert->onClose(result);
     if (!m_panel)
         showNext();
 }

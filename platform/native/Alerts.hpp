@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,13 +23,14 @@ struct AlertResult {
 };
 
 // Native alerts: a title (may be empty), a message and zero to two buttons, modal over everything.
-// Alerts queue and show one at a time, in the order they were asked for.
+// Alerts queue and show one at a time, in the order they were asked for. Each belongs to an owner: when
+// the owner is destroyed its alert goes away, shown or queued, and its onClose never runs.
 class Alerts {
 public:
     explicit Alerts(Engine& engine);
     ~Alerts();
 
-    AlertId show(std::string title, std::string message, std::vector<std::string> buttons,
+    AlertId show(Owner& owner, std::string title, std::string message, std::vector<std::string> buttons,
                  std::function<void(AlertResult)> onClose = {});
     // Closes an alert, shown or queued, without a button.
     void close(AlertId id);
@@ -38,19 +39,20 @@ public:
 
 private:
     struct Pending {
-        AlertId id;
         std::string title;
         std::string message;
         std::vector<std::string> buttons;
         std::function<void(AlertResult)> onClose;
     };
     void showNext();
+    void hidePanel();
     void finish(AlertId id, AlertResult result);
 
     Engine& m_engine;
-    std::deque<Pending> m_queue; // front is on show when m_panel is set
+    OwnerBound<Pending> m_queue;
+    // The alert on show and its panel, when there is one.
+    AlertId m_shown = 0;
     WeakRef<Group> m_panel;
-    AlertId m_nextId = 1;
 };
 
 } // namespace wk

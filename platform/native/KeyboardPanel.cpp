@@ -178,10 +178,7 @@ void KeyboardPanel::press(const KeySpec& key)
     auto& input = m_engine.input();
     using Kind = KeySpec::Kind;
     // Keys that change the layout rebuild it after this touch, as their own key is still in use.
-    auto rebuild = [this] { m_engine.defer([self = WeakRef<Group>(this), this] {
-                                if (self)
-                                    build();
-                            }); };
+    auto rebuild = [this] { m_engine.defer(*this, [this] { build(); }); };
     switch (key.kind) {
     case Kind::Character:
     case Kind::Space:

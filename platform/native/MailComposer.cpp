@@ -128,12 +128,13 @@ std::optional<std::filesystem::path> MailComposer::writeToOutbox(const MailMessa
     return file;
 }
 
-bool MailComposer::compose(MailMessage mail, std::function<void(MailResult)> done)
+bool MailComposer::compose(Owner& owner, MailMessage mail, std::function<void(MailResult)> done)
 {
     if (!isAvailable() || m_sheet)
         return false;
     m_mail = std::move(mail);
-    m_done = std::move(done);
+    m_done.clear();
+    m_done.add(owner, std::move(done));
 
     auto& sheet = SheetPanel::open(m_engine, "New Message", "Cancel", "Send");
     m_sheet = WeakRef<SheetPanel>(sheet);
@@ -188,7 +189,7 @@ bool MailComposer::compose(MailMessage mail, std::function<void(MailResult)> don
     return true;
 }
 
-void MailComposer::finish(MailResult result)
+void MailComposer::closeSheet()
 {
     for (auto* field : {m_to.get(), m_subject.get()})
         if (field)
@@ -196,10 +197,13 @@ void MailComposer::finish(MailResult result)
     if (SheetPanel* sheet = m_sheet.get())
         sheet->dismiss();
     m_sheet.reset();
-    auto done = std::move(m_done);
-    m_done = nullptr;
-    if (done)
-        done(result);
+}
+
+void MailComposer::finish(MailResult result)
+{
+    closeSheet();
+    if (auto done = m_done.takeFirst(); done && *done)
+        (*done)(result);
 }
 
 } // namespace wk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 #include "platform/native/MimeMessage.hpp"
 #include "platform/native/SheetPanel.hpp"
 
@@ -26,13 +27,15 @@ public:
 
     bool isAvailable() const { return m_availability == MailAvailability::Available; }
     // Opens the sheet; false (and no sheet) when no mail is set up or a sheet is open already.
-    bool compose(MailMessage mail, std::function<void(MailResult)> done = {});
+    // Destroying the owner closes the sheet without an answer.
+    bool compose(Owner& owner, MailMessage mail, std::function<void(MailResult)> done = {});
     bool isOpen() const { return static_cast<bool>(m_sheet); }
 
     // Writes the message into the outbox; the file written, or nothing when it could not be.
     std::optional<std::filesystem::path> writeToOutbox(const MailMessage& mail) const;
 
 private:
+    void closeSheet();
     void finish(MailResult result);
 
     Engine& m_engine;
@@ -42,7 +45,7 @@ private:
     WeakRef<TextField> m_to;
     WeakRef<TextField> m_subject;
     MailMessage m_mail;
-    std::function<void(MailResult)> m_done;
+    OwnerBound<std::function<void(MailResult)>> m_done{[this](auto, auto&) { closeSheet(); }};
 };
 
 } // namespace wk

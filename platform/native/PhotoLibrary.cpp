@@ -53,12 +53,13 @@ std::vector<std::filesystem::path> PhotoLibrary::pictures() const
 
 bool PhotoLibrary::hasLibrary() const { return !pictures().empty(); }
 
-bool PhotoLibrary::pick(Picked done)
+bool PhotoLibrary::pick(Owner& owner, Picked done)
 {
     auto files = pictures();
     if (files.empty() || m_sheet)
         return false;
-    m_done = std::move(done);
+    m_done.clear();
+    m_done.add(owner, std::move(done));
     auto& sheet = SheetPanel::open(m_engine, "Photos", "Cancel", "");
     m_sheet = WeakRef<SheetPanel>(sheet);
     float width = sheet.width();
@@ -86,15 +87,18 @@ bool PhotoLibrary::pick(Picked done)
     return true;
 }
 
-void PhotoLibrary::finish(std::optional<std::filesystem::path> picture)
+void PhotoLibrary::closeSheet()
 {
     if (SheetPanel* sheet = m_sheet.get())
         sheet->dismiss();
     m_sheet.reset();
-    auto done = std::move(m_done);
-    m_done = nullptr;
-    if (done)
-        done(std::move(picture));
+}
+
+void PhotoLibrary::finish(std::optional<std::filesystem::path> picture)
+{
+    closeSheet();
+    if (auto done = m_done.takeFirst(); done && *done)
+        (*done)(std::move(picture));
 }
 
 } // namespace wk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -25,16 +26,18 @@ public:
     // The pictures of the folder, sorted by name.
     std::vector<std::filesystem::path> pictures() const;
     // Shows a sheet of thumbnails with Cancel; answers with the chosen picture or nothing.
-    // False when there is no library or a picker is open already.
-    bool pick(Picked done);
+    // False when there is no library or a picker is open already. Destroying the owner closes the
+    // picker without an answer.
+    bool pick(Owner& owner, Picked done);
 
 private:
+    void closeSheet();
     void finish(std::optional<std::filesystem::path> picture);
 
     Engine& m_engine;
     std::filesystem::path m_folder;
     WeakRef<SheetPanel> m_sheet;
-    Picked m_done;
+    OwnerBound<Picked> m_done{[this](auto, auto&) { closeSheet(); }};
 };
 
 } // namespace wk

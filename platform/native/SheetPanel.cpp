@@ -94,10 +94,8 @@ void SheetPanel::dismiss()
     down.easing = Easing::InOutQuad;
     // The sheet goes after the event that finished its slide.
     down.onComplete = [this] {
-        m_engine.defer([self = WeakRef<Group>(this)] {
-            if (Group* sheet = self.get(); sheet && sheet->parent())
-                sheet->parent()->remove(*sheet);
-        });
+        if (parent())
+            m_engine.destroyLater(parent()->take(*this));
     };
     m_engine.animator().start(*this, std::move(down));
 }

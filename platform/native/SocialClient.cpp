@@ -39,13 +39,18 @@ void SocialClient::closeSheet()
 
 void SocialClient::answer(SocialEvent event)
 {
-    if (auto listener = m_listener)
+    if (m_listener.empty())
+        return;
+    // The listener may log in again or destroy its owner, so it runs from a copy.
+    auto listener = m_listener.begin()->second.entry;
+    if (listener)
         listener(event);
 }
 
-void SocialClient::login(std::string appId, std::vector<std::string> permissions, Listener listener)
+void SocialClient::login(Owner& owner, std::string appId, std::vector<std::string> permissions, Listener listener)
 {
-    m_listener = std::move(listener);
+    m_listener.clear();
+    m_listener.add(owner, std::move(listener));
     closeSheet();
     auto& sheet = SheetPanel::open(m_engine, "Log in", "Cancel", "");
     m_sheet = WeakRef<SheetPanel>(sheet);

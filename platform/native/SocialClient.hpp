@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 
 #include <functional>
 #include <string>
@@ -31,8 +32,9 @@ public:
     SocialClient(Engine& engine, std::string graphUrl);
     ~SocialClient();
 
-    // Asks the user for consent; the listener hears the session event and every later request answer.
-    void login(std::string appId, std::vector<std::string> permissions, Listener listener);
+    // Asks the user for consent; the listener hears the session event and every later request answer
+    // for as long as its owner lives (the owner's destruction also closes an open consent sheet).
+    void login(Owner& owner, std::string appId, std::vector<std::string> permissions, Listener listener);
     // Sends the fields form-encoded to graph address + path; only POST is supported.
     void request(const std::string& path, const std::string& method, const Fields& fields);
     void logout();
@@ -47,7 +49,7 @@ private:
 
     Engine& m_engine;
     std::string m_graphUrl;
-    Listener m_listener;
+    OwnerBound<Listener> m_listener{[this](auto, auto&) { closeSheet(); }};
     bool m_loggedIn = false;
     WeakRef<SheetPanel> m_sheet;
     Owner m_requests;

@@ -50,7 +50,7 @@ TEST(Lifetime, DeferredWorkRunsAfterTheCurrentCallback)
     WeakRef<DisplayObject> ref(box);
     bool aliveAfterCallback = false;
     engine.timers().after(box, 10, [&] {
-        engine.defer([&] { engine.stage().remove(box); });
+        engine.defer(box, [&] { engine.stage().remove(box); });
         aliveAfterCallback = static_cast<bool>(ref);
     });
     engine.advance(20);

@@ -186,7 +186,7 @@ TEST_F(DriverTest, AlertPressTapsAButtonOfTheOverlayOnly)
     yes.setPosition(200, 300);
     yes.onTap = [&](const TapEvent&) {
         pressed = true;
-        engine.defer([this, &alert] { engine.overlay().remove(alert); });
+        engine.defer(engine.scope(), [this, &alert] { engine.overlay().remove(alert); });
         return true;
     };
     // The modal alert covers the stage: tapping through it reaches nothing.

@@ -19,8 +19,8 @@ TEST(Alerts, QueueOneAtATimeAndReportThePressedButton)
             closed.push_back(name + ":" + (result.button ? std::to_string(*result.button) : "none"));
         };
     };
-    alerts.show("", "Are you sure?", {"Cancel", "Yes"}, record("confirm"));
-    alerts.show("Missing name", "Please fill in your name", {"Ok"}, record("missing"));
+    alerts.show(screen.engine().scope(), "", "Are you sure?", {"Cancel", "Yes"}, record("confirm"));
+    alerts.show(screen.engine().scope(), "Missing name", "Please fill in your name", {"Ok"}, record("missing"));
     EXPECT_TRUE(alerts.isShowing());
     EXPECT_EQ(alerts.queuedCount(), 1u);
     EXPECT_NE(screen.findText("Are you sure?"), nullptr);
@@ -45,9 +45,9 @@ TEST(Alerts, ModalBackdropSwallowsTouchesAndCodeClosesWithoutButton)
 
     Alerts alerts(screen.engine());
     std::optional<AlertResult> result;
-    AlertId submitting = alerts.show("Submitting", "\nPlease wait while the seed is being uploaded.", {},
+    AlertId submitting = alerts.show(screen.engine().scope(), "Submitting", "\nPlease wait while the seed is being uploaded.", {},
                                      [&](AlertResult r) { result = r; });
-    AlertId queued = alerts.show("", "later", {"Ok"});
+    AlertId queued = alerts.show(screen.engine().scope(), "", "later", {"Ok"});
     screen.tap({20, 20});
     screen.tap({160, 240});
     EXPECT_EQ(stageTouches, 0);
@@ -68,7 +68,7 @@ TEST(Alerts, AReleaseOffTheButtonPressesNothing)
     testing::TestScreen screen;
     Alerts alerts(screen.engine());
     int closes = 0;
-    alerts.show("", "Remove?", {"Cancel", "Yes"}, [&](AlertResult) { ++closes; });
+    alerts.show(screen.engine().scope(), "", "Remove?", {"Cancel", "Yes"}, [&](AlertResult) { ++closes; });
     Point yes = *screen.centreOf(*screen.findText("Yes"));
     screen.drag(yes, {yes.x, yes.y - 120});
     EXPECT_EQ(closes, 0);
@@ -79,8 +79,8 @@ TEST(Alerts, AnAlertShownFromACloseCallbackWaitsItsTurn)
 {
     testing::TestScreen screen;
     Alerts alerts(screen.engine());
-    alerts.show("", "first", {"Ok"}, [&](AlertResult) { alerts.show("", "third", {"Ok"}); });
-    alerts.show("", "second", {"Ok"});
+    alerts.show(screen.engine().scope(), "", "first", {"Ok"}, [&](AlertResult) { alerts.show(screen.engine().scope(), "", "third", {"Ok"}); });
+    alerts.show(screen.engine().scope(), "", "second", {"Ok"});
     ASSERT_TRUE(screen.tapText("Ok"));
     EXPECT_NE(screen.findText("second"), nullptr);
     ASSERT_TRUE(screen.tapText("Ok"));

@@ -117,7 +117,7 @@ TEST(MailComposer, SendWritesAMimeMessageWhosePartsParseBack)
     MailComposer composer(screen.engine(), screen.documents(), MailAvailability::Available);
     std::optional<MailResult> result;
     std::string html = "Hey,<br>I just found the seed 'x' in the iPhone app <b>Worldkeys \xE2\x80\x94 For Stonebound</b>";
-    ASSERT_TRUE(composer.compose(
+    ASSERT_TRUE(composer.compose(screen.engine().scope(),
         MailMessage{{"friend@example.com\r\nBcc: evil@example.com"},
                     "Stonebound Seed",
                     html,
@@ -156,8 +156,8 @@ TEST(MailComposer, CancelWritesNothingAndNoMailMeansNoSheet)
     testing::TestScreen screen;
     MailComposer composer(screen.engine(), screen.documents(), MailAvailability::Available);
     std::optional<MailResult> result;
-    ASSERT_TRUE(composer.compose(MailMessage{{""}, "Contact", "", {}}, [&](MailResult r) { result = r; }));
-    EXPECT_FALSE(composer.compose(MailMessage{}, {}));
+    ASSERT_TRUE(composer.compose(screen.engine().scope(), MailMessage{{""}, "Contact", "", {}}, [&](MailResult r) { result = r; }));
+    EXPECT_FALSE(composer.compose(screen.engine().scope(), MailMessage{}, {}));
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     ASSERT_TRUE(screen.tapText("Cancel"));
     EXPECT_EQ(result, MailResult::Cancelled);
@@ -167,7 +167,7 @@ TEST(MailComposer, CancelWritesNothingAndNoMailMeansNoSheet)
 
     MailComposer none(screen.engine(), screen.documents(), MailAvailability::Unavailable);
     EXPECT_FALSE(none.isAvailable());
-    EXPECT_FALSE(none.compose(MailMessage{{"a@b"}, "s", "b", {}}, {}));
+    EXPECT_FALSE(none.compose(screen.engine().scope(), MailMessage{{"a@b"}, "s", "b", {}}, {}));
     EXPECT_EQ(screen.findText("New Message"), nullptr);
 }
 

@@ -44,7 +44,7 @@ TEST(PhotoLibrary, PickerListsPicturesByNameAndReturnsTheChosenOne)
     EXPECT_EQ(pictures[2].filename(), "c.png");
 
     std::vector<std::optional<std::filesystem::path>> answers;
-    ASSERT_TRUE(library.pick([&](auto picture) { answers.push_back(picture); }));
+    ASSERT_TRUE(library.pick(screen.engine().scope(), [&](auto picture) { answers.push_back(picture); }));
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     // The second thumbnail of the first row.
     screen.tap({120, SheetPanel::kTop + SheetPanel::kBarHeight + 40});
@@ -53,7 +53,7 @@ TEST(PhotoLibrary, PickerListsPicturesByNameAndReturnsTheChosenOne)
     EXPECT_EQ(answers[0]->filename(), "b.jpg");
 
     screen.engine().advance(SheetPanel::kSlideMs + 20);
-    ASSERT_TRUE(library.pick([&](auto picture) { answers.push_back(picture); }));
+    ASSERT_TRUE(library.pick(screen.engine().scope(), [&](auto picture) { answers.push_back(picture); }));
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     ASSERT_TRUE(screen.tapText("Cancel"));
     ASSERT_EQ(answers.size(), 2u);
@@ -72,14 +72,14 @@ TEST(SocialClient, ConsentThenFormPostToTheGraphAddress)
     std::vector<SocialEvent> events;
     auto listen = [&](const SocialEvent& e) { events.push_back(e); };
 
-    client.login("12345", {"publish_stream"}, listen);
+    client.login(screen.engine().scope(), "12345", {"publish_stream"}, listen);
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     ASSERT_TRUE(screen.tapText("Cancel"));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].phase, "loginCancelled");
     EXPECT_FALSE(client.isLoggedIn());
 
-    client.login("12345", {"publish_stream"}, listen);
+    client.login(screen.engine().scope(), "12345", {"publish_stream"}, listen);
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     ASSERT_TRUE(screen.tapText("Log in"));
     ASSERT_EQ(events.size(), 2u);

@@ -28,7 +28,7 @@ protected:
     fs::path file() const { return screen.documents() / "hasRated.txt"; }
     void write(const std::string& text) { replaceTextFile(file(), text); }
     std::string read() const { return readTextFile(file()).value_or("<missing>"); }
-    std::optional<AlertId> check() { return checkHasRated(screen.documents(), alerts, system, kReviewUrl); }
+    std::optional<AlertId> check() { return checkHasRated(screen.engine().scope(), screen.documents(), alerts, system, kReviewUrl); }
     bool prompting() { return screen.findText(kMessage) != nullptr; }
 
     testing::TestScreen screen;
