@@ -18,9 +18,9 @@ Status moderateUpload(Store& store, int64_t id, Moderation status)
     auto outcome = store.moderate(id, status);
     if (!outcome)
         return Failure{outcome.error()};
-    if (*outcome == ModerationOutcome::UnknownUpload)
+    if (outcome.value() == ModerationOutcome::UnknownUpload)
         return Failure{"no upload with id " + std::to_string(id)};
-    return Done{};
+    return Status::success();
 }
 
 Result<SeedRecord> seedFromJson(const nlohmann::json& object)
@@ -33,21 +33,21 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
         if (found == object.end()) {
             if (required)
                 return Failure{std::string("missing ") + key};
-            return Done{};
+            return Status::success();
         }
         if (!found->is_string())
             return Failure{std::string(key) + " must be text"};
         target = found->get<std::string>();
-        return Done{};
+        return Status::success();
     };
     auto number = [&](const char* key, auto& target) -> Status {
         auto found = object.find(key);
         if (found == object.end())
-            return Done{};
+            return Status::success();
         if (!found->is_number_integer() || found->get<int64_t>() < 0 || found->get<int64_t>() > INT32_MAX)
             return Failure{std::string(key) + " must be a whole number of 0 or more"};
         target = found->get<std::remove_reference_t<decltype(target)>>();
-        return Done{};
+        return Status::success();
     };
     for (Status status : {text("platform", seed.platform, true), text("seed", seed.seed, true),
                           text("header", seed.header, false), text("user", seed.user, false),
@@ -122,7 +122,7 @@ Result<int> importSeedsFile(Store& store, const std::filesystem::path& file)
         auto seed = seedFromJson(document[i]);
         if (!seed)
             return Failure{"seed " + std::to_string(i + 1) + ": " + seed.error()};
-        seeds.push_back(std::move(*seed));
+        seeds.push_back(std::move(seed.value()));
     }
     return store.insertSeeds(seeds, UnknownVersions::AddAsOlder);
 }

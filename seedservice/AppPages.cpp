@@ -49,7 +49,7 @@ std::optional<Response> appPage(std::string_view path)
         const auto& picture = sharePicture();
         if (!picture)
             return Response{500, "text/plain; charset=utf-8", picture.error() + "\n"};
-        return Response{200, "image/jpeg", *picture};
+        return Response{200, "image/jpeg", picture.value()};
     }
     return std::nullopt;
 }

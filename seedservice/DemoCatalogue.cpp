@@ -252,7 +252,7 @@ Status paintAll(const std::vector<PaintJob>& jobs)
         worker.join();
     if (failure)
         return Failure{*failure};
-    return Done{};
+    return Status::success();
 }
 
 std::string demoUdid(std::size_t index)
@@ -267,7 +267,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     auto existing = store.versions();
     if (!existing)
         return Failure{existing.error()};
-    if (!existing->empty())
+    if (!existing.value().empty())
         return Failure{"the store already holds a catalogue"};
     for (const DemoVersion& version : kVersions) {
         if (auto added = store.addVersion({version.platform, version.version, version.latest}); !added)
@@ -290,7 +290,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
         }
     };
 
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
         for (int id = 1; id <= options.seedsPerPlatform; ++id) {
             SeedRecord seed;
@@ -318,7 +318,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     if (auto inserted = store.insertSeeds(seeds, UnknownVersions::Refuse); !inserted)
         return Failure{inserted.error()};
 
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
         for (int u = 0; u < 12; ++u) {
             UploadRecord upload;
@@ -342,12 +342,12 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
                     jobs.push_back({record.seed, n, uploadPictureFolder(dataDir, record) /
                                                         (record.filename + std::to_string(n) + ".jpg")});
                 }
-                return Status(Done{});
+                return Status::success();
             });
             if (!stored)
                 return Failure{stored.error()};
-            if (stored->status == Moderation::Approved)
-                addComments(platformText, {SeedKey::Kind::Upload, stored->id}, stored->seed, stored->version);
+            if (stored.value().status == Moderation::Approved)
+                addComments(platformText, {SeedKey::Kind::Upload, stored.value().id}, stored.value().seed, stored.value().version);
         }
     }
     if (auto inserted = store.insertComments(comments); !inserted)

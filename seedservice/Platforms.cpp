@@ -1,6 +1,9 @@
 #include "seedservice/Platforms.hpp"
 
+#include "data/Platform.hpp"
+
 #include <algorithm>
+#include <array>
 
 namespace seedservice {
 namespace {
@@ -27,8 +30,8 @@ constexpr std::array<std::string_view, 17> kXboxCategories{
 
 std::optional<std::string_view> platformKey(std::string_view text)
 {
-    auto found = std::find(kPlatforms.begin(), kPlatforms.end(), text);
-    if (found == kPlatforms.end())
+    auto found = std::find(wk::kPlatformKeys.begin(), wk::kPlatformKeys.end(), text);
+    if (found == wk::kPlatformKeys.end())
         return std::nullopt;
     return *found;
 }

@@ -58,7 +58,7 @@ Result<QueryString> QueryString::parse(std::string_view raw, PlusMeans plus)
             return Failure{key.error()};
         if (!value)
             return Failure{value.error()};
-        query.m_pairs.push_back({std::move(*key), std::move(*value)});
+        query.m_pairs.push_back({std::move(key.value()), std::move(value.value())});
     }
     return query;
 }

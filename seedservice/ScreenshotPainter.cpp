@@ -184,7 +184,7 @@ Status writeFileAtomically(const std::filesystem::path& file, std::string_view b
         std::filesystem::remove(part, error);
         return Failure{"cannot put " + file.string() + " in place"};
     }
-    return Done{};
+    return Status::success();
 }
 
 Status writeJpeg(const RgbImage& image, const std::filesystem::path& file)
@@ -192,7 +192,7 @@ Status writeJpeg(const RgbImage& image, const std::filesystem::path& file)
     auto bytes = encodeJpeg(image);
     if (!bytes)
         return Failure{bytes.error()};
-    return writeFileAtomically(file, *bytes);
+    return writeFileAtomically(file, bytes.value());
 }
 
 } // namespace seedservice

@@ -111,11 +111,11 @@ Response ScriptActions::handle(const Request& request)
     auto query = QueryString::parse(request.query, PlusMeans::Plus);
     if (!query)
         return refuse(400, query.error());
-    if (query->pairs().empty())
+    if (query.value().pairs().empty())
         return refuse(400, "missing action");
-    const std::string& action = query->pairs().front().key;
+    const std::string& action = query.value().pairs().front().key;
     if (action == "uploadSeed")
-        return uploadSeed(request, *query);
+        return uploadSeed(request, query.value());
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
 
@@ -137,7 +137,7 @@ Response ScriptActions::handle(const Request& request)
     };
     for (const auto& [name, handler] : kActions) {
         if (name == action)
-            return (this->*handler)(*query);
+            return (this->*handler)(query.value());
     }
     return refuse(400, "unknown action");
 }
@@ -161,7 +161,7 @@ Response ScriptActions::checkStat(const QueryString& query)
     auto off = m_store.picturesOff(*udid);
     if (!off)
         return storeFailure(off.error());
-    return textResponse(*off ? "True" : "False");
+    return textResponse(off.value() ? "True" : "False");
 }
 
 Response ScriptActions::checkSeed(const QueryString& query)
@@ -176,10 +176,10 @@ Response ScriptActions::checkSeed(const QueryString& query)
     auto versions = parseVersionClause(*clause);
     if (!versions)
         return refuse(400, "bad version clause: " + versions.error());
-    auto taken = m_store.seedTaken(*platform, *seed, *versions);
+    auto taken = m_store.seedTaken(*platform, *seed, versions.value());
     if (!taken)
         return storeFailure(taken.error());
-    return textResponse(*taken ? "Taken" : "Free");
+    return textResponse(taken.value() ? "Taken" : "Free");
 }
 
 Response ScriptActions::uploadSeed(const Request& request, const QueryString& query)
@@ -199,7 +199,7 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     auto known = m_store.isVersionOf(*platform, *version);
     if (!known)
         return storeFailure(known.error());
-    if (!*known)
+    if (!known.value())
         return refuse(400, "unknown version for this platform");
     auto jpegs = parseUploadBody(request.body);
     if (!jpegs)
@@ -216,7 +216,7 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.status = Moderation::Pending;
     draft.udid = *udid;
     auto stored = m_store.addUpload(std::move(draft), [&](UploadRecord& record) {
-        return placeUploadPictures(m_dataDir, record, *jpegs);
+        return placeUploadPictures(m_dataDir, record, jpegs.value());
     });
     if (!stored)
         return refuse(400, stored.error());
@@ -245,7 +245,7 @@ Response ScriptActions::changeFavourite(const QueryString& query, FavouriteChang
     auto changed = m_store.changeFavourite(*udid, *platform, *id, change);
     if (!changed)
         return storeFailure(changed.error());
-    if (*changed == FavouriteOutcome::UnknownSeed)
+    if (changed.value() == FavouriteOutcome::UnknownSeed)
         return refuse(404, "no such seed");
     return textResponse(kOk);
 }
@@ -268,7 +268,7 @@ Response ScriptActions::rate(const QueryString& query)
     auto outcome = m_store.rate(*udid, *platform, *key, (*stars)[0] - '0');
     if (!outcome)
         return storeFailure(outcome.error());
-    switch (*outcome) {
+    switch (outcome.value()) {
     case VoteOutcome::Changed:
         return textResponse("Vote changed");
     case VoteOutcome::Counted:
@@ -294,7 +294,7 @@ Response ScriptActions::checkVotes(const QueryString& query)
     auto vote = m_store.ownVote(*udid, *platform, *key);
     if (!vote)
         return storeFailure(vote.error());
-    return textResponse(*vote ? std::to_string(**vote) : "No vote");
+    return textResponse(vote.value() ? std::to_string(*vote.value()) : "No vote");
 }
 
 Response ScriptActions::fetchComments(const QueryString& query)
@@ -312,7 +312,7 @@ Response ScriptActions::fetchComments(const QueryString& query)
     if (!comments)
         return storeFailure(comments.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const Comment& comment : *comments)
+    for (const Comment& comment : comments.value())
         list.push_back({{"nickname", comment.nickname}, {"message", comment.message}});
     return jsonResponse(dumpJson(list));
 }
@@ -325,7 +325,7 @@ Response ScriptActions::checkNick(const QueryString& query)
     auto nickname = m_store.nickname(*udid);
     if (!nickname)
         return storeFailure(nickname.error());
-    return textResponse(*nickname ? **nickname : "No such user");
+    return textResponse(nickname.value() ? *nickname.value() : "No such user");
 }
 
 Response ScriptActions::addNick(const QueryString& query)
@@ -341,7 +341,7 @@ Response ScriptActions::addNick(const QueryString& query)
     auto claimed = m_store.claimNickname(*udid, *nickname);
     if (!claimed)
         return storeFailure(claimed.error());
-    return textResponse(*claimed == NicknameOutcome::Taken ? "Name taken" : kOk);
+    return textResponse(claimed.value() == NicknameOutcome::Taken ? "Name taken" : kOk);
 }
 
 Response ScriptActions::addComment(const QueryString& query)
@@ -365,7 +365,7 @@ Response ScriptActions::addComment(const QueryString& query)
     auto added = m_store.addComment({*platform, *key, *udid, *nickname, *comment, *seed, *version});
     if (!added)
         return storeFailure(added.error());
-    switch (*added) {
+    switch (added.value()) {
     case CommentOutcome::Added:
         return textResponse(kOk);
     case CommentOutcome::NotOwner:
@@ -382,7 +382,7 @@ Response ScriptActions::getNews(const QueryString&)
     if (!items)
         return storeFailure(items.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const NewsItem& item : *items)
+    for (const NewsItem& item : items.value())
         list.push_back({{"id", item.id}, {"header", item.header}, {"news", item.news}, {"date", item.date}});
     return jsonResponse(dumpJson(list));
 }
@@ -402,12 +402,12 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
-    auto page = m_store.approvedUploads(*platform, *filter, *start, static_cast<int>(*pop));
+    auto page = m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop));
     if (!page)
         return storeFailure(page.error());
 
     nlohmann::json list = nlohmann::json::array();
-    for (const UploadRecord& upload : page->records) {
+    for (const UploadRecord& upload : page.value().records) {
         list.push_back({{"id", upload.id},
                         {"seed", upload.seed},
                         {"user", upload.user},
@@ -420,7 +420,7 @@ Response ScriptActions::getUserUploads(const QueryString& query)
                         {"version", upload.version},
                         {"date", upload.date}});
     }
-    list.push_back(nlohmann::json::array({page->total}));
+    list.push_back(nlohmann::json::array({page.value().total}));
     return jsonResponse(dumpJson(list));
 }
 

@@ -62,7 +62,7 @@ Status readVersions(Reader& reader, std::vector<std::string>& versions)
             return Failure{"too many versions in clause"};
         versions.emplace_back(*version);
     } while (reader.take(" OR "));
-    return Done{};
+    return Status::success();
 }
 
 Status readWords(Reader& reader, std::vector<std::string>& words)
@@ -80,7 +80,7 @@ Status readWords(Reader& reader, std::vector<std::string>& words)
             return Failure{"too many words in filter"};
         words.emplace_back(word);
     } while (reader.startsWith(" OR directions LIKE '%") && reader.take(" OR"));
-    return Done{};
+    return Status::success();
 }
 
 } // namespace

@@ -95,7 +95,7 @@ Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& r
         }
         written.push_back(file);
     }
-    return Done{};
+    return Status::success();
 }
 
 } // namespace seedservice

@@ -29,7 +29,7 @@ std::optional<Store> openStore(const std::filesystem::path& dataDir)
         std::fprintf(stderr, "%s\n", store.error().c_str());
         return std::nullopt;
     }
-    return std::move(*store);
+    return std::move(store.value());
 }
 
 int report(const Status& status, const std::string& success)
@@ -45,11 +45,11 @@ int report(const Status& status, const std::string& success)
 bool storeIsEmpty(Store& store)
 {
     auto versions = store.versions();
-    if (!versions || !versions->empty())
+    if (!versions || !versions.value().empty())
         return false;
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         auto count = store.countSeeds(std::string(platform));
-        if (!count || *count != 0)
+        if (!count || count.value() != 0)
             return false;
     }
     return true;
@@ -181,13 +181,13 @@ int main(int argc, char** argv)
         return report(rejectUpload(*store, uploadId), "rejected upload " + std::to_string(uploadId));
     if (news->parsed()) {
         auto added = addNewsItem(*store, header, text, std::chrono::system_clock::now());
-        return report(added ? Status(Done{}) : Status(Failure{added.error()}),
-                      added ? "added news item " + std::to_string(*added) : "");
+        return report(added ? Status::success() : Status(Failure{added.error()}),
+                      added ? "added news item " + std::to_string(added.value()) : "");
     }
     if (setStat->parsed())
         return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
     auto imported = importSeedsFile(*store, importFile);
     if (!imported)
         return report(Failure{imported.error()}, "");
-    return report(exportCatalogue(*store, commandData), "imported " + std::to_string(*imported) + " seeds");
+    return report(exportCatalogue(*store, commandData), "imported " + std::to_string(imported.value()) + " seeds");
 }

@@ -57,11 +57,11 @@ TEST_F(AdminTest, ImportTakesAllSeedsOrNone)
         {"platform": "PC", "id": 2, "seed": "Harbour2", "version": "1.8", "filename": "harbour_2"}
     ])"));
     ASSERT_TRUE(imported.ok()) << imported.error();
-    EXPECT_EQ(*imported, 2);
+    EXPECT_EQ(imported.value(), 2);
     EXPECT_EQ(seed("Xbox", 1).seed, "Titan");
     EXPECT_EQ(seed("Xbox", 1).filename, "Titan");
     EXPECT_EQ(seed("PC", 2).seed, "Harbour2");
-    EXPECT_EQ(store().versions()->back().version, "TU15");
+    EXPECT_EQ(store().versions().value().back().version, "TU15");
 
     for (std::string bad : {
              R"({"platform": "PC"})",
@@ -74,8 +74,8 @@ TEST_F(AdminTest, ImportTakesAllSeedsOrNone)
          }) {
         EXPECT_FALSE(seedservice::importSeedsFile(store(), writeJson(bad)).ok()) << bad;
     }
-    EXPECT_EQ(*store().countSeeds("PC"), 2);
-    EXPECT_EQ(*store().countSeeds("Xbox"), 1);
+    EXPECT_EQ(store().countSeeds("PC").value(), 2);
+    EXPECT_EQ(store().countSeeds("Xbox").value(), 1);
 }
 
 TEST_F(AdminTest, ProgramPrintsItsPortServesAndStopsOnSigterm)
@@ -116,6 +116,9 @@ TEST_F(AdminTest, ProgramPrintsItsPortServesAndStopsOnSigterm)
     client.set_read_timeout(5);
     auto ping = client.Get("/ping");
     EXPECT_TRUE(ping && ping->body == "pong");
+    // The catalogue is exported in the background once the port is open.
+    for (int waited = 0; waited < 500 && !std::filesystem::exists(dir() / "served/db.sqlite"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir() / "served/db.sqlite"));
 
     kill(child, SIGTERM);

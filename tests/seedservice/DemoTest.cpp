@@ -21,7 +21,7 @@ struct ScratchStore {
         std::filesystem::create_directories(dir);
         auto opened = seedservice::Store::open(dir / "store.sqlite");
         EXPECT_TRUE(opened.ok());
-        store.emplace(std::move(*opened));
+        store.emplace(std::move(opened.value()));
     }
     ~ScratchStore()
     {
@@ -36,12 +36,12 @@ struct ScratchStore {
 std::vector<seedservice::SeedRecord> allSeeds(seedservice::Store& store, int perPlatform)
 {
     std::vector<seedservice::SeedRecord> seeds;
-    for (std::string_view platform : seedservice::kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         for (int id = 1; id <= perPlatform; ++id) {
             auto found = store.seed(std::string(platform), id);
-            EXPECT_TRUE(found.ok() && found->has_value()) << platform << " " << id;
-            if (found.ok() && found->has_value())
-                seeds.push_back(**found);
+            EXPECT_TRUE(found.ok() && found.value().has_value()) << platform << " " << id;
+            if (found.ok() && found.value().has_value())
+                seeds.push_back(*found.value());
         }
     }
     return seeds;
@@ -71,7 +71,7 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     for (std::size_t i = 0; i < seeds.size(); ++i)
         EXPECT_EQ(summary(seeds[i]), summary(again[i]));
 
-    auto versions = *first.store->versions();
+    auto versions = first.store->versions().value();
     std::vector<std::string> listed;
     for (const auto& version : versions)
         listed.push_back(version.platform + " " + version.version + (version.latest == seedservice::Latest::Yes ? "*" : ""));
@@ -96,7 +96,7 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
         EXPECT_FALSE(seed.seed.empty());
         titles.insert(seed.header);
         auto comments = first.store->comments(seed.platform, {seedservice::SeedKey::Kind::Catalogue, seed.id});
-        manyComments += comments.ok() && comments->size() > 45 ? 1 : 0;
+        manyComments += comments.ok() && comments.value().size() > 45 ? 1 : 0;
     }
     EXPECT_GT(manyComments, 0);
     EXPECT_GT(titles.size(), seeds.size() / 2);
@@ -114,7 +114,7 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     EXPECT_LT(uploads.back()[0].get<int>(), 12);
 
     EXPECT_FALSE(seedservice::generateDemo(*first.store, first.dir, options).ok());
-    EXPECT_EQ(*first.store->countSeeds("PC"), kPerPlatform);
+    EXPECT_EQ(first.store->countSeeds("PC").value(), kPerPlatform);
 }
 
 TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
@@ -138,8 +138,8 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     EXPECT_GT(pictures, 2);
     EXPECT_GT(sizes.size(), 1u);
     auto upload = scratch.store->upload(1);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    const auto& record = **upload;
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    const auto& record = *upload.value();
     ASSERT_GT(record.pictures, 0);
     EXPECT_TRUE(std::filesystem::exists(scratch.dir / "seeds/user_uploads" / record.platform / record.version /
                                         record.date.substr(0, 4) / record.date.substr(5) / (record.filename + "1.jpg")));

@@ -38,9 +38,9 @@ protected:
         record.votes = votes;
         record.stars = stars;
         record.udid = "uploader";
-        auto stored = store().addUpload(record, [](UploadRecord&) { return seedservice::Status(seedservice::Done{}); });
+        auto stored = store().addUpload(record, [](UploadRecord&) { return seedservice::Status::success(); });
         EXPECT_TRUE(stored.ok());
-        return stored.ok() ? stored->id : 0;
+        return stored.ok() ? stored.value().id : 0;
     }
 
     nlohmann::json uploads(const std::string& fragment, int start, int pop)
@@ -139,9 +139,9 @@ TEST_F(RouterTest, UploadKeysRateTheUploadNotTheCatalogueSeed)
     EXPECT_EQ(get("checkVotes=dev1&which=" + std::to_string(id) + "&platform=PC&version=1.8&prevScene=featured").body,
               "No vote");
     auto upload = store().upload(id);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    EXPECT_EQ((*upload)->votes, 1);
-    EXPECT_EQ((*upload)->stars, 3);
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    EXPECT_EQ((upload.value())->votes, 1);
+    EXPECT_EQ((upload.value())->stars, 3);
     EXPECT_EQ(seed("PC", id).votes, 0);
 
     int64_t pending = addUpload("Hidden", "A cave", "1.8", Moderation::Pending);
@@ -321,6 +321,6 @@ TEST_F(RouterTest, LinkPagesProbeAndSocialFeedAnswer)
     EXPECT_EQ(posted.status, 200);
     auto json = nlohmann::json::parse(posted.body);
     EXPECT_TRUE(json["id"].is_string());
-    EXPECT_EQ(*store().countSocialPosts(), 1);
+    EXPECT_EQ(store().countSocialPosts().value(), 1);
     EXPECT_EQ(router().handle({"GET", "/graph/me/feed", "", ""}).status, 405);
 }

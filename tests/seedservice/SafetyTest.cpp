@@ -34,9 +34,9 @@ TEST(UploadFilterTest, ReadsExactlyTheFormsTheAppBuilds)
     for (const Case& c : cases) {
         auto filter = seedservice::parseUploadQuery(c.fragment);
         ASSERT_TRUE(filter.ok()) << c.fragment << ": " << filter.error();
-        EXPECT_EQ(filter->words, c.words) << c.fragment;
-        EXPECT_EQ(filter->versions, c.versions) << c.fragment;
-        EXPECT_EQ(filter->order, c.order) << c.fragment;
+        EXPECT_EQ(filter.value().words, c.words) << c.fragment;
+        EXPECT_EQ(filter.value().versions, c.versions) << c.fragment;
+        EXPECT_EQ(filter.value().order, c.order) << c.fragment;
     }
 }
 
@@ -63,7 +63,7 @@ TEST(UploadFilterTest, RefusesEverythingElse)
     }
     for (std::string clause : {"", "version='1.8' OR", "version='1.8') OR (1=1", "version=1.8", "version='1.8' --"})
         EXPECT_FALSE(seedservice::parseVersionClause(clause).ok()) << clause;
-    EXPECT_EQ(*seedservice::parseVersionClause("version='1.8' OR version='1.9'"),
+    EXPECT_EQ(seedservice::parseVersionClause("version='1.8' OR version='1.9'").value(),
               (std::vector<std::string>{"1.8", "1.9"}));
 }
 
@@ -74,10 +74,10 @@ protected:
     {
         std::string text;
         for (const char* platform : {"PC", "iOS", "Xbox"})
-            text += std::to_string(*store().countSeeds(platform)) + ",";
-        text += std::to_string(store().versions()->size()) + ",";
+            text += std::to_string(store().countSeeds(platform).value()) + ",";
+        text += std::to_string(store().versions().value().size()) + ",";
         auto upload = store().upload(1);
-        text += upload.ok() && upload->has_value() ? (*upload)->status == seedservice::Moderation::Approved ? "A" : "P"
+        text += upload.ok() && upload.value().has_value() ? (upload.value())->status == seedservice::Moderation::Approved ? "A" : "P"
                                                    : "-";
         return text;
     }

@@ -24,7 +24,7 @@ protected:
         std::filesystem::create_directories(m_dir);
         auto opened = seedservice::Store::open(m_dir / "store.sqlite");
         ASSERT_TRUE(opened.ok()) << opened.error();
-        m_store.emplace(std::move(*opened));
+        m_store.emplace(std::move(opened.value()));
         using seedservice::Latest;
         for (auto [platform, version, latest] : {std::tuple{"PC", "1.7", Latest::No}, {"PC", "1.8", Latest::Yes},
                                                  {"PC", "1.9", Latest::Yes}, {"iOS", "0.10", Latest::Yes}})
@@ -66,14 +66,14 @@ protected:
         record.seed = "Pend";
         record.version = "1.8";
         record.date = "2026-12-03";
-        return store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status(seedservice::Done{}); }).ok();
+        return store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); }).ok();
     }
 
     seedservice::SeedRecord seed(const std::string& platform, int64_t id)
     {
         auto found = store().seed(platform, id);
-        EXPECT_TRUE(found.ok() && found->has_value());
-        return found.ok() && found->has_value() ? **found : seedservice::SeedRecord{};
+        EXPECT_TRUE(found.ok() && found.value().has_value());
+        return found.ok() && found.value().has_value() ? *found.value() : seedservice::SeedRecord{};
     }
 
 private:

@@ -50,7 +50,7 @@ protected:
         int64_t count = 0;
         for (int64_t id = 1; id < 20; ++id) {
             auto upload = store().upload(id);
-            count += upload.ok() && upload->has_value() ? 1 : 0;
+            count += upload.ok() && upload.value().has_value() ? 1 : 0;
         }
         return count;
     }
@@ -64,8 +64,8 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     ASSERT_EQ(answer.status, 200) << answer.body;
 
     auto upload = store().upload(1);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    const auto& record = **upload;
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    const auto& record = *upload.value();
     EXPECT_EQ(record.status, seedservice::Moderation::Pending);
     EXPECT_EQ(record.seed, "Big Cave!");
     EXPECT_EQ(record.user, "Ann Lee");
@@ -97,9 +97,9 @@ TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
     ASSERT_EQ(post(uploadQuery("../../../evil"), bodyOf({fakeJpeg()})).status, 200);
     ASSERT_EQ(post(uploadQuery("/etc/passwd"), bodyOf({fakeJpeg()})).status, 200);
     ASSERT_EQ(post(uploadQuery("%%%"), bodyOf({fakeJpeg()})).status, 200);
-    EXPECT_EQ((*store().upload(1))->filename, "evil_u1_");
-    EXPECT_EQ((*store().upload(2))->filename, "etcpasswd_u2_");
-    EXPECT_EQ((*store().upload(3))->filename, "seed_u3_");
+    EXPECT_EQ(store().upload(1).value()->filename, "evil_u1_");
+    EXPECT_EQ(store().upload(2).value()->filename, "etcpasswd_u2_");
+    EXPECT_EQ(store().upload(3).value()->filename, "seed_u3_");
     EXPECT_EQ(filesUnder(dir() / "seeds/user_uploads"), 3u);
     std::size_t pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
