@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,24 +68,29 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     auto store = openStore(dataDir);
     if (!store)
         return 1;
-    if (demo && storeIsEmpty(*store)) {
-        std::printf("generating the demo catalogue\n");
-        DemoOptions demoOptions;
-        demoOptions.seedsPerPlatform = seedsPerPlatform;
-        if (auto generated = generateDemo(*store, dataDir, demoOptions); !generated) {
-            std::fprintf(stderr, "demo catalogue failed: %s\n", generated.error().c_str());
-            return 1;
-        }
-    }
-
-    Router router(*store, dataDir);
+    removeUnfinishedExports(dataDir);
+    Router router(store.value(), dataDir);
     Server server(router, options);
+    // The port first: a busy one is reported before any work, and clients queue instead of failing.
+    if (auto listening = server.listen(); !listening) {
+        std::fprintf(stderr, "%s\n", listening.error().c_str());
+        return 1;
+    }
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "%s\n", started.error().c_str());
         return 1;
     }
     std::printf("seedservice listening on http://%s:%d/\n", options.bind.c_str(), server.port());
     std::fflush(stdout);
+    if (demo && storeIsEmpty(store.value())) {
+        std::printf("generating the demo catalogue\n");
+        DemoOptions demoOptions;
+        demoOptions.seedsPerPlatform = seedsPerPlatform;
+        if (auto generated = generateDemo(store.value(), dataDir, demoOptions); !generated) {
+            std::fprintf(stderr, "demo catalogue failed: %s\n", generated.error().c_str());
+            return 1;
+        }
+    }
 
     int received = 0;
     sigwait(&signals, &received);
@@ -93,11 +99,22 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     return 0;
 }
 
+// Each open connection takes a descriptor; the soft limit is often far below the connection cap.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    raiseDescriptorLimit();
     CLI::App app{"seedservice: the Worldkeys seed service"};
     app.require_subcommand(0, 1);
 
@@ -112,7 +129,14 @@ int main(int argc, char** argv)
     app.add_option("--seeds-per-platform", seedsPerPlatform, "demo catalogue size")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
-    app.add_option("--threads", options.threads, "worker threads")->capture_default_str()->check(CLI::Range(16, 1024));
+    app.add_option("--threads", options.threads, "event loops")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--max-connections", options.maxConnections, "open connections in all")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "open connections from one client address")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     app.add_flag("!--quiet", options.logRequests, "no line per request");
 
     auto addData = [](CLI::App* command, std::filesystem::path& target) {

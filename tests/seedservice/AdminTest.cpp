@@ -1,9 +1,10 @@
 #include "ServiceFixture.hpp"
+#include "RawHttp.hpp"
+#include "ServiceProcess.hpp"
 #include "TestEncoding.hpp"
 
 #include "seedservice/AdminCommands.hpp"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -80,57 +81,34 @@ TEST_F(AdminTest, ImportTakesAllSeedsOrNone)
 
 TEST_F(AdminTest, ProgramPrintsItsPortServesAndStopsOnSigterm)
 {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
-    std::string data = (dir() / "served").string();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        execl(program.c_str(), program.c_str(), "--data", data.c_str(), "--port", "0", "--quiet", nullptr);
-        _exit(127);
-    }
-    close(output[1]);
-
-    std::string printed;
-    std::size_t line = std::string::npos;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((line = printed.find("/\n")) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd readable{output[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) > 0) {
-            char buffer[256];
-            ssize_t got = read(output[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            printed.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    const std::string prefix = "seedservice listening on http://127.0.0.1:";
-    std::size_t at = printed.find(prefix);
-    ASSERT_NE(at, std::string::npos) << printed;
-    int port = std::stoi(printed.substr(at + prefix.size()));
-
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(5);
-    auto ping = client.Get("/ping");
+    ServiceProcess service(dir() / "served");
+    ASSERT_NE(service.port(), 0);
+    RawHttp client(service.port());
+    auto ping = client.get("/ping");
     EXPECT_TRUE(ping && ping->body == "pong");
     // The catalogue is exported in the background once the port is open.
     for (int waited = 0; waited < 500 && !std::filesystem::exists(dir() / "served/db.sqlite"); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir() / "served/db.sqlite"));
+    EXPECT_EQ(service.stop(SIGTERM), 0);
+}
 
-    kill(child, SIGTERM);
-    int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 500 && (done = waitpid(child, &status, WNOHANG)) == 0; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    close(output[0]);
-    EXPECT_EQ(done, child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+TEST_F(AdminTest, ABusyPortIsReportedAtOnceWithItsReason)
+{
+    ServiceProcess first(dir() / "first");
+    ASSERT_NE(first.port(), 0);
+    std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
+    std::string command = program + " --quiet --data " + (dir() / "second").string() + " --port " +
+                          std::to_string(first.port()) + " 2>&1";
+    auto started = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        printed += buffer;
+    int status = pclose(pipe);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(printed.find("Address already in use"), std::string::npos) << printed;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }

@@ -192,6 +192,11 @@ TEST_F(RouterTest, NicknamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(get("addNick=MINER42&udid=dev1").body, "OK");
     EXPECT_EQ(get("checkNick=Y&udid=dev2").body, "No such user");
 
+    // A name its device has moved away from stays that device's: nobody else can post under it.
+    EXPECT_EQ(get("addNick=Digger&udid=dev1").body, "OK");
+    EXPECT_EQ(get("addNick=miner42&udid=dev2").body, "Name taken");
+    EXPECT_EQ(get("addNick=Miner42&udid=dev1").body, "OK");
+
     for (std::string bad : {"bad_name", "with%20space", "%C3%BCber", "abcdefghijklmnopqrstu", ""}) {
         EXPECT_EQ(get("addNick=" + bad + "&udid=dev3").status, 400) << bad;
     }
