@@ -49,12 +49,12 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
         target = found->get<std::remove_reference_t<decltype(target)>>();
         return Status::success();
     };
-    for (Status status : {text("platform", seed.platform, true), text("seed", seed.seed, true),
-                          text("header", seed.header, false), text("user", seed.user, false),
-                          text("directions", seed.directions, false), text("filename", seed.filename, false),
-                          text("version", seed.version, true), text("categories", seed.categories, false),
-                          number("id", seed.id), number("pictures", seed.pictures), number("votes", seed.votes),
-                          number("stars", seed.stars), number("favourited", seed.favourited)}) {
+    for (Status status :
+         {text("platform", seed.platform, true), text("seed", seed.seed, true), text("header", seed.header, false),
+          text("user", seed.user, false), text("directions", seed.directions, false),
+          text("filename", seed.filename, false), text("version", seed.version, true),
+          text("categories", seed.categories, false), number("id", seed.id), number("pictures", seed.pictures),
+          number("votes", seed.votes), number("stars", seed.stars), number("favourited", seed.favourited)}) {
         if (!status)
             return Failure{status.error()};
     }
@@ -75,20 +75,11 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
 
 } // namespace
 
-Status approveUpload(Store& store, int64_t id)
-{
-    return moderateUpload(store, id, Moderation::Approved);
-}
+Status approveUpload(Store& store, int64_t id) { return moderateUpload(store, id, Moderation::Approved); }
 
-Status rejectUpload(Store& store, int64_t id)
-{
-    return moderateUpload(store, id, Moderation::Rejected);
-}
+Status rejectUpload(Store& store, int64_t id) { return moderateUpload(store, id, Moderation::Rejected); }
 
-std::string newsDate(std::chrono::system_clock::time_point when)
-{
-    return wk::formatUtc(when, "%d %b %Y");
-}
+std::string newsDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%d %b %Y"); }
 
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,
                             std::chrono::system_clock::time_point when)

@@ -24,8 +24,8 @@ constexpr std::array<Page, 4> kPages{{
 std::string html(const Page& page)
 {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + std::string(page.title) +
-           "</title></head>\n<body><h1>" + std::string(page.title) + "</h1><p>" + std::string(page.text) +
-           "</p></body></html>\n";
+        "</title></head>\n<body><h1>" + std::string(page.title) + "</h1><p>" + std::string(page.text) +
+        "</p></body></html>\n";
 }
 
 // Painted once, on first request, from a fixed text.

@@ -15,10 +15,7 @@ namespace {
 
 constexpr const char* kPartMarker = ".part-";
 
-std::filesystem::path snapshotFolder(const std::filesystem::path& dataDir)
-{
-    return dataDir / "snapshots";
-}
+std::filesystem::path snapshotFolder(const std::filesystem::path& dataDir) { return dataDir / "snapshots"; }
 
 std::string partSuffix()
 {

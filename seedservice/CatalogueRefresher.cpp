@@ -30,7 +30,9 @@ void exportNow(Store& store, const std::filesystem::path& dataDir)
 } // namespace
 
 CatalogueRefresher::CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick)
-    : m_store(store), m_dataDir(std::move(dataDir)), m_tick(tick)
+    : m_store(store)
+    , m_dataDir(std::move(dataDir))
+    , m_tick(tick)
 {
     m_thread = std::thread([this] { run(); });
 }

@@ -17,8 +17,7 @@ bool sameFile(const OpenFile& open, const struct stat& named)
 
 CatalogueShelf::CatalogueShelf(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
-{
-}
+{}
 
 std::optional<CatalogueFiles> CatalogueShelf::current()
 {

@@ -20,8 +20,7 @@ public:
     public:
         explicit Watch(int socket)
             : m_socket(socket)
-        {
-        }
+        {}
         void closeBy(std::chrono::steady_clock::time_point deadline)
         {
             m_deadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);

@@ -34,14 +34,12 @@ Result<std::shared_ptr<const OpenFile>> OpenFile::open(const std::filesystem::pa
 }
 
 OpenFile::OpenFile(int fd, uint64_t size, std::string identity)
-    : m_fd(fd), m_size(size), m_identity(std::move(identity))
-{
-}
+    : m_fd(fd)
+    , m_size(size)
+    , m_identity(std::move(identity))
+{}
 
-OpenFile::~OpenFile()
-{
-    ::close(m_fd);
-}
+OpenFile::~OpenFile() { ::close(m_fd); }
 
 Result<std::string> OpenFile::readAll() const
 {

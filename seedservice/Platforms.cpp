@@ -9,22 +9,20 @@ namespace seedservice {
 namespace {
 
 constexpr std::array<std::string_view, 29> kPcCategories{
-    "Caves",       "Cliffs",      "Craters",         "Deserts",   "Dungeons",  "Flatlands",
-    "Floating mountains",         "Islands",         "Ice",       "Jungles",   "Lava",
-    "Mine shafts", "Minerals",    "Mountains",       "Mushroom biomes",        "Nether",
-    "Overhangs",   "Pyramids",    "Ravines",         "Snow",      "Strongholds",
-    "Survival",    "Swamps",      "Taiga",           "Temples",   "Valleys",   "Villages",
-    "Water",       "Waterfalls"};
+    "Caves",           "Cliffs", "Craters",   "Deserts",  "Dungeons",    "Flatlands", "Floating mountains",
+    "Islands",         "Ice",    "Jungles",   "Lava",     "Mine shafts", "Minerals",  "Mountains",
+    "Mushroom biomes", "Nether", "Overhangs", "Pyramids", "Ravines",     "Snow",      "Strongholds",
+    "Survival",        "Swamps", "Taiga",     "Temples",  "Valleys",     "Villages",  "Water",
+    "Waterfalls"};
 
 constexpr std::array<std::string_view, 16> kIosCategories{
-    "Caves",    "Cliffs",    "Deserts", "Flatlands", "Floating mountains", "Islands",
-    "Ice",      "Lava",      "Minerals", "Mountains", "Overhangs",         "Snow",
-    "Survival", "Valleys",   "Water",   "Waterfalls"};
+    "Caves",    "Cliffs",    "Deserts",   "Flatlands", "Floating mountains", "Islands", "Ice",   "Lava",
+    "Minerals", "Mountains", "Overhangs", "Snow",      "Survival",           "Valleys", "Water", "Waterfalls"};
 
 constexpr std::array<std::string_view, 17> kXboxCategories{
-    "Caves",     "Cliffs",    "Deserts", "Dungeons", "Flatlands", "Floating mountains",
-    "Islands",   "Ice",       "Lava",    "Minerals", "Mountains", "Overhangs",
-    "Snow",      "Survival",  "Valleys", "Water",    "Waterfalls"};
+    "Caves",   "Cliffs",   "Deserts", "Dungeons", "Flatlands", "Floating mountains",
+    "Islands", "Ice",      "Lava",    "Minerals", "Mountains", "Overhangs",
+    "Snow",    "Survival", "Valleys", "Water",    "Waterfalls"};
 
 } // namespace
 

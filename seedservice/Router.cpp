@@ -10,7 +10,6 @@
 #include "seedservice/StaticPath.hpp"
 #include "seedservice/Store.hpp"
 
-
 namespace seedservice {
 namespace {
 
@@ -64,10 +63,11 @@ bool tagMatches(std::string_view list, std::string_view tag)
 } // namespace
 
 Router::Router(Store& store, std::filesystem::path dataDir)
-    : m_store(store), m_dataDir(std::move(dataDir)), m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir)),
-      m_catalogue(std::make_unique<CatalogueShelf>(m_dataDir))
-{
-}
+    : m_store(store)
+    , m_dataDir(std::move(dataDir))
+    , m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir))
+    , m_catalogue(std::make_unique<CatalogueShelf>(m_dataDir))
+{}
 
 Router::~Router() = default;
 
@@ -164,7 +164,7 @@ Response Router::socialPost(const Request& request)
         const std::string* value = fields.value().find(key);
         return value ? value->substr(0, kMaxSocialFieldBytes) : std::string();
     };
-    SocialPost post{field("message"), field("link"), field("picture"),
+    SocialPost post{field("message"), field("link"),    field("picture"),
                     field("name"),    field("caption"), field("description")};
     if (post.message.empty() && post.link.empty())
         return refuse(400, "a post needs a message or a link");

@@ -80,10 +80,7 @@ std::string dumpJson(const nlohmann::json& json)
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Response storeFailure(const std::string& error)
-{
-    return refuse(500, "store error: " + error);
-}
+Response storeFailure(const std::string& error) { return refuse(500, "store error: " + error); }
 
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
 std::string uploadHeader(const std::string& description, const std::string& user)
@@ -102,9 +99,9 @@ std::string uploadHeader(const std::string& description, const std::string& user
 } // namespace
 
 ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
-    : m_store(store), m_dataDir(std::move(dataDir))
-{
-}
+    : m_store(store)
+    , m_dataDir(std::move(dataDir))
+{}
 
 Response ScriptActions::handle(const Request& request)
 {
@@ -215,9 +212,8 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.date = uploadDate(std::chrono::system_clock::now());
     draft.status = Moderation::Pending;
     draft.udid = *udid;
-    auto stored = m_store.addUpload(std::move(draft), [&](UploadRecord& record) {
-        return placeUploadPictures(m_dataDir, record, jpegs.value());
-    });
+    auto stored = m_store.addUpload(
+        std::move(draft), [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
     if (!stored)
         return refuse(400, stored.error());
     return textResponse(kOk);
@@ -269,12 +265,9 @@ Response ScriptActions::rate(const QueryString& query)
     if (!outcome)
         return storeFailure(outcome.error());
     switch (outcome.value()) {
-    case VoteOutcome::Changed:
-        return textResponse("Vote changed");
-    case VoteOutcome::Counted:
-        return textResponse("Vote counted");
-    case VoteOutcome::UnknownSeed:
-        break;
+    case VoteOutcome::Changed: return textResponse("Vote changed");
+    case VoteOutcome::Counted: return textResponse("Vote counted");
+    case VoteOutcome::UnknownSeed: break;
     }
     return refuse(404, "no such seed");
 }
@@ -366,12 +359,9 @@ Response ScriptActions::addComment(const QueryString& query)
     if (!added)
         return storeFailure(added.error());
     switch (added.value()) {
-    case CommentOutcome::Added:
-        return textResponse(kOk);
-    case CommentOutcome::NotOwner:
-        return refuse(403, "the nickname does not belong to this device");
-    case CommentOutcome::UnknownSeed:
-        break;
+    case CommentOutcome::Added: return textResponse(kOk);
+    case CommentOutcome::NotOwner: return refuse(403, "the nickname does not belong to this device");
+    case CommentOutcome::UnknownSeed: break;
     }
     return refuse(404, "no such seed");
 }

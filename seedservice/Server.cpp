@@ -58,13 +58,9 @@ void* beginExchange(void*, const char* uri, MHD_Connection*)
 }
 
 // The router wants the path and query exactly as sent, so nothing is unescaped on the way.
-size_t keepEscaped(void*, MHD_Connection*, char* text)
-{
-    return std::strlen(text);
-}
+size_t keepEscaped(void*, MHD_Connection*, char* text) { return std::strlen(text); }
 
-void connectionChanged(void* cls, MHD_Connection* connection, void** socketContext,
-                       MHD_ConnectionNotificationCode code)
+void connectionChanged(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code)
 {
     auto& context = *static_cast<Server::Context*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -168,9 +164,9 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
 } // namespace
 
 Server::Server(Router& router, ServerOptions options)
-    : m_router(router), m_options(std::move(options))
-{
-}
+    : m_router(router)
+    , m_options(std::move(options))
+{}
 
 Server::~Server()
 {
@@ -194,7 +190,7 @@ Status Server::listen()
     int socket = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int yes = 1;
     bool bound = socket >= 0 && setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-                 ::bind(socket, found->ai_addr, found->ai_addrlen) == 0 && ::listen(socket, SOMAXCONN) == 0;
+        ::bind(socket, found->ai_addr, found->ai_addrlen) == 0 && ::listen(socket, SOMAXCONN) == 0;
     int reason = errno;
     freeaddrinfo(found);
     if (!bound) {
@@ -220,13 +216,12 @@ Status Server::start()
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
     m_daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, m_context.get(),
-        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads,
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(m_options.idleTimeout.count()),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(m_options.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(m_options.maxConnectionsPerAddress),
-        MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,
-        MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, m_context.get(), MHD_OPTION_NOTIFY_COMPLETED,
-        &exchangeDone, m_context.get(), MHD_OPTION_END);
+        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr,
+        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
+        m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
         m_deadlines.reset();
         return Failure{"the server did not start"};

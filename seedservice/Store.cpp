@@ -35,8 +35,7 @@ Result<Store> Store::open(const std::filesystem::path& file)
 
 Store::Store(std::unique_ptr<Parts> parts)
     : m_parts(std::move(parts))
-{
-}
+{}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
@@ -66,10 +65,7 @@ bool seedExists(Connection& connection, const std::string& platform, const std::
     return query->executeStep();
 }
 
-uint64_t Store::catalogueGeneration() const
-{
-    return m_parts->catalogueGeneration.load();
-}
+uint64_t Store::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
 
 Result<int64_t> Store::dataVersion()
 {

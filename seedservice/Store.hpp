@@ -126,7 +126,8 @@ public:
     Result<int> insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown);
     Result<std::optional<SeedRecord>> seed(const std::string& platform, int64_t id);
     Result<int64_t> countSeeds(const std::string& platform);
-    Result<bool> seedTaken(const std::string& platform, const std::string& seed, const std::vector<std::string>& versions);
+    Result<bool> seedTaken(const std::string& platform, const std::string& seed,
+                           const std::vector<std::string>& versions);
 
     Status registerDevice(const std::string& udid, const std::string& pushToken);
     Status setPicturesOff(const std::string& udid, bool off);

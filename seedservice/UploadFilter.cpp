@@ -14,7 +14,9 @@ constexpr std::string_view kRatingOrder = "ROUND(((stars * 1.0 / votes) * 2)) / 
 // A cursor over the fragment that consumes fixed texts and quoted values.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_rest(text) {}
+    explicit Reader(std::string_view text)
+        : m_rest(text)
+    {}
 
     bool take(std::string_view expected)
     {

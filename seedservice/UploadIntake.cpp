@@ -12,9 +12,9 @@ namespace seedservice {
 bool looksLikeJpeg(std::string_view bytes)
 {
     return bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF &&
-           static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
-           static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
+        static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF &&
+        static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
+        static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
 }
 
 Result<std::vector<std::string>> parseUploadBody(std::string_view body)
@@ -54,10 +54,7 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
     return jpegs;
 }
 
-std::string uploadDate(std::chrono::system_clock::time_point when)
-{
-    return wk::formatUtc(when, "%Y-%m-%d");
-}
+std::string uploadDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%Y-%m-%d"); }
 
 std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record)
 {

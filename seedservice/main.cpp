@@ -71,17 +71,12 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     removeUnfinishedExports(dataDir);
     Router router(store.value(), dataDir);
     Server server(router, options);
-    // The port first: a busy one is reported before any work, and clients queue instead of failing.
+    // The port first: a busy one is reported before any work, and clients that come while the demo
+    // catalogue is built wait in the queue instead of being turned away.
     if (auto listening = server.listen(); !listening) {
         std::fprintf(stderr, "%s\n", listening.error().c_str());
         return 1;
     }
-    if (auto started = server.start(); !started) {
-        std::fprintf(stderr, "%s\n", started.error().c_str());
-        return 1;
-    }
-    std::printf("seedservice listening on http://%s:%d/\n", options.bind.c_str(), server.port());
-    std::fflush(stdout);
     if (demo && storeIsEmpty(store.value())) {
         std::printf("generating the demo catalogue\n");
         DemoOptions demoOptions;
@@ -92,6 +87,12 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
         }
     }
 
+    if (auto started = server.start(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
+        return 1;
+    }
+    std::printf("seedservice listening on http://%s:%d/\n", options.bind.c_str(), server.port());
+    std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
     std::printf("stopping on signal %d\n", received);
@@ -124,7 +125,9 @@ int main(int argc, char** argv)
     int seedsPerPlatform = DemoOptions{}.seedsPerPlatform;
     app.add_option("--data", dataDir, "data folder (created when missing)");
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
-    app.add_option("--port", options.port, "port to listen on; 0 picks one")->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_option("--port", options.port, "port to listen on; 0 picks one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
     app.add_flag("--demo", demo, "fill an empty store with the demo catalogue first");
     app.add_option("--seeds-per-platform", seedsPerPlatform, "demo catalogue size")
         ->capture_default_str()

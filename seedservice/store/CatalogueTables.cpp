@@ -103,32 +103,34 @@ Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVers
 
 Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64_t id)
 {
-    return read<std::optional<SeedRecord>>("read seed", [&](Connection& connection) -> Result<std::optional<SeedRecord>> {
-        auto table = tableOf(platform);
-        if (!table)
-            return Failure{"unknown platform"};
-        auto query = connection.prepared("SELECT id, seed, header, user, directions, filename, pictures, votes, stars,"
-                                         " version, categories, favourited FROM " +
-                                         *table + " WHERE id = ?");
-        query->bind(1, id);
-        if (!query->executeStep())
-            return std::optional<SeedRecord>{};
-        SeedRecord seed;
-        seed.platform = platform;
-        seed.id = query->getColumn(0).getInt64();
-        seed.seed = query->getColumn(1).getString();
-        seed.header = query->getColumn(2).getString();
-        seed.user = query->getColumn(3).getString();
-        seed.directions = query->getColumn(4).getString();
-        seed.filename = query->getColumn(5).getString();
-        seed.pictures = query->getColumn(6).getInt();
-        seed.votes = query->getColumn(7).getInt();
-        seed.stars = query->getColumn(8).getInt();
-        seed.version = query->getColumn(9).getString();
-        seed.categories = query->getColumn(10).getString();
-        seed.favourited = query->getColumn(11).getInt();
-        return std::optional<SeedRecord>{std::move(seed)};
-    });
+    return read<std::optional<SeedRecord>>(
+        "read seed", [&](Connection& connection) -> Result<std::optional<SeedRecord>> {
+            auto table = tableOf(platform);
+            if (!table)
+                return Failure{"unknown platform"};
+            auto query =
+                connection.prepared("SELECT id, seed, header, user, directions, filename, pictures, votes, stars,"
+                                    " version, categories, favourited FROM " +
+                                    *table + " WHERE id = ?");
+            query->bind(1, id);
+            if (!query->executeStep())
+                return std::optional<SeedRecord>{};
+            SeedRecord seed;
+            seed.platform = platform;
+            seed.id = query->getColumn(0).getInt64();
+            seed.seed = query->getColumn(1).getString();
+            seed.header = query->getColumn(2).getString();
+            seed.user = query->getColumn(3).getString();
+            seed.directions = query->getColumn(4).getString();
+            seed.filename = query->getColumn(5).getString();
+            seed.pictures = query->getColumn(6).getInt();
+            seed.votes = query->getColumn(7).getInt();
+            seed.stars = query->getColumn(8).getInt();
+            seed.version = query->getColumn(9).getString();
+            seed.categories = query->getColumn(10).getString();
+            seed.favourited = query->getColumn(11).getInt();
+            return std::optional<SeedRecord>{std::move(seed)};
+        });
 }
 
 Result<int64_t> Store::countSeeds(const std::string& platform)
@@ -153,11 +155,11 @@ Result<bool> Store::seedTaken(const std::string& platform, const std::string& se
         if (versions.empty())
             return false;
         std::string in = placeholders(versions.size());
-        auto query = connection.prepared("SELECT EXISTS(SELECT 1 FROM " + *table + " WHERE seed = ? AND version IN (" +
-                                         in +
-                                         ")) OR EXISTS(SELECT 1 FROM uploads WHERE platform = ? AND seed = ?"
-                                         " AND status != 'rejected' AND version IN (" +
-                                         in + "))");
+        auto query =
+            connection.prepared("SELECT EXISTS(SELECT 1 FROM " + *table + " WHERE seed = ? AND version IN (" + in +
+                                ")) OR EXISTS(SELECT 1 FROM uploads WHERE platform = ? AND seed = ?"
+                                " AND status != 'rejected' AND version IN (" +
+                                in + "))");
         int index = 1;
         query->bind(index++, seed);
         for (const std::string& version : versions)

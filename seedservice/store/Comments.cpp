@@ -26,7 +26,8 @@ Result<CommentOutcome> Store::addComment(const CommentRecord& comment)
         if (!table)
             return Failure{"unknown platform"};
         // The nickname must be the sender's own; comparing without case matches how names are kept unique.
-        auto owner = connection.prepared("SELECT nickname FROM nicknames WHERE udid = ? AND nickname = ? COLLATE NOCASE");
+        auto owner =
+            connection.prepared("SELECT nickname FROM nicknames WHERE udid = ? AND nickname = ? COLLATE NOCASE");
         owner->bind(1, comment.udid);
         owner->bind(2, comment.nickname);
         if (!owner->executeStep())

@@ -15,8 +15,7 @@ class Prepared {
 public:
     explicit Prepared(SQLite::Statement& statement)
         : m_statement(&statement)
-    {
-    }
+    {}
     ~Prepared() { m_statement->tryReset(); }
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;

@@ -5,9 +5,10 @@ namespace seedservice {
 Status Store::registerDevice(const std::string& udid, const std::string& pushToken)
 {
     return statusOf(write<bool>("register device", [&](Connection& connection) {
-        auto upsert = connection.prepared("INSERT INTO devices(udid, pushtoken, registered) VALUES(?, ?, CURRENT_TIMESTAMP)"
-                                          " ON CONFLICT(udid) DO UPDATE SET pushtoken = excluded.pushtoken,"
-                                          " registered = excluded.registered");
+        auto upsert =
+            connection.prepared("INSERT INTO devices(udid, pushtoken, registered) VALUES(?, ?, CURRENT_TIMESTAMP)"
+                                " ON CONFLICT(udid) DO UPDATE SET pushtoken = excluded.pushtoken,"
+                                " registered = excluded.registered");
         upsert->bind(1, udid);
         upsert->bind(2, pushToken);
         upsert->exec();

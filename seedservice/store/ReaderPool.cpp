@@ -10,8 +10,7 @@ ReaderPool::Lease::~Lease()
 
 ReaderPool::ReaderPool(std::filesystem::path file)
     : m_file(std::move(file))
-{
-}
+{}
 
 ReaderPool::Lease ReaderPool::acquire()
 {

@@ -16,9 +16,9 @@ public:
     class Lease {
     public:
         Lease(ReaderPool& pool, std::unique_ptr<Connection> connection)
-            : m_pool(&pool), m_connection(std::move(connection))
-        {
-        }
+            : m_pool(&pool)
+            , m_connection(std::move(connection))
+        {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;

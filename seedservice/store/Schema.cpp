@@ -10,9 +10,9 @@ std::string catalogueSchema(std::string_view schema)
     std::string sql;
     for (std::string_view platform : wk::kPlatformKeys) {
         sql += "CREATE TABLE IF NOT EXISTS " + prefix + "\"" + std::string(platform) +
-               "\"(id INTEGER PRIMARY KEY, seed TEXT, header TEXT, user TEXT, directions TEXT, filename TEXT,"
-               " pictures INTEGER, votes INTEGER, stars INTEGER, version TEXT, categories TEXT,"
-               " favourited INTEGER);\n";
+            "\"(id INTEGER PRIMARY KEY, seed TEXT, header TEXT, user TEXT, directions TEXT, filename TEXT,"
+            " pictures INTEGER, votes INTEGER, stars INTEGER, version TEXT, categories TEXT,"
+            " favourited INTEGER);\n";
     }
     sql += "CREATE TABLE IF NOT EXISTS " + prefix + "\"Versions\"(platform TEXT, version TEXT, latest INTEGER);\n";
     return sql;

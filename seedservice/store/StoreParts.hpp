@@ -12,9 +12,10 @@ namespace seedservice {
 
 struct Store::Parts {
     explicit Parts(const std::filesystem::path& storeFile)
-        : file(storeFile), writer(storeFile), readers(storeFile)
-    {
-    }
+        : file(storeFile)
+        , writer(storeFile)
+        , readers(storeFile)
+    {}
 
     std::filesystem::path file;
     GroupWriter writer;

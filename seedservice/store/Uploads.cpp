@@ -7,12 +7,9 @@ namespace {
 std::string_view moderationText(Moderation status)
 {
     switch (status) {
-    case Moderation::Approved:
-        return "approved";
-    case Moderation::Rejected:
-        return "rejected";
-    case Moderation::Pending:
-        break;
+    case Moderation::Approved: return "approved";
+    case Moderation::Rejected: return "rejected";
+    case Moderation::Pending: break;
     }
     return "pending";
 }
@@ -158,8 +155,8 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
         // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
         // highest first; ties by votes; unrated uploads last.
         const char* order = filter.order == UploadOrder::Rating
-                                ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
-                                : " ORDER BY id DESC";
+            ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
+            : " ORDER BY id DESC";
         UploadPage page;
         {
             auto count = connection.prepared("SELECT COUNT(*) FROM uploads" + where);

@@ -34,8 +34,9 @@ Result<VoteOutcome> Store::rate(const std::string& udid, const std::string& plat
         if (!seedExists(connection, platform, *table, key))
             return VoteOutcome::UnknownSeed;
         std::optional<int> before = voteOf(connection, udid, platform, key);
-        auto upsert = connection.prepared("INSERT INTO votes(udid, platform, seed_key, stars) VALUES(?, ?, ?, ?)"
-                                          " ON CONFLICT(udid, platform, seed_key) DO UPDATE SET stars = excluded.stars");
+        auto upsert =
+            connection.prepared("INSERT INTO votes(udid, platform, seed_key, stars) VALUES(?, ?, ?, ?)"
+                                " ON CONFLICT(udid, platform, seed_key) DO UPDATE SET stars = excluded.stars");
         upsert->bind(1, udid);
         upsert->bind(2, platform);
         upsert->bind(3, key.text());

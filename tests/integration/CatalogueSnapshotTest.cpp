@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,8 @@ TEST_F(CatalogueSnapshot, AppReadsWhatTheStoreHolds)
 {
     auto store = seedservice::Store::open(m_dir / "store.sqlite");
     ASSERT_TRUE(store.ok()) << store.error();
-    ASSERT_TRUE(seedservice::generateDemo(store.value(), m_dir, {.seedsPerPlatform = 40, .paintScreenshots = false}).ok());
+    ASSERT_TRUE(
+        seedservice::generateDemo(store.value(), m_dir, {.seedsPerPlatform = 40, .paintScreenshots = false}).ok());
     ASSERT_TRUE(seedservice::exportCatalogue(store.value(), m_dir).ok());
 
     auto db = wk::SeedDatabase::open(m_dir / "db.sqlite");
@@ -53,7 +54,8 @@ TEST_F(CatalogueSnapshot, AppReadsWhatTheStoreHolds)
                 continue;
             if (version.latest == seedservice::Latest::Yes)
                 latest.push_back(version.version);
-            all.push_back(version.latest == seedservice::Latest::Yes ? version.version + " (Current)" : version.version);
+            all.push_back(version.latest == seedservice::Latest::Yes ? version.version + " (Current)"
+                                                                     : version.version);
         }
         EXPECT_EQ(summary.versions[key].latest, latest) << key;
         EXPECT_EQ(summary.allVersions[key], all) << key;

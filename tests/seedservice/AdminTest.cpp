@@ -1,5 +1,5 @@
-#include "ServiceFixture.hpp"
 #include "RawHttp.hpp"
+#include "ServiceFixture.hpp"
 #include "ServiceProcess.hpp"
 #include "TestEncoding.hpp"
 
@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <thread>
 #include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 
 class AdminTest : public ServiceFixture {
 protected:
@@ -27,7 +27,7 @@ TEST_F(AdminTest, ApprovalListsAPendingUpload)
 {
     ASSERT_TRUE(addPendingUpload());
     const std::string list = "getUserUploads=Yes&platform=PC&sqlQuery=" +
-                             escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50";
+        escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50";
     EXPECT_EQ(get(list).body, "[[0]]");
     EXPECT_TRUE(seedservice::approveUpload(store(), 1).ok());
     EXPECT_EQ(nlohmann::json::parse(get(list).body).back()[0], 1);
@@ -99,7 +99,7 @@ TEST_F(AdminTest, ABusyPortIsReportedAtOnceWithItsReason)
     ASSERT_NE(first.port(), 0);
     std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
     std::string command = program + " --quiet --data " + (dir() / "second").string() + " --port " +
-                          std::to_string(first.port()) + " 2>&1";
+        std::to_string(first.port()) + " 2>&1";
     auto started = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

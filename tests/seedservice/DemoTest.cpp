@@ -7,8 +7,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<seedservice::SeedRecord> allSeeds(seedservice::Store& store, int per
 std::string summary(const seedservice::SeedRecord& seed)
 {
     return seed.platform + "|" + seed.seed + "|" + seed.header + "|" + seed.directions + "|" + seed.version + "|" +
-           seed.categories + "|" + std::to_string(seed.pictures) + "|" + std::to_string(seed.stars);
+        seed.categories + "|" + std::to_string(seed.pictures) + "|" + std::to_string(seed.stars);
 }
 
 } // namespace
@@ -74,9 +74,11 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     auto versions = first.store->versions().value();
     std::vector<std::string> listed;
     for (const auto& version : versions)
-        listed.push_back(version.platform + " " + version.version + (version.latest == seedservice::Latest::Yes ? "*" : ""));
-    EXPECT_EQ(listed, (std::vector<std::string>{"PC 1.6", "PC 1.7", "PC 1.8*", "PC 1.9*", "iOS 0.8", "iOS 0.9",
-                                                "iOS 0.10*", "Xbox TU12", "Xbox TU13", "Xbox TU14*"}));
+        listed.push_back(version.platform + " " + version.version +
+                         (version.latest == seedservice::Latest::Yes ? "*" : ""));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"PC 1.6", "PC 1.7", "PC 1.8*", "PC 1.9*", "iOS 0.8", "iOS 0.9", "iOS 0.10*",
+                                        "Xbox TU12", "Xbox TU13", "Xbox TU14*"}));
 
     int manyComments = 0;
     std::set<std::string> titles;
@@ -86,8 +88,9 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
             return v.platform == seed.platform && v.version == seed.version;
         }));
         auto categories = seedservice::categoriesOf(seed.platform);
-        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(),
-                                [&](std::string_view name) { return seed.categories.find(name) != std::string::npos; }));
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](std::string_view name) {
+            return seed.categories.find(name) != std::string::npos;
+        }));
         EXPECT_GE(seed.stars, seed.votes);
         EXPECT_LE(seed.stars, 5 * seed.votes);
         EXPECT_GE(seed.pictures, 0);
@@ -105,10 +108,11 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     auto news = nlohmann::json::parse(router.handle({"GET", "/seedscript.php", "getNews=Y", ""}).body);
     EXPECT_GE(news.size(), 3u);
     auto uploads = nlohmann::json::parse(
-        router.handle({"GET", "/seedscript.php",
-                       "getUserUploads=Yes&platform=Xbox&sqlQuery=WHERE%20version%3D%27TU14%27%20AND%20status%3D%27"
-                       "approved%27%20ORDER%20BY%20id%20DESC&start=0&pop=50",
-                       ""})
+        router
+            .handle({"GET", "/seedscript.php",
+                     "getUserUploads=Yes&platform=Xbox&sqlQuery=WHERE%20version%3D%27TU14%27%20AND%20status%3D%27"
+                     "approved%27%20ORDER%20BY%20id%20DESC&start=0&pop=50",
+                     ""})
             .body);
     EXPECT_GT(uploads.size(), 1u);
     EXPECT_LT(uploads.back()[0].get<int>(), 12);
@@ -125,7 +129,8 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     int pictures = 0;
     for (const auto& seed : allSeeds(*scratch.store, 3)) {
         for (int n = 1; n <= seed.pictures; ++n) {
-            auto file = scratch.dir / "seeds" / seed.platform / seed.version / (seed.filename + std::to_string(n) + ".jpg");
+            auto file =
+                scratch.dir / "seeds" / seed.platform / seed.version / (seed.filename + std::to_string(n) + ".jpg");
             SDL_Surface* surface = IMG_Load(file.c_str());
             ASSERT_NE(surface, nullptr) << file;
             EXPECT_EQ(surface->w, seedservice::kScreenshotWidth);
@@ -142,7 +147,8 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     const auto& record = *upload.value();
     ASSERT_GT(record.pictures, 0);
     EXPECT_TRUE(std::filesystem::exists(scratch.dir / "seeds/user_uploads" / record.platform / record.version /
-                                        record.date.substr(0, 4) / record.date.substr(5) / (record.filename + "1.jpg")));
+                                        record.date.substr(0, 4) / record.date.substr(5) /
+                                        (record.filename + "1.jpg")));
 }
 
 TEST(ScreenshotPainterTest, EachSeedTextPaintsItsOwnWorld)

@@ -45,7 +45,7 @@ TEST_F(DurabilityTest, EveryAnsweredVoteSurvivesKillNineMidBurst)
     std::size_t kept = 0;
     for (const std::string& udid : answered) {
         auto vote = store().ownVote(udid, "PC", seedservice::SeedKey{seedservice::SeedKey::Kind::Catalogue, 2});
-        kept += vote.ok() && vote.value() == 4 ? 1 : 0;
+        kept += vote.ok() && vote.value() == 4 ? 1u : 0u;
     }
     EXPECT_EQ(kept, answered.size());
     // The seed's totals moved with exactly the votes stored, none half-applied.

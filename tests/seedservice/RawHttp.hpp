@@ -61,7 +61,8 @@ public:
 
     std::optional<RawAnswer> post(const std::string& target, const std::string& body)
     {
-        if (!send("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded"
+        if (!send("POST " + target +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded"
                   "\r\nContent-Length: " +
                   std::to_string(body.size()) + "\r\n\r\n" + body))
             return std::nullopt;
@@ -96,8 +97,8 @@ public:
             line = next;
         }
         std::size_t length = withBody && answer.status != 304 && answer.headers.contains("content-length")
-                                 ? std::stoul(answer.headers["content-length"])
-                                 : 0;
+            ? std::stoul(answer.headers["content-length"])
+            : 0;
         while (m_pending.size() < length) {
             if (!receive(deadline))
                 return std::nullopt;

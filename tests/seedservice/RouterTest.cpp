@@ -45,8 +45,8 @@ protected:
 
     nlohmann::json uploads(const std::string& fragment, int start, int pop)
     {
-        auto answer = get("getUserUploads=Yes&platform=PC&sqlQuery=" + escape(fragment) + "&start=" +
-                          std::to_string(start) + "&pop=" + std::to_string(pop));
+        auto answer = get("getUserUploads=Yes&platform=PC&sqlQuery=" + escape(fragment) +
+                          "&start=" + std::to_string(start) + "&pop=" + std::to_string(pop));
         EXPECT_EQ(answer.status, 200) << answer.body;
         return nlohmann::json::parse(answer.body, nullptr, false);
     }
@@ -249,8 +249,8 @@ TEST_F(RouterTest, UserUploadsPageThroughApprovedUploadsWithATotal)
     EXPECT_EQ(beyond, nlohmann::json::parse("[[7]]"));
 
     const auto& record = first[0];
-    for (const char* field : {"id", "seed", "user", "directions", "filename", "header", "pictures", "votes", "stars",
-                              "version", "date"})
+    for (const char* field :
+         {"id", "seed", "user", "directions", "filename", "header", "pictures", "votes", "stars", "version", "date"})
         EXPECT_TRUE(record.contains(field)) << field;
     EXPECT_EQ(record["date"], "2026-12-03");
 }
@@ -258,16 +258,17 @@ TEST_F(RouterTest, UserUploadsPageThroughApprovedUploadsWithATotal)
 TEST_F(RouterTest, UserUploadsByRatingRoundToHalvesWithUnratedLast)
 {
     addUpload("Unrated", "x", "1.8", Moderation::Approved);
-    addUpload("FourPointFiveFew", "x", "1.8", Moderation::Approved, 3, 14);  // 4.67 counts as 4.5
-    addUpload("FourMany", "x", "1.8", Moderation::Approved, 100, 420);       // 4.2 counts as 4.0
+    addUpload("FourPointFiveFew", "x", "1.8", Moderation::Approved, 3, 14); // 4.67 counts as 4.5
+    addUpload("FourMany", "x", "1.8", Moderation::Approved, 100, 420); // 4.2 counts as 4.0
     addUpload("FourPointFiveMany", "x", "1.8", Moderation::Approved, 4, 18); // 4.5
-    addUpload("HalfUp", "x", "1.8", Moderation::Approved, 4, 13);            // 3.25 counts as 3.5
-    addUpload("ThreePointSeven", "x", "1.8", Moderation::Approved, 8, 30);   // 3.75 counts as 4.0
+    addUpload("HalfUp", "x", "1.8", Moderation::Approved, 4, 13); // 3.25 counts as 3.5
+    addUpload("ThreePointSeven", "x", "1.8", Moderation::Approved, 8, 30); // 3.75 counts as 4.0
     auto answer = uploads("WHERE version='1.8' AND status='approved' ORDER BY "
                           "ROUND(((stars * 1.0 / votes) * 2)) / 2 DESC, votes DESC",
                           0, 50);
-    EXPECT_EQ(seedsOf(answer), (std::vector<std::string>{"FourPointFiveMany", "FourPointFiveFew", "FourMany",
-                                                         "ThreePointSeven", "HalfUp", "Unrated"}));
+    EXPECT_EQ(seedsOf(answer),
+              (std::vector<std::string>{"FourPointFiveMany", "FourPointFiveFew", "FourMany", "ThreePointSeven",
+                                        "HalfUp", "Unrated"}));
 }
 
 TEST_F(RouterTest, WordsMatchAnyWordAndAnyCurrentVersionWhateverSqlPrecedenceWouldSay)

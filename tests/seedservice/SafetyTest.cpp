@@ -22,14 +22,23 @@ TEST(UploadFilterTest, ReadsExactlyTheFormsTheAppBuilds)
         UploadOrder order;
     };
     const std::vector<Case> cases{
-        {"WHERE version='1.8' OR version='1.8.1' AND status='approved' ORDER BY id DESC", {}, {"1.8", "1.8.1"},
+        {"WHERE version='1.8' OR version='1.8.1' AND status='approved' ORDER BY id DESC",
+         {},
+         {"1.8", "1.8.1"},
          UploadOrder::Newest},
-        {"WHERE version='TU14' AND status='approved' ORDER BY " + std::string(kRating), {}, {"TU14"}, UploadOrder::Rating},
+        {"WHERE version='TU14' AND status='approved' ORDER BY " + std::string(kRating),
+         {},
+         {"TU14"},
+         UploadOrder::Rating},
         {"WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR version='1.8.1' ORDER BY "
          "id DESC",
-         {"Cave", "Village"}, {"1.8", "1.8.1"}, UploadOrder::Newest},
+         {"Cave", "Village"},
+         {"1.8", "1.8.1"},
+         UploadOrder::Newest},
         {"WHERE directions LIKE '%Floating mountain%' AND version='0.10' ORDER BY " + std::string(kRating),
-         {"Floating mountain"}, {"0.10"}, UploadOrder::Rating},
+         {"Floating mountain"},
+         {"0.10"},
+         UploadOrder::Rating},
     };
     for (const Case& c : cases) {
         auto filter = seedservice::parseUploadQuery(c.fragment);
@@ -77,8 +86,9 @@ protected:
             text += std::to_string(store().countSeeds(platform).value()) + ",";
         text += std::to_string(store().versions().value().size()) + ",";
         auto upload = store().upload(1);
-        text += upload.ok() && upload.value().has_value() ? (upload.value())->status == seedservice::Moderation::Approved ? "A" : "P"
-                                                   : "-";
+        text += upload.ok() && upload.value().has_value()
+            ? (upload.value())->status == seedservice::Moderation::Approved ? "A" : "P"
+            : "-";
         return text;
     }
 };
@@ -101,11 +111,12 @@ TEST_F(SafetyTest, InjectedFragmentsAreRefusedAndChangeNothing)
         auto answer = get("checkSeed=Yes&seed=x&version=" + escape(clause) + "&platform=PC");
         EXPECT_EQ(answer.status, 400) << clause;
     }
-    EXPECT_EQ(get("checkSeed=Yes&seed=" + escape("x' OR '1'='1") + "&version=" + escape("version='1.8'") +
-                  "&platform=PC")
-                  .body,
-              "Free");
-    EXPECT_EQ(get("rate=3&which=1&udid=dev1&platform=" + escape("PC\" ; DROP TABLE \"PC") + "&version=1.8").status, 400);
+    EXPECT_EQ(
+        get("checkSeed=Yes&seed=" + escape("x' OR '1'='1") + "&version=" + escape("version='1.8'") + "&platform=PC")
+            .body,
+        "Free");
+    EXPECT_EQ(get("rate=3&which=1&udid=dev1&platform=" + escape("PC\" ; DROP TABLE \"PC") + "&version=1.8").status,
+              400);
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -27,8 +27,8 @@ std::string bodyOf(const std::vector<std::string>& pictures)
 std::string uploadQuery(const std::string& seed, const std::string& version = "1.8")
 {
     return "uploadSeed=Yes&filename=" + escape(seed) + "&version=" + escape(version) +
-           "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" +
-           escape("Caves at 10, 64, -20\nand more") + "&seed=" + escape(seed);
+        "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" + escape("Caves at 10, 64, -20\nand more") +
+        "&seed=" + escape(seed);
 }
 
 std::size_t filesUnder(const std::filesystem::path& folder)
@@ -78,8 +78,9 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     for (std::size_t n = 1; n <= 3; ++n)
         EXPECT_EQ(readAll(folder / (record.filename + std::to_string(n) + ".jpg")), pictures[n - 1]) << n;
     // The same file over the app's download path.
-    auto served = router().handle({"GET", "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
-                                              record.date.substr(5) + "/" + record.filename + "2.jpg",
+    auto served = router().handle({"GET",
+                                   "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
+                                       record.date.substr(5) + "/" + record.filename + "2.jpg",
                                    "", ""});
     EXPECT_EQ(served.body, pictures[1]);
 
@@ -87,9 +88,9 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     auto listed = get("getUserUploads=Yes&platform=PC&sqlQuery=" +
                       escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50");
     EXPECT_EQ(listed.body, "[[0]]");
-    EXPECT_EQ(get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC")
-                  .body,
-              "Taken");
+    EXPECT_EQ(
+        get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC").body,
+        "Taken");
 }
 
 TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
@@ -125,8 +126,7 @@ TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
         {"count too high", uploadQuery("a"), good + "&image_count=2"},
         {"count missing", uploadQuery("a"), good},
         {"gap in numbers", uploadQuery("a"), "image_file2=" + base64(fakeJpeg()) + "&image_count=1"},
-        {"five pictures", uploadQuery("a"),
-         bodyOf({fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg()})},
+        {"five pictures", uploadQuery("a"), bodyOf({fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg()})},
         {"not base64", uploadQuery("a"), "image_file1=@@@@&image_count=1"},
         {"plus read as blank", uploadQuery("a"), "image_file1=" + std::string("/9j/ ") + "&image_count=1"},
         {"not a jpeg", uploadQuery("a"), bodyOf({"GIF89a-not-a-jpeg"})},
