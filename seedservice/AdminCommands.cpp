@@ -5,6 +5,7 @@
 #include "seedservice/Limits.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Store.hpp"
+#include "seedservice/UploadIntake.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +76,26 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
 
 } // namespace
 
-Status approveUpload(Store& store, int64_t id) { return moderateUpload(store, id, Moderation::Approved); }
+Status approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
+{
+    auto upload = store.upload(id);
+    if (!upload)
+        return Failure{upload.error()};
+    if (!upload.value())
+        return Failure{"no upload with id " + std::to_string(id)};
+    // Pictures first: an approved upload must never point at pictures that are not served.
+    if (auto published = publishUploadPictures(dataDir, *upload.value()); !published)
+        return published;
+    return moderateUpload(store, id, Moderation::Approved);
+}
 
-Status rejectUpload(Store& store, int64_t id) { return moderateUpload(store, id, Moderation::Rejected); }
+Status rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
+{
+    auto moderated = moderateUpload(store, id, Moderation::Rejected);
+    if (moderated)
+        discardUploadPictures(dataDir, id);
+    return moderated;
+}
 
 std::string newsDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%d %b %Y"); }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace seedservice {
 namespace {
@@ -198,6 +199,13 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
         return storeFailure(known.error());
     if (!known.value())
         return refuse(400, "unknown version for this platform");
+    auto waiting = m_store.pendingUploads(*udid);
+    if (!waiting)
+        return storeFailure(waiting.error());
+    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice)
+        return refuse(429, "too many of your uploads are waiting for approval");
+    if (waiting.value().total >= kMaxPendingUploads)
+        return refuse(503, "too many uploads are waiting for approval; try again later");
     auto jpegs = parseUploadBody(request.body);
     if (!jpegs)
         return refuse(400, jpegs.error());
@@ -214,8 +222,11 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.udid = *udid;
     auto stored = m_store.addUpload(
         std::move(draft), [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
-    if (!stored)
-        return refuse(400, stored.error());
+    if (!stored) {
+        // The reason may name folders of this machine; it goes to the log, not to the client.
+        std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
+        return refuse(500, "the upload could not be stored");
+    }
     return textResponse(kOk);
 }
 

@@ -203,9 +203,9 @@ int main(int argc, char** argv)
         return report(exportCatalogue(*store, commandData), "generated the demo catalogue");
     }
     if (approve->parsed())
-        return report(approveUpload(*store, uploadId), "approved upload " + std::to_string(uploadId));
+        return report(approveUpload(*store, commandData, uploadId), "approved upload " + std::to_string(uploadId));
     if (reject->parsed())
-        return report(rejectUpload(*store, uploadId), "rejected upload " + std::to_string(uploadId));
+        return report(rejectUpload(*store, commandData, uploadId), "rejected upload " + std::to_string(uploadId));
     if (news->parsed()) {
         auto added = addNewsItem(*store, header, text, std::chrono::system_clock::now());
         return report(added ? Status::success() : Status(Failure{added.error()}),

@@ -29,11 +29,11 @@ TEST_F(AdminTest, ApprovalListsAPendingUpload)
     const std::string list = "getUserUploads=Yes&platform=PC&sqlQuery=" +
         escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50";
     EXPECT_EQ(get(list).body, "[[0]]");
-    EXPECT_TRUE(seedservice::approveUpload(store(), 1).ok());
+    EXPECT_TRUE(seedservice::approveUpload(store(), dir(), 1).ok());
     EXPECT_EQ(nlohmann::json::parse(get(list).body).back()[0], 1);
-    EXPECT_TRUE(seedservice::rejectUpload(store(), 1).ok());
+    EXPECT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
     EXPECT_EQ(get(list).body, "[[0]]");
-    EXPECT_FALSE(seedservice::approveUpload(store(), 99).ok());
+    EXPECT_FALSE(seedservice::approveUpload(store(), dir(), 99).ok());
 }
 
 TEST_F(AdminTest, NewsAndStatusSwitch)

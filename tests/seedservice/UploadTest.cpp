@@ -1,20 +1,12 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
+#include "seedservice/AdminCommands.hpp"
 #include "seedservice/Limits.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace {
-
-std::string readAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string bodyOf(const std::vector<std::string>& pictures)
 {
@@ -56,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
+TEST_F(UploadTest, KeepsAPendingUploadsPicturesUnservedUntilApproved)
 {
     std::vector<std::string> pictures{fakeJpeg('a'), fakeJpeg('b'), fakeJpeg('c')};
     ASSERT_NE(base64(pictures[0]).find('+'), std::string::npos);
@@ -74,15 +66,12 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     EXPECT_EQ(record.filename, "BigCave_u1_");
     ASSERT_EQ(record.date.size(), 10u);
 
-    auto folder = dir() / "seeds/user_uploads/PC/1.8" / record.date.substr(0, 4) / record.date.substr(5);
-    for (std::size_t n = 1; n <= 3; ++n)
-        EXPECT_EQ(readAll(folder / (record.filename + std::to_string(n) + ".jpg")), pictures[n - 1]) << n;
-    // The same file over the app's download path.
-    auto served = router().handle({"GET",
-                                   "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
-                                       record.date.substr(5) + "/" + record.filename + "2.jpg",
-                                   "", ""});
-    EXPECT_EQ(served.body, pictures[1]);
+    // Waiting for a moderator, the pictures are nowhere under what is served.
+    EXPECT_EQ(filesUnder(dir() / "seeds"), 0u);
+    EXPECT_EQ(filesUnder(dir() / "pending/1"), 3u);
+    const std::string second = "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" + record.date.substr(5) +
+        "/" + record.filename + "2.jpg";
+    EXPECT_EQ(router().handle({"GET", second, "", ""}).status, 404);
 
     // A pending upload is not listed yet, but its seed already counts as taken.
     auto listed = get("getUserUploads=Yes&platform=PC&sqlQuery=" +
@@ -91,6 +80,16 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     EXPECT_EQ(
         get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC").body,
         "Taken");
+
+    ASSERT_TRUE(seedservice::approveUpload(store(), dir(), 1).ok());
+    auto served = router().handle({"GET", second, "", ""});
+    ASSERT_EQ(served.status, 200);
+    EXPECT_EQ(served.body.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    EXPECT_TRUE(std::find(served.headers.begin(), served.headers.end(),
+                          std::pair<std::string, std::string>{"X-Content-Type-Options", "nosniff"}) !=
+                served.headers.end());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
 }
 
 TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
@@ -101,7 +100,7 @@ TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
     EXPECT_EQ(store().upload(1).value()->filename, "evil_u1_");
     EXPECT_EQ(store().upload(2).value()->filename, "etcpasswd_u2_");
     EXPECT_EQ(store().upload(3).value()->filename, "seed_u3_");
-    EXPECT_EQ(filesUnder(dir() / "seeds/user_uploads"), 3u);
+    EXPECT_EQ(filesUnder(dir() / "pending"), 3u);
     std::size_t pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
         pictures += entry.path().extension() == ".jpg" ? 1u : 0u;
@@ -149,4 +148,20 @@ TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
     }
     EXPECT_EQ(pendingCount(), 0);
     EXPECT_EQ(filesUnder(dir() / "seeds"), 0u);
+}
+
+TEST_F(UploadTest, PicturesThatAreNotRealJpegsAndUploadsPastTheQuotaAreRefused)
+{
+    const std::string jpegDressedPage =
+        std::string("\xFF\xD8\xFF", 3) + "<html><script>alert(1)</script></html>" + std::string("\xFF\xD9", 2);
+    EXPECT_EQ(post(uploadQuery("Trap"), bodyOf({jpegDressedPage})).status, 400);
+    EXPECT_EQ(pendingCount(), 0);
+
+    for (int64_t i = 0; i < seedservice::kMaxPendingUploadsPerDevice; ++i)
+        ASSERT_EQ(post(uploadQuery("Cave" + std::to_string(i)), bodyOf({fakeJpeg()})).status, 200);
+    EXPECT_EQ(post(uploadQuery("OneTooMany"), bodyOf({fakeJpeg()})).status, 429);
+    // Once one is decided, the device may upload again; a rejected upload's pictures are gone.
+    ASSERT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
+    EXPECT_EQ(post(uploadQuery("NowAllowed"), bodyOf({fakeJpeg()})).status, 200);
 }
