@@ -91,13 +91,13 @@ double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions optio
         std::exit(1);
     }
     auto before = Clock::now();
-    auto generated = seedservice::generateDemo(*store, dir, options);
+    auto generated = seedservice::generateDemo(store.value(), dir, options);
     double seconds = std::chrono::duration<double>(Clock::now() - before).count();
     if (!generated) {
         std::fprintf(stderr, "%s\n", generated.error().c_str());
         std::exit(1);
     }
-    kept.emplace(std::move(*store));
+    kept.emplace(std::move(store.value()));
     return seconds;
 }
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     double rowsSeconds = timeDemo(root / "rows", {seedsPerPlatform, 1, false}, store);
     std::printf("demo catalogue, %d seeds per platform, rows only: %.2f s\n", seedsPerPlatform, rowsSeconds);
 
-    seedservice::Router router(*store, root / "rows");
+    seedservice::Router router(store.value(), root / "rows");
     seedservice::ServerOptions options;
     options.port = 0;
     options.logRequests = false;
