@@ -81,7 +81,8 @@ void print(const char* name, const LoadResult& result)
                 result.p99Ms, result.maxMs, result.failures);
 }
 
-double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions options, std::optional<seedservice::Store>& kept)
+double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions options,
+                std::optional<seedservice::Store>& kept)
 {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -111,7 +112,9 @@ int main(int argc, char** argv)
     int seedsPerPlatform = 10000;
     app.add_option("--seconds", seconds, "length of each load phase")->capture_default_str()->check(CLI::Range(1, 60));
     app.add_option("--connections", connections, "parallel clients")->capture_default_str()->check(CLI::Range(1, 256));
-    app.add_option("--seeds-per-platform", seedsPerPlatform, "catalogue size")->capture_default_str()->check(CLI::Range(1, 100000));
+    app.add_option("--seeds-per-platform", seedsPerPlatform, "catalogue size")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     CLI11_PARSE(app, argc, argv);
 
     auto root = std::filesystem::temp_directory_path() / ("seedservice-bench-" + std::to_string(getpid()));
@@ -141,13 +144,13 @@ int main(int argc, char** argv)
     auto votes = load(server.port(), connections, std::chrono::seconds(seconds), [&](int client, int request) {
         int id = 1 + (client * 7919 + request * 104729) % seedsPerPlatform;
         return "/seedscript.php?checkVotes=bench" + std::to_string(client) + "&which=" + std::to_string(id) +
-               "&platform=" + platforms[request % 3] + "&version=1.8&prevScene=featured";
+            "&platform=" + platforms[request % 3] + "&version=1.8&prevScene=featured";
     });
     print("checkVotes", votes);
     auto comments = load(server.port(), connections, std::chrono::seconds(seconds), [&](int client, int request) {
         int id = 1 + (client * 7919 + request * 104729) % seedsPerPlatform;
         return "/seedscript.php?fetchComments=Yes&which=" + std::to_string(id) + "&platform=" + platforms[request % 3] +
-               "&version=1.8";
+            "&version=1.8";
     });
     print("fetchComments", comments);
     server.stop();
