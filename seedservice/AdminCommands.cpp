@@ -5,6 +5,7 @@
 #include "seedservice/Limits.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Store.hpp"
+#include "seedservice/UploadIntake.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,9 @@ Status moderateUpload(Store& store, int64_t id, Moderation status)
     auto outcome = store.moderate(id, status);
     if (!outcome)
         return Failure{outcome.error()};
-    if (*outcome == ModerationOutcome::UnknownUpload)
+    if (outcome.value() == ModerationOutcome::UnknownUpload)
         return Failure{"no upload with id " + std::to_string(id)};
-    return Done{};
+    return Status::success();
 }
 
 Result<SeedRecord> seedFromJson(const nlohmann::json& object)
@@ -33,28 +34,28 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
         if (found == object.end()) {
             if (required)
                 return Failure{std::string("missing ") + key};
-            return Done{};
+            return Status::success();
         }
         if (!found->is_string())
             return Failure{std::string(key) + " must be text"};
         target = found->get<std::string>();
-        return Done{};
+        return Status::success();
     };
     auto number = [&](const char* key, auto& target) -> Status {
         auto found = object.find(key);
         if (found == object.end())
-            return Done{};
+            return Status::success();
         if (!found->is_number_integer() || found->get<int64_t>() < 0 || found->get<int64_t>() > INT32_MAX)
             return Failure{std::string(key) + " must be a whole number of 0 or more"};
         target = found->get<std::remove_reference_t<decltype(target)>>();
-        return Done{};
+        return Status::success();
     };
-    for (Status status : {text("platform", seed.platform, true), text("seed", seed.seed, true),
-                          text("header", seed.header, false), text("user", seed.user, false),
-                          text("directions", seed.directions, false), text("filename", seed.filename, false),
-                          text("version", seed.version, true), text("categories", seed.categories, false),
-                          number("id", seed.id), number("pictures", seed.pictures), number("votes", seed.votes),
-                          number("stars", seed.stars), number("favourited", seed.favourited)}) {
+    for (Status status :
+         {text("platform", seed.platform, true), text("seed", seed.seed, true), text("header", seed.header, false),
+          text("user", seed.user, false), text("directions", seed.directions, false),
+          text("filename", seed.filename, false), text("version", seed.version, true),
+          text("categories", seed.categories, false), number("id", seed.id), number("pictures", seed.pictures),
+          number("votes", seed.votes), number("stars", seed.stars), number("favourited", seed.favourited)}) {
         if (!status)
             return Failure{status.error()};
     }
@@ -75,20 +76,28 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
 
 } // namespace
 
-Status approveUpload(Store& store, int64_t id)
+Status approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
 {
+    auto upload = store.upload(id);
+    if (!upload)
+        return Failure{upload.error()};
+    if (!upload.value())
+        return Failure{"no upload with id " + std::to_string(id)};
+    // Pictures first: an approved upload must never point at pictures that are not served.
+    if (auto published = publishUploadPictures(dataDir, *upload.value()); !published)
+        return published;
     return moderateUpload(store, id, Moderation::Approved);
 }
 
-Status rejectUpload(Store& store, int64_t id)
+Status rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
 {
-    return moderateUpload(store, id, Moderation::Rejected);
+    auto moderated = moderateUpload(store, id, Moderation::Rejected);
+    if (moderated)
+        discardUploadPictures(dataDir, id);
+    return moderated;
 }
 
-std::string newsDate(std::chrono::system_clock::time_point when)
-{
-    return wk::formatUtc(when, "%d %b %Y");
-}
+std::string newsDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%d %b %Y"); }
 
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,
                             std::chrono::system_clock::time_point when)
@@ -122,7 +131,7 @@ Result<int> importSeedsFile(Store& store, const std::filesystem::path& file)
         auto seed = seedFromJson(document[i]);
         if (!seed)
             return Failure{"seed " + std::to_string(i + 1) + ": " + seed.error()};
-        seeds.push_back(std::move(*seed));
+        seeds.push_back(std::move(seed.value()));
     }
     return store.insertSeeds(seeds, UnknownVersions::AddAsOlder);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -13,8 +13,9 @@ class Store;
 
 // What the maintainer does by hand on a store: moderate uploads, publish news, switch a device's
 // pictures off, bring in seeds. A running service sees the changes within a moment.
-Status approveUpload(Store& store, int64_t id);
-Status rejectUpload(Store& store, int64_t id);
+// Approving moves the upload's pictures where they are served; rejecting deletes them.
+Status approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
+Status rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,
                             std::chrono::system_clock::time_point when);
 // value is "True" (no pictures on that device) or "False".

@@ -24,8 +24,8 @@ constexpr std::array<Page, 4> kPages{{
 std::string html(const Page& page)
 {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + std::string(page.title) +
-           "</title></head>\n<body><h1>" + std::string(page.title) + "</h1><p>" + std::string(page.text) +
-           "</p></body></html>\n";
+        "</title></head>\n<body><h1>" + std::string(page.title) + "</h1><p>" + std::string(page.text) +
+        "</p></body></html>\n";
 }
 
 // Painted once, on first request, from a fixed text.
@@ -49,7 +49,7 @@ std::optional<Response> appPage(std::string_view path)
         const auto& picture = sharePicture();
         if (!picture)
             return Response{500, "text/plain; charset=utf-8", picture.error() + "\n"};
-        return Response{200, "image/jpeg", *picture};
+        return Response{200, "image/jpeg", picture.value()};
     }
     return std::nullopt;
 }

@@ -1,87 +1,114 @@
 #include "seedservice/CatalogueExport.hpp"
 
+#include "seedservice/OpenFile.hpp"
 #include "seedservice/Store.hpp"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include <zlib.h>
 
 #include <atomic>
-#include <set>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace seedservice {
 namespace {
 
-const std::set<std::string> kCatalogueTables{"PC", "iOS", "Xbox", "Versions"};
+constexpr const char* kPartMarker = ".part-";
 
-std::string quotedName(const std::string& name)
+std::filesystem::path snapshotFolder(const std::filesystem::path& dataDir) { return dataDir / "snapshots"; }
+
+std::string partSuffix()
 {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    return quoted + "\"";
+    static std::atomic<unsigned> exportCount{0};
+    return kPartMarker + std::to_string(getpid()) + "-" + std::to_string(exportCount.fetch_add(1));
 }
 
-// Leaves only the catalogue in the copy and rewrites it, so no page of the service's own tables
-// (devices, push tokens, votes) survives in the published file.
-Status stripToCatalogue(const std::filesystem::path& copy)
+Status writeGzip(const OpenFile& source, const std::filesystem::path& target)
 {
-    try {
-        SQLite::Database db(copy.string(), SQLite::OPEN_READWRITE);
-        db.exec("PRAGMA journal_mode = DELETE");
-        std::vector<std::string> others;
-        SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-        while (tables.executeStep()) {
-            std::string name = tables.getColumn(0).getString();
-            if (!kCatalogueTables.contains(name))
-                others.push_back(name);
-        }
-        tables.reset();
-        for (const std::string& name : others)
-            db.exec("DROP TABLE " + quotedName(name));
-        db.exec("VACUUM");
-        return Done{};
-    } catch (const std::exception& error) {
-        return Failure{std::string("cannot strip the catalogue copy: ") + error.what()};
+    gzFile out = gzopen(target.c_str(), "wb6");
+    if (!out)
+        return Failure{"cannot write the gzip copy"};
+    std::string buffer(1 << 16, '\0');
+    uint64_t done = 0;
+    bool ok = true;
+    while (ok && done < source.size()) {
+        ssize_t got = pread(source.descriptor(), buffer.data(), buffer.size(), static_cast<off_t>(done));
+        ok = got > 0 && gzwrite(out, buffer.data(), static_cast<unsigned>(got)) == got;
+        done += ok ? static_cast<uint64_t>(got) : 0;
+    }
+    if (gzclose(out) != Z_OK || !ok)
+        return Failure{"cannot write the gzip copy"};
+    return Status::success();
+}
+
+// Drops the gzip copies of catalogues no longer in place; one being sent stays readable until it is done.
+void removeOlderCopies(const std::filesystem::path& folder, const std::filesystem::path& keep)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path() != keep && entry.path().filename().string().find(kPartMarker) == std::string::npos)
+            std::filesystem::remove(entry.path(), error);
     }
 }
 
 } // namespace
 
+std::filesystem::path gzipCopyOf(const std::filesystem::path& dataDir, const std::string& identity)
+{
+    return snapshotFolder(dataDir) / (identity + ".gz");
+}
+
 Status exportCatalogue(Store& store, const std::filesystem::path& dataDir)
 {
-    static std::atomic<unsigned> exportCount{0};
     std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
+    std::filesystem::create_directories(snapshotFolder(dataDir), error);
     if (error)
-        return Failure{"cannot create " + dataDir.string() + ": " + error.message()};
+        return Failure{"cannot create the snapshot folder: " + error.message()};
 
-    std::filesystem::path copy = dataDir / ("db.sqlite.part-" + std::to_string(getpid()) + "-" +
-                                            std::to_string(exportCount.fetch_add(1)));
-    std::filesystem::remove(copy, error);
-    auto removeCopy = [&] {
+    std::string suffix = partSuffix();
+    std::filesystem::path copy = dataDir / ("db.sqlite" + suffix);
+    std::filesystem::path gzipPart = snapshotFolder(dataDir) / ("copy" + suffix);
+    auto removeParts = [&] {
         std::error_code ignored;
         std::filesystem::remove(copy, ignored);
+        std::filesystem::remove(gzipPart, ignored);
     };
 
-    if (auto vacuumed = store.vacuumInto(copy); !vacuumed) {
-        removeCopy();
-        return vacuumed;
+    if (auto copied = store.copyCatalogue(copy); !copied) {
+        removeParts();
+        return copied;
     }
-    if (auto stripped = stripToCatalogue(copy); !stripped) {
-        removeCopy();
-        return stripped;
+    auto written = OpenFile::open(copy);
+    if (!written) {
+        removeParts();
+        return Failure{"cannot read the catalogue copy: " + written.error()};
     }
-    std::filesystem::rename(copy, dataDir / "db.sqlite", error);
+    // The identity survives the rename, so the gzip copy can be named after the file before it is in place.
+    std::filesystem::path gzip = gzipCopyOf(dataDir, written.value()->identity());
+    if (auto compressed = writeGzip(*written.value(), gzipPart); !compressed) {
+        removeParts();
+        return compressed;
+    }
+    std::filesystem::rename(gzipPart, gzip, error);
+    if (!error)
+        std::filesystem::rename(copy, dataDir / "db.sqlite", error);
     if (error) {
-        removeCopy();
+        removeParts();
         return Failure{"cannot put db.sqlite in place: " + error.message()};
     }
-    return Done{};
+    removeOlderCopies(snapshotFolder(dataDir), gzip);
+    return Status::success();
+}
+
+void removeUnfinishedExports(const std::filesystem::path& dataDir)
+{
+    std::error_code error;
+    for (const auto& folder : {dataDir, snapshotFolder(dataDir)}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().filename().string().find(kPartMarker) != std::string::npos)
+                std::filesystem::remove(entry.path(), error);
+        }
+    }
 }
 
 } // namespace seedservice

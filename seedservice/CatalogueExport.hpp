@@ -1,16 +1,24 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 
 #include <filesystem>
+#include <string>
 
 namespace seedservice {
 
 class Store;
 
 // Writes <dataDir>/db.sqlite: the catalogue tables "PC", "iOS", "Xbox" and "Versions" and nothing else
-// of the store. The copy is made under another name and renamed into place, so a reader never sees a
-// half-written file.
+// of the store, with a gzip copy beside it in <dataDir>/snapshots/<identity>.gz. Each file is made under
+// another name and renamed into place, the gzip copy first, so a reader never sees a half-written file
+// nor a catalogue whose gzip copy is of another one.
 Status exportCatalogue(Store& store, const std::filesystem::path& dataDir);
+
+// Where the gzip copy of the catalogue file with this identity (see OpenFile) lives.
+std::filesystem::path gzipCopyOf(const std::filesystem::path& dataDir, const std::string& identity);
+
+// Removes the half-written files an export interrupted by a crash leaves behind.
+void removeUnfinishedExports(const std::filesystem::path& dataDir);
 
 } // namespace seedservice

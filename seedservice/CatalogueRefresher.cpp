@@ -18,7 +18,7 @@ struct Mark {
 Mark markOf(Store& store)
 {
     auto dataVersion = store.dataVersion();
-    return {store.catalogueGeneration(), dataVersion ? *dataVersion : 0};
+    return {store.catalogueGeneration(), dataVersion ? dataVersion.value() : 0};
 }
 
 void exportNow(Store& store, const std::filesystem::path& dataDir)
@@ -30,9 +30,10 @@ void exportNow(Store& store, const std::filesystem::path& dataDir)
 } // namespace
 
 CatalogueRefresher::CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick)
-    : m_store(store), m_dataDir(std::move(dataDir)), m_tick(tick)
+    : m_store(store)
+    , m_dataDir(std::move(dataDir))
+    , m_tick(tick)
 {
-    exportNow(m_store, m_dataDir);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -49,6 +50,7 @@ CatalogueRefresher::~CatalogueRefresher()
 void CatalogueRefresher::run()
 {
     Mark exported = markOf(m_store);
+    exportNow(m_store, m_dataDir);
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, m_tick, [this] { return m_stopping; })) {
         lock.unlock();

@@ -9,7 +9,8 @@ namespace seedservice {
 
 class Store;
 
-// Keeps <dataDir>/db.sqlite in step with the store: exports once at start, then again shortly after the
+// Keeps <dataDir>/db.sqlite in step with the store: exports once at start, in the background
+// while the previous file is served, then again shortly after the
 // catalogue changes (through this process or another one, such as an admin command), at most once a tick.
 class CatalogueRefresher {
 public:

@@ -35,46 +35,45 @@ constexpr std::array<DemoVersion, 10> kVersions{{
 }};
 
 constexpr std::array<const char*, 24> kAdjectives{
-    "Frozen",  "Hidden",   "Sunken",  "Endless", "Golden",  "Twin",     "Crimson", "Silent",
-    "Misty",   "Emerald",  "Shattered", "Lonely", "Ancient", "Whispering", "Burning", "Hollow",
-    "Crystal", "Stormy",   "Lost",    "Secret",  "Towering", "Glowing", "Drifting", "Sleepy"};
+    "Frozen",  "Hidden",  "Sunken",    "Endless", "Golden",   "Twin",       "Crimson",  "Silent",
+    "Misty",   "Emerald", "Shattered", "Lonely",  "Ancient",  "Whispering", "Burning",  "Hollow",
+    "Crystal", "Stormy",  "Lost",      "Secret",  "Towering", "Glowing",    "Drifting", "Sleepy"};
 
-constexpr std::array<const char*, 24> kPlaces{
-    "Harbour", "Peaks",   "Caverns", "Archipelago", "Valley", "Fjord",   "Canyon", "Oasis",
-    "Lagoon",  "Ridge",   "Grotto",  "Highlands",   "Delta",  "Glacier", "Isle",   "Plateau",
-    "Chasm",   "Meadows", "Cliffs",  "Bay",         "Basin",  "Summit",  "Marsh",  "Dunes"};
+constexpr std::array<const char*, 24> kPlaces{"Harbour", "Peaks",   "Caverns", "Archipelago", "Valley", "Fjord",
+                                              "Canyon",  "Oasis",   "Lagoon",  "Ridge",       "Grotto", "Highlands",
+                                              "Delta",   "Glacier", "Isle",    "Plateau",     "Chasm",  "Meadows",
+                                              "Cliffs",  "Bay",     "Basin",   "Summit",      "Marsh",  "Dunes"};
 
 constexpr std::array<const char*, 10> kTails{
     "", "", "", " of the North", " by the Sea", " at Dawn", " Under Ice", " in the Clouds", " Beyond", " of Secrets"};
 
-constexpr std::array<const char*, 20> kPosters{
-    "Steve Miner", "BlockQueen", "Ann Lee",     "Pixelwright", "Tomas K.", "DiggerDan",  "Sofia",
-    "RedstoneRay", "Mika",       "CaveHunter",  "Jo Brandt",   "Noor",     "OakLeaf",    "Farah G.",
-    "Ben",         "Lumen",      "NetherNed",   "Yuki",        "Carlos",   "SnowFox"};
+constexpr std::array<const char*, 20> kPosters{"Steve Miner", "BlockQueen", "Ann Lee",     "Pixelwright", "Tomas K.",
+                                               "DiggerDan",   "Sofia",      "RedstoneRay", "Mika",        "CaveHunter",
+                                               "Jo Brandt",   "Noor",       "OakLeaf",     "Farah G.",    "Ben",
+                                               "Lumen",       "NetherNed",  "Yuki",        "Carlos",      "SnowFox"};
 
-constexpr std::array<const char*, 16> kNicknames{
-    "Miner42", "Crafter", "BlockFan", "Digger", "Lavaboy", "Skyler", "Ruby", "Quartz",
-    "Nomad",   "Tinker",  "Frosty",   "Pebble", "Ember",   "Atlas",  "Moss",  "Cobble"};
+constexpr std::array<const char*, 16> kNicknames{"Miner42", "Crafter", "BlockFan", "Digger", "Lavaboy", "Skyler",
+                                                 "Ruby",    "Quartz",  "Nomad",    "Tinker", "Frosty",  "Pebble",
+                                                 "Ember",   "Atlas",   "Moss",     "Cobble"};
 
-constexpr std::array<const char*, 18> kCommentTexts{
-    "Amazing seed, the spawn is perfect!",
-    "Found the village right where you said.",
-    "Spent three hours in those caves, thanks!",
-    "The view from the mountain is incredible.",
-    "Does this work on the latest version?",
-    "Best island start I have ever had.",
-    "Lava everywhere underground, be careful.",
-    "My friends loved this one on our server.",
-    "Couldn't find the temple, are the coordinates right?",
-    "Great for survival, lots of trees and iron.",
-    "Wow. Just wow.",
-    "The ravine near spawn is huge!",
-    "Built my base on the cliff, looks awesome.",
-    "Ten diamonds in the first hour :)",
-    "Perfect seed for a castle build.",
-    "Snow biome right next to a desert, so weird and cool.",
-    "Thanks for sharing this!",
-    "Started a new world with this, not disappointed."};
+constexpr std::array<const char*, 18> kCommentTexts{"Amazing seed, the spawn is perfect!",
+                                                    "Found the village right where you said.",
+                                                    "Spent three hours in those caves, thanks!",
+                                                    "The view from the mountain is incredible.",
+                                                    "Does this work on the latest version?",
+                                                    "Best island start I have ever had.",
+                                                    "Lava everywhere underground, be careful.",
+                                                    "My friends loved this one on our server.",
+                                                    "Couldn't find the temple, are the coordinates right?",
+                                                    "Great for survival, lots of trees and iron.",
+                                                    "Wow. Just wow.",
+                                                    "The ravine near spawn is huge!",
+                                                    "Built my base on the cliff, looks awesome.",
+                                                    "Ten diamonds in the first hour :)",
+                                                    "Perfect seed for a castle build.",
+                                                    "Snow biome right next to a desert, so weird and cool.",
+                                                    "Thanks for sharing this!",
+                                                    "Started a new world with this, not disappointed."};
 
 struct NewsText {
     const char* header;
@@ -83,10 +82,10 @@ struct NewsText {
 };
 
 constexpr std::array<NewsText, 5> kNews{{
-    {"Welcome to Worldkeys", "Browse hundreds of seeds for every platform, rate your favourites and tell us what you find.",
-     "02 Sep 2026"},
-    {"User uploads are open", "You can now suggest your own seeds with screenshots. We review every upload before it is listed.",
-     "18 Oct 2026"},
+    {"Welcome to Worldkeys",
+     "Browse hundreds of seeds for every platform, rate your favourites and tell us what you find.", "02 Sep 2026"},
+    {"User uploads are open",
+     "You can now suggest your own seeds with screenshots. We review every upload before it is listed.", "18 Oct 2026"},
     {"Comments and nicknames", "Pick a nickname and join the conversation under every seed.", "07 Nov 2026"},
     {"New seeds for TU14", "Fifty fresh seeds for the newest Xbox update, from floating islands to deep ravines.",
      "21 Nov 2026"},
@@ -97,13 +96,18 @@ constexpr std::array<NewsText, 5> kNews{{
 // A small deterministic generator: the same numbers for the same seed on every standard library.
 class DemoRandom {
 public:
-    explicit DemoRandom(uint32_t seed) : m_engine(seed) {}
+    explicit DemoRandom(uint32_t seed)
+        : m_engine(seed)
+    {}
 
     int below(int bound) { return static_cast<int>(m_engine() % static_cast<uint32_t>(bound)); }
     int between(int low, int high) { return low + below(high - low + 1); }
     bool chance(int percent) { return below(100) < percent; }
-    template <class T, std::size_t N>
-    const T& pick(const std::array<T, N>& items) { return items[static_cast<std::size_t>(below(static_cast<int>(N)))]; }
+    template<class T, std::size_t N>
+    const T& pick(const std::array<T, N>& items)
+    {
+        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    }
 
 private:
     std::mt19937 m_engine;
@@ -124,9 +128,9 @@ std::string seedText(DemoRandom& random)
             digits += std::to_string(random.below(10));
         return digits;
     }
-    static constexpr std::array<const char*, 16> kWords{"frost", "moon", "notch", "glacier", "ember", "tide", "stone",
-                                                         "pixel", "sky", "dragon", "creeper", "wolf", "amber", "lucky",
-                                                         "river", "ocean"};
+    static constexpr std::array<const char*, 16> kWords{"frost", "moon",  "notch", "glacier", "ember",   "tide",
+                                                        "stone", "pixel", "sky",   "dragon",  "creeper", "wolf",
+                                                        "amber", "lucky", "river", "ocean"};
     std::string word = random.pick(kWords);
     word += random.pick(kWords);
     if (random.chance(50))
@@ -149,7 +153,8 @@ std::string title(DemoRandom& random, Tail tail)
 std::string lowerWord(std::string_view category)
 {
     std::string word(category);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return word;
 }
 
@@ -252,13 +257,10 @@ Status paintAll(const std::vector<PaintJob>& jobs)
         worker.join();
     if (failure)
         return Failure{*failure};
-    return Done{};
+    return Status::success();
 }
 
-std::string demoUdid(std::size_t index)
-{
-    return "demo-device-" + std::to_string(index + 1);
-}
+std::string demoUdid(std::size_t index) { return "demo-device-" + std::to_string(index + 1); }
 
 } // namespace
 
@@ -267,7 +269,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     auto existing = store.versions();
     if (!existing)
         return Failure{existing.error()};
-    if (!existing->empty())
+    if (!existing.value().empty())
         return Failure{"the store already holds a catalogue"};
     for (const DemoVersion& version : kVersions) {
         if (auto added = store.addVersion({version.platform, version.version, version.latest}); !added)
@@ -282,15 +284,17 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     std::vector<SeedRecord> seeds;
     std::vector<CommentRecord> comments;
     std::vector<PaintJob> jobs;
-    auto addComments = [&](const std::string& platform, SeedKey key, const std::string& seed, const std::string& version) {
+    auto addComments = [&](const std::string& platform, SeedKey key, const std::string& seed,
+                           const std::string& version) {
         int count = random.chance(4) ? random.between(46, 110) : random.chance(35) ? 0 : random.between(1, 9);
         for (int c = 0; c < count; ++c) {
             std::size_t who = static_cast<std::size_t>(random.below(static_cast<int>(kNicknames.size())));
-            comments.push_back({platform, key, demoUdid(who), kNicknames[who], random.pick(kCommentTexts), seed, version});
+            comments.push_back(
+                {platform, key, demoUdid(who), kNicknames[who], random.pick(kCommentTexts), seed, version});
         }
     };
 
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
         for (int id = 1; id <= options.seedsPerPlatform; ++id) {
             SeedRecord seed;
@@ -309,8 +313,9 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             seed.favourited = seed.votes == 0 ? 0 : random.between(0, seed.votes / 2 + 1);
             addComments(platformText, {SeedKey::Kind::Catalogue, id}, seed.seed, seed.version);
             for (int n = 1; options.paintScreenshots && n <= seed.pictures; ++n) {
-                jobs.push_back({seed.seed, n, dataDir / "seeds" / platformText / seed.version /
-                                                  (seed.filename + std::to_string(n) + ".jpg")});
+                jobs.push_back(
+                    {seed.seed, n,
+                     dataDir / "seeds" / platformText / seed.version / (seed.filename + std::to_string(n) + ".jpg")});
             }
             seeds.push_back(std::move(seed));
         }
@@ -318,7 +323,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     if (auto inserted = store.insertSeeds(seeds, UnknownVersions::Refuse); !inserted)
         return Failure{inserted.error()};
 
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
         for (int u = 0; u < 12; ++u) {
             UploadRecord upload;
@@ -328,9 +333,10 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             upload.user = random.pick(kPosters);
             upload.directions = directionsFor(random, categories);
             upload.header = title(random, Tail::No);
-            upload.version = u % 3 == 2 ? versionFor(random, platform) : versionsOf(platform, Latest::Yes).back()->version;
-            upload.date = "2026-" + std::string(u < 6 ? "11-" : "12-") + (u % 6 < 4 ? "0" : "1") +
-                          std::to_string(u % 6 + 3);
+            upload.version =
+                u % 3 == 2 ? versionFor(random, platform) : versionsOf(platform, Latest::Yes).back()->version;
+            upload.date =
+                "2026-" + std::string(u < 6 ? "11-" : "12-") + (u % 6 < 4 ? "0" : "1") + std::to_string(u % 6 + 3);
             upload.status = u % 4 == 3 ? Moderation::Pending : Moderation::Approved;
             std::tie(upload.votes, upload.stars) = ratingFor(random);
             upload.udid = demoUdid(static_cast<std::size_t>(u));
@@ -339,15 +345,17 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
                 record.filename = uploadFileStem(record);
                 record.pictures = pictures;
                 for (int n = 1; options.paintScreenshots && n <= pictures; ++n) {
-                    jobs.push_back({record.seed, n, uploadPictureFolder(dataDir, record) /
-                                                        (record.filename + std::to_string(n) + ".jpg")});
+                    jobs.push_back(
+                        {record.seed, n,
+                         uploadPictureFolder(dataDir, record) / (record.filename + std::to_string(n) + ".jpg")});
                 }
-                return Status(Done{});
+                return Status::success();
             });
             if (!stored)
                 return Failure{stored.error()};
-            if (stored->status == Moderation::Approved)
-                addComments(platformText, {SeedKey::Kind::Upload, stored->id}, stored->seed, stored->version);
+            if (stored.value().status == Moderation::Approved)
+                addComments(platformText, {SeedKey::Kind::Upload, stored.value().id}, stored.value().seed,
+                            stored.value().version);
         }
     }
     if (auto inserted = store.insertComments(comments); !inserted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace seedservice {
 
@@ -22,5 +23,10 @@ inline constexpr std::size_t kMaxFileStemBytes = 40;
 inline constexpr std::size_t kMaxSocialFieldBytes = 2000;
 inline constexpr std::size_t kMaxNewsBytes = 4000;
 inline constexpr int kMaxPageSize = 200;
+// The social feed keeps only its most recent posts.
+inline constexpr int64_t kKeptSocialPosts = 1000;
+// Uploads waiting for a moderator, per device and in all; more are refused until some are decided.
+inline constexpr int64_t kMaxPendingUploadsPerDevice = 5;
+inline constexpr int64_t kMaxPendingUploads = 200;
 
 } // namespace seedservice

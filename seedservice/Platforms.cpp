@@ -1,34 +1,35 @@
 #include "seedservice/Platforms.hpp"
 
+#include "data/Platform.hpp"
+
 #include <algorithm>
+#include <array>
 
 namespace seedservice {
 namespace {
 
 constexpr std::array<std::string_view, 29> kPcCategories{
-    "Caves",       "Cliffs",      "Craters",         "Deserts",   "Dungeons",  "Flatlands",
-    "Floating mountains",         "Islands",         "Ice",       "Jungles",   "Lava",
-    "Mine shafts", "Minerals",    "Mountains",       "Mushroom biomes",        "Nether",
-    "Overhangs",   "Pyramids",    "Ravines",         "Snow",      "Strongholds",
-    "Survival",    "Swamps",      "Taiga",           "Temples",   "Valleys",   "Villages",
-    "Water",       "Waterfalls"};
+    "Caves",           "Cliffs", "Craters",   "Deserts",  "Dungeons",    "Flatlands", "Floating mountains",
+    "Islands",         "Ice",    "Jungles",   "Lava",     "Mine shafts", "Minerals",  "Mountains",
+    "Mushroom biomes", "Nether", "Overhangs", "Pyramids", "Ravines",     "Snow",      "Strongholds",
+    "Survival",        "Swamps", "Taiga",     "Temples",  "Valleys",     "Villages",  "Water",
+    "Waterfalls"};
 
 constexpr std::array<std::string_view, 16> kIosCategories{
-    "Caves",    "Cliffs",    "Deserts", "Flatlands", "Floating mountains", "Islands",
-    "Ice",      "Lava",      "Minerals", "Mountains", "Overhangs",         "Snow",
-    "Survival", "Valleys",   "Water",   "Waterfalls"};
+    "Caves",    "Cliffs",    "Deserts",   "Flatlands", "Floating mountains", "Islands", "Ice",   "Lava",
+    "Minerals", "Mountains", "Overhangs", "Snow",      "Survival",           "Valleys", "Water", "Waterfalls"};
 
 constexpr std::array<std::string_view, 17> kXboxCategories{
-    "Caves",     "Cliffs",    "Deserts", "Dungeons", "Flatlands", "Floating mountains",
-    "Islands",   "Ice",       "Lava",    "Minerals", "Mountains", "Overhangs",
-    "Snow",      "Survival",  "Valleys", "Water",    "Waterfalls"};
+    "Caves",   "Cliffs",   "Deserts", "Dungeons", "Flatlands", "Floating mountains",
+    "Islands", "Ice",      "Lava",    "Minerals", "Mountains", "Overhangs",
+    "Snow",    "Survival", "Valleys", "Water",    "Waterfalls"};
 
 } // namespace
 
 std::optional<std::string_view> platformKey(std::string_view text)
 {
-    auto found = std::find(kPlatforms.begin(), kPlatforms.end(), text);
-    if (found == kPlatforms.end())
+    auto found = std::find(wk::kPlatformKeys.begin(), wk::kPlatformKeys.end(), text);
+    if (found == wk::kPlatformKeys.end())
         return std::nullopt;
     return *found;
 }

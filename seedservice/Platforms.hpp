@@ -1,16 +1,15 @@
 #pragma once
 
-#include <array>
+#include "data/Platform.hpp"
+
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace seedservice {
 
-// The three platform keys; each names a catalogue table, so only these texts ever reach SQL as a name.
-inline constexpr std::array<std::string_view, 3> kPlatforms{"PC", "iOS", "Xbox"};
-
-// The canonical key for a platform text, or none when the text is not a platform key.
+// The canonical key (one of wk::kPlatformKeys) for a platform text, or none when the text is not one.
+// Each key names a catalogue table, so only these texts ever reach SQL as a name.
 std::optional<std::string_view> platformKey(std::string_view text);
 
 // The category names offered on a platform, in the order the app lists them.

@@ -53,12 +53,13 @@ Result<QueryString> QueryString::parse(std::string_view raw, PlusMeans plus)
             continue;
         std::size_t equals = part.find('=');
         auto key = percentDecode(part.substr(0, equals), plus);
-        auto value = percentDecode(equals == std::string_view::npos ? std::string_view{} : part.substr(equals + 1), plus);
+        auto value =
+            percentDecode(equals == std::string_view::npos ? std::string_view{} : part.substr(equals + 1), plus);
         if (!key)
             return Failure{key.error()};
         if (!value)
             return Failure{value.error()};
-        query.m_pairs.push_back({std::move(*key), std::move(*value)});
+        query.m_pairs.push_back({std::move(key.value()), std::move(value.value())});
     }
     return query;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 
 #include <string>
 #include <string_view>

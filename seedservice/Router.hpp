@@ -1,11 +1,16 @@
 #pragma once
 
+#include "seedservice/OpenFile.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace seedservice {
 
+class CatalogueShelf;
 class Store;
 class ScriptActions;
 
@@ -16,12 +21,18 @@ struct Request {
     // Raw text after '?', without the '?'; the pairs keep their order and the first key is the action.
     std::string query;
     std::string body;
+    // The headers the catalogue answer depends on; empty when not sent.
+    std::string ifNoneMatch = {};
+    std::string acceptEncoding = {};
 };
 
 struct Response {
     int status = 200;
     std::string contentType;
     std::string body;
+    // Answers sent straight from a file on disk carry it here instead of a body.
+    std::shared_ptr<const OpenFile> file = nullptr;
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // Everything the app fetches, as a pure request to response function: the script actions, the
@@ -32,19 +43,23 @@ public:
     Router(Store& store, std::filesystem::path dataDir);
     ~Router();
 
+    // The answer, with files left open for the server to send from.
+    Response route(const Request& request);
+    // The answer with any file read into its body, for in-process callers.
     Response handle(const Request& request);
 
     Store& store() { return m_store; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
 
 private:
-    Response catalogueFile();
+    Response catalogueFile(const Request& request);
     Response screenshot(const std::string& decodedPath);
     Response socialPost(const Request& request);
 
     Store& m_store;
     std::filesystem::path m_dataDir;
     std::unique_ptr<ScriptActions> m_actions;
+    std::unique_ptr<CatalogueShelf> m_catalogue;
 };
 
 } // namespace seedservice

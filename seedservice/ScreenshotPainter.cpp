@@ -43,31 +43,19 @@ Colour biome(float elevation, float moisture)
     return {238, 242, 248};
 }
 
-uint8_t channel(float value)
-{
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
-}
+uint8_t channel(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
 // Stretches fractal noise, which gathers around 0.5, over the whole range.
-float spread(float value)
-{
-    return std::clamp((value - 0.5f) * 2.1f + 0.5f, 0.0f, 1.0f);
-}
+float spread(float value) { return std::clamp((value - 0.5f) * 2.1f + 0.5f, 0.0f, 1.0f); }
 
 Sint64 memorySize(SDL_RWops* ops)
 {
     return static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size());
 }
 
-Sint64 memorySeek(SDL_RWops* ops, Sint64, int)
-{
-    return memorySize(ops);
-}
+Sint64 memorySeek(SDL_RWops* ops, Sint64, int) { return memorySize(ops); }
 
-size_t memoryRead(SDL_RWops*, void*, size_t, size_t)
-{
-    return 0;
-}
+size_t memoryRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
 
 size_t memoryWrite(SDL_RWops* ops, const void* data, size_t size, size_t count)
 {
@@ -100,8 +88,8 @@ RgbImage paintWorldMap(std::string_view seedText, int pictureNumber, int width, 
     std::vector<Colour> cells(static_cast<std::size_t>(columns * rows));
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x <= columns; ++x) {
-            elevation[static_cast<std::size_t>(y * (columns + 1) + x)] =
-                spread(elevationNoise.fractal(originX + static_cast<float>(x) * kScale, originY + static_cast<float>(y) * kScale, 5));
+            elevation[static_cast<std::size_t>(y * (columns + 1) + x)] = spread(elevationNoise.fractal(
+                originX + static_cast<float>(x) * kScale, originY + static_cast<float>(y) * kScale, 5));
         }
     }
     for (int y = 0; y < rows; ++y) {
@@ -184,7 +172,7 @@ Status writeFileAtomically(const std::filesystem::path& file, std::string_view b
         std::filesystem::remove(part, error);
         return Failure{"cannot put " + file.string() + " in place"};
     }
-    return Done{};
+    return Status::success();
 }
 
 Status writeJpeg(const RgbImage& image, const std::filesystem::path& file)
@@ -192,7 +180,7 @@ Status writeJpeg(const RgbImage& image, const std::filesystem::path& file)
     auto bytes = encodeJpeg(image);
     if (!bytes)
         return Failure{bytes.error()};
-    return writeFileAtomically(file, *bytes);
+    return writeFileAtomically(file, bytes.value());
 }
 
 } // namespace seedservice

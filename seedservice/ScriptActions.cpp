@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace seedservice {
 namespace {
@@ -80,10 +81,7 @@ std::string dumpJson(const nlohmann::json& json)
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Response storeFailure(const std::string& error)
-{
-    return refuse(500, "store error: " + error);
-}
+Response storeFailure(const std::string& error) { return refuse(500, "store error: " + error); }
 
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
 std::string uploadHeader(const std::string& description, const std::string& user)
@@ -102,20 +100,20 @@ std::string uploadHeader(const std::string& description, const std::string& user
 } // namespace
 
 ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
-    : m_store(store), m_dataDir(std::move(dataDir))
-{
-}
+    : m_store(store)
+    , m_dataDir(std::move(dataDir))
+{}
 
 Response ScriptActions::handle(const Request& request)
 {
     auto query = QueryString::parse(request.query, PlusMeans::Plus);
     if (!query)
         return refuse(400, query.error());
-    if (query->pairs().empty())
+    if (query.value().pairs().empty())
         return refuse(400, "missing action");
-    const std::string& action = query->pairs().front().key;
+    const std::string& action = query.value().pairs().front().key;
     if (action == "uploadSeed")
-        return uploadSeed(request, *query);
+        return uploadSeed(request, query.value());
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
 
@@ -137,7 +135,7 @@ Response ScriptActions::handle(const Request& request)
     };
     for (const auto& [name, handler] : kActions) {
         if (name == action)
-            return (this->*handler)(*query);
+            return (this->*handler)(query.value());
     }
     return refuse(400, "unknown action");
 }
@@ -161,7 +159,7 @@ Response ScriptActions::checkStat(const QueryString& query)
     auto off = m_store.picturesOff(*udid);
     if (!off)
         return storeFailure(off.error());
-    return textResponse(*off ? "True" : "False");
+    return textResponse(off.value() ? "True" : "False");
 }
 
 Response ScriptActions::checkSeed(const QueryString& query)
@@ -176,10 +174,10 @@ Response ScriptActions::checkSeed(const QueryString& query)
     auto versions = parseVersionClause(*clause);
     if (!versions)
         return refuse(400, "bad version clause: " + versions.error());
-    auto taken = m_store.seedTaken(*platform, *seed, *versions);
+    auto taken = m_store.seedTaken(*platform, *seed, versions.value());
     if (!taken)
         return storeFailure(taken.error());
-    return textResponse(*taken ? "Taken" : "Free");
+    return textResponse(taken.value() ? "Taken" : "Free");
 }
 
 Response ScriptActions::uploadSeed(const Request& request, const QueryString& query)
@@ -199,8 +197,15 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     auto known = m_store.isVersionOf(*platform, *version);
     if (!known)
         return storeFailure(known.error());
-    if (!*known)
+    if (!known.value())
         return refuse(400, "unknown version for this platform");
+    auto waiting = m_store.pendingUploads(*udid);
+    if (!waiting)
+        return storeFailure(waiting.error());
+    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice)
+        return refuse(429, "too many of your uploads are waiting for approval");
+    if (waiting.value().total >= kMaxPendingUploads)
+        return refuse(503, "too many uploads are waiting for approval; try again later");
     auto jpegs = parseUploadBody(request.body);
     if (!jpegs)
         return refuse(400, jpegs.error());
@@ -215,11 +220,13 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.date = uploadDate(std::chrono::system_clock::now());
     draft.status = Moderation::Pending;
     draft.udid = *udid;
-    auto stored = m_store.addUpload(std::move(draft), [&](UploadRecord& record) {
-        return placeUploadPictures(m_dataDir, record, *jpegs);
-    });
-    if (!stored)
-        return refuse(400, stored.error());
+    auto stored = m_store.addUpload(
+        std::move(draft), [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
+    if (!stored) {
+        // The reason may name folders of this machine; it goes to the log, not to the client.
+        std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
+        return refuse(500, "the upload could not be stored");
+    }
     return textResponse(kOk);
 }
 
@@ -245,7 +252,7 @@ Response ScriptActions::changeFavourite(const QueryString& query, FavouriteChang
     auto changed = m_store.changeFavourite(*udid, *platform, *id, change);
     if (!changed)
         return storeFailure(changed.error());
-    if (*changed == FavouriteOutcome::UnknownSeed)
+    if (changed.value() == FavouriteOutcome::UnknownSeed)
         return refuse(404, "no such seed");
     return textResponse(kOk);
 }
@@ -268,13 +275,10 @@ Response ScriptActions::rate(const QueryString& query)
     auto outcome = m_store.rate(*udid, *platform, *key, (*stars)[0] - '0');
     if (!outcome)
         return storeFailure(outcome.error());
-    switch (*outcome) {
-    case VoteOutcome::Changed:
-        return textResponse("Vote changed");
-    case VoteOutcome::Counted:
-        return textResponse("Vote counted");
-    case VoteOutcome::UnknownSeed:
-        break;
+    switch (outcome.value()) {
+    case VoteOutcome::Changed: return textResponse("Vote changed");
+    case VoteOutcome::Counted: return textResponse("Vote counted");
+    case VoteOutcome::UnknownSeed: break;
     }
     return refuse(404, "no such seed");
 }
@@ -294,7 +298,7 @@ Response ScriptActions::checkVotes(const QueryString& query)
     auto vote = m_store.ownVote(*udid, *platform, *key);
     if (!vote)
         return storeFailure(vote.error());
-    return textResponse(*vote ? std::to_string(**vote) : "No vote");
+    return textResponse(vote.value() ? std::to_string(*vote.value()) : "No vote");
 }
 
 Response ScriptActions::fetchComments(const QueryString& query)
@@ -312,7 +316,7 @@ Response ScriptActions::fetchComments(const QueryString& query)
     if (!comments)
         return storeFailure(comments.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const Comment& comment : *comments)
+    for (const Comment& comment : comments.value())
         list.push_back({{"nickname", comment.nickname}, {"message", comment.message}});
     return jsonResponse(dumpJson(list));
 }
@@ -325,7 +329,7 @@ Response ScriptActions::checkNick(const QueryString& query)
     auto nickname = m_store.nickname(*udid);
     if (!nickname)
         return storeFailure(nickname.error());
-    return textResponse(*nickname ? **nickname : "No such user");
+    return textResponse(nickname.value() ? *nickname.value() : "No such user");
 }
 
 Response ScriptActions::addNick(const QueryString& query)
@@ -341,7 +345,7 @@ Response ScriptActions::addNick(const QueryString& query)
     auto claimed = m_store.claimNickname(*udid, *nickname);
     if (!claimed)
         return storeFailure(claimed.error());
-    return textResponse(*claimed == NicknameOutcome::Taken ? "Name taken" : kOk);
+    return textResponse(claimed.value() == NicknameOutcome::Taken ? "Name taken" : kOk);
 }
 
 Response ScriptActions::addComment(const QueryString& query)
@@ -365,13 +369,10 @@ Response ScriptActions::addComment(const QueryString& query)
     auto added = m_store.addComment({*platform, *key, *udid, *nickname, *comment, *seed, *version});
     if (!added)
         return storeFailure(added.error());
-    switch (*added) {
-    case CommentOutcome::Added:
-        return textResponse(kOk);
-    case CommentOutcome::NotOwner:
-        return refuse(403, "the nickname does not belong to this device");
-    case CommentOutcome::UnknownSeed:
-        break;
+    switch (added.value()) {
+    case CommentOutcome::Added: return textResponse(kOk);
+    case CommentOutcome::NotOwner: return refuse(403, "the nickname does not belong to this device");
+    case CommentOutcome::UnknownSeed: break;
     }
     return refuse(404, "no such seed");
 }
@@ -382,7 +383,7 @@ Response ScriptActions::getNews(const QueryString&)
     if (!items)
         return storeFailure(items.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const NewsItem& item : *items)
+    for (const NewsItem& item : items.value())
         list.push_back({{"id", item.id}, {"header", item.header}, {"news", item.news}, {"date", item.date}});
     return jsonResponse(dumpJson(list));
 }
@@ -402,12 +403,12 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
-    auto page = m_store.approvedUploads(*platform, *filter, *start, static_cast<int>(*pop));
+    auto page = m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop));
     if (!page)
         return storeFailure(page.error());
 
     nlohmann::json list = nlohmann::json::array();
-    for (const UploadRecord& upload : page->records) {
+    for (const UploadRecord& upload : page.value().records) {
         list.push_back({{"id", upload.id},
                         {"seed", upload.seed},
                         {"user", upload.user},
@@ -420,7 +421,7 @@ Response ScriptActions::getUserUploads(const QueryString& query)
                         {"version", upload.version},
                         {"date", upload.date}});
     }
-    list.push_back(nlohmann::json::array({page->total}));
+    list.push_back(nlohmann::json::array({page.value().total}));
     return jsonResponse(dumpJson(list));
 }
 

@@ -1,101 +1,245 @@
 #include "seedservice/Server.hpp"
 
 #include "seedservice/CatalogueRefresher.hpp"
+#include "seedservice/ConnectionDeadlines.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/Responses.hpp"
 #include "seedservice/Router.hpp"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace seedservice {
+
+struct Server::Context {
+    Router& router;
+    ServerOptions options;
+    ConnectionDeadlines& deadlines;
+};
+
 namespace {
 
-// The path and query exactly as sent; httplib's own decoded and sorted forms lose what the router needs.
-std::pair<std::string, std::string> splitTarget(const std::string& target)
+using Clock = std::chrono::steady_clock;
+
+// One request from its first line to its answer.
+struct Exchange {
+    std::string target;
+    std::string body;
+    bool bodyTooLarge = false;
+    bool headSeen = false;
+    int status = 0;
+};
+
+ConnectionDeadlines::Watch* watchOf(MHD_Connection* connection)
 {
-    std::size_t question = target.find('?');
-    if (question == std::string::npos)
-        return {target, {}};
-    return {target.substr(0, question), target.substr(question + 1)};
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionDeadlines::Watch*>(info->socket_context) : nullptr;
+}
+
+std::string headerOf(MHD_Connection* connection, const char* name)
+{
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+}
+
+void* beginExchange(void*, const char* uri, MHD_Connection*)
+{
+    auto* exchange = new Exchange;
+    exchange->target = uri ? uri : "";
+    return exchange;
+}
+
+// The router wants the path and query exactly as sent, so nothing is unescaped on the way.
+size_t keepEscaped(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+void connectionChanged(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code)
+{
+    auto& context = *static_cast<Server::Context*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto* watch = context.deadlines.watch(info ? info->connect_fd : -1);
+        watch->closeBy(Clock::now() + context.options.headDeadline);
+        *socketContext = watch;
+    } else if (*socketContext) {
+        context.deadlines.forget(static_cast<ConnectionDeadlines::Watch*>(*socketContext));
+        *socketContext = nullptr;
+    }
+}
+
+void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext, MHD_RequestTerminationCode)
+{
+    auto& context = *static_cast<Server::Context*>(cls);
+    auto* exchange = static_cast<Exchange*>(*exchangeContext);
+    *exchangeContext = nullptr;
+    if (auto* watch = watchOf(connection)) {
+        // The next request's head may begin once the connection has sat idle for as long as it may.
+        watch->closeBy(Clock::now() + context.options.idleTimeout + context.options.headDeadline);
+    }
+    if (exchange && context.options.logRequests && exchange->status != 0) {
+        // Only the path: queries carry device ids and push tokens.
+        std::string path = exchange->target.substr(0, exchange->target.find('?'));
+        std::printf("%s %d\n", path.c_str(), exchange->status);
+    }
+    delete exchange;
+}
+
+MHD_Result send(MHD_Connection* connection, Exchange& exchange, Response answer)
+{
+    MHD_Response* response = nullptr;
+    if (answer.file) {
+        int copy = fcntl(answer.file->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0)
+            response = MHD_create_response_from_fd_at_offset64(answer.file->size(), copy, 0);
+        if (!response && copy >= 0)
+            ::close(copy);
+        if (!response)
+            answer = refuse(500, "cannot send the file");
+    }
+    if (!response)
+        response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    if (!answer.contentType.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+    for (const auto& [name, value] : answer.headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    exchange.status = answer.status;
+    MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                  const char* uploadData, size_t* uploadSize, void** exchangeContext)
+{
+    auto& context = *static_cast<Server::Context*>(cls);
+    auto* exchange = static_cast<Exchange*>(*exchangeContext);
+    if (!exchange)
+        return MHD_NO;
+    if (!exchange->headSeen) {
+        exchange->headSeen = true;
+        if (auto* watch = watchOf(connection))
+            watch->closeBy(Clock::now() + context.options.bodyDeadline);
+        // A body announced too large is refused before a byte of it is read.
+        std::string length = headerOf(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        std::size_t announced = 0;
+        auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
+        if (!length.empty() && (error != std::errc() || announced > kMaxBodyBytes))
+            return send(connection, *exchange, refuse(413, "request body too large"));
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        if (exchange->body.size() + *uploadSize > kMaxBodyBytes)
+            exchange->bodyTooLarge = true;
+        else
+            exchange->body.append(uploadData, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (auto* watch = watchOf(connection))
+        watch->noDeadline();
+    if (exchange->bodyTooLarge)
+        return send(connection, *exchange, refuse(413, "request body too large"));
+
+    Request request;
+    request.method = method;
+    std::size_t question = exchange->target.find('?');
+    request.path = exchange->target.substr(0, question);
+    if (question != std::string::npos)
+        request.query = exchange->target.substr(question + 1);
+    request.body = std::move(exchange->body);
+    request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
+    request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    return send(connection, *exchange, context.router.route(request));
 }
 
 } // namespace
 
 Server::Server(Router& router, ServerOptions options)
-    : m_router(router), m_options(std::move(options)), m_http(std::make_unique<httplib::Server>())
-{
-}
+    : m_router(router)
+    , m_options(std::move(options))
+{}
 
 Server::~Server()
 {
     stop();
+    if (m_listenSocket >= 0)
+        ::close(m_listenSocket);
+}
+
+Status Server::listen()
+{
+    if (m_listenSocket >= 0)
+        return Status::success();
+    std::string where = m_options.bind + ":" + std::to_string(m_options.port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (int failed = getaddrinfo(m_options.bind.c_str(), std::to_string(m_options.port).c_str(), &hints, &found))
+        return Failure{"cannot listen on " + where + ": " + gai_strerror(failed)};
+    int socket = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int yes = 1;
+    bool bound = socket >= 0 && setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+        ::bind(socket, found->ai_addr, found->ai_addrlen) == 0 && ::listen(socket, SOMAXCONN) == 0;
+    int reason = errno;
+    freeaddrinfo(found);
+    if (!bound) {
+        if (socket >= 0)
+            ::close(socket);
+        return Failure{"cannot listen on " + where + ": " + std::strerror(reason)};
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                 : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    m_listenSocket = socket;
+    return Status::success();
 }
 
 Status Server::start()
 {
-    int threads = std::max(m_options.threads, 16);
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    m_http->set_tcp_nodelay(true);
-    m_http->set_keep_alive_timeout(m_options.keepAlive.count());
-    // httplib closes a kept-alive connection after 5 requests by default; an app talks more than that.
-    m_http->set_keep_alive_max_count(1000);
-    m_http->set_read_timeout(m_options.readTimeout.count());
-    m_http->set_write_timeout(m_options.writeTimeout.count());
-    m_http->set_payload_max_length(kMaxBodyBytes);
-
-    auto serve = [this](const httplib::Request& in, httplib::Response& out) {
-        auto [path, query] = splitTarget(in.target);
-        Response answer = m_router.handle({in.method, std::move(path), std::move(query), in.body});
-        out.status = answer.status;
-        out.set_content(std::move(answer.body), answer.contentType.c_str());
-    };
-    m_http->Get(".*", serve);
-    m_http->Post(".*", serve);
-    if (m_options.logRequests) {
-        // Only the path: queries carry device ids and push tokens.
-        m_http->set_logger([](const httplib::Request& in, const httplib::Response& out) {
-            std::printf("%s %s %d %zu\n", in.method.c_str(), in.path.c_str(), out.status, out.body.size());
-        });
+    if (auto listening = listen(); !listening)
+        return listening;
+    m_deadlines = std::make_unique<ConnectionDeadlines>(std::chrono::milliseconds(100));
+    m_context = std::make_unique<Context>(Context{m_router, m_options, *m_deadlines});
+    unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
+    m_daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, m_context.get(),
+        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr,
+        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
+        m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
+    if (!m_daemon) {
+        m_deadlines.reset();
+        return Failure{"the server did not start"};
     }
-
-    // httplib listens with a backlog of 5, which drops the connections of a burst of clients for a
-    // second; keep the socket and widen the backlog once it is bound.
-    int listenSocket = -1;
-    m_http->set_socket_options([&listenSocket](int socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listenSocket = socket;
-    });
-    if (m_options.port == 0)
-        m_port = m_http->bind_to_any_port(m_options.bind);
-    else
-        m_port = m_http->bind_to_port(m_options.bind, m_options.port) ? m_options.port : -1;
-    if (m_port <= 0)
-        return Failure{"cannot listen on " + m_options.bind + ":" + std::to_string(m_options.port)};
-    if (listenSocket >= 0)
-        ::listen(listenSocket, SOMAXCONN);
-
+    // The daemon closes the listening socket when it stops.
+    m_listenSocket = -1;
     m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick);
-    m_listener = std::thread([this] { m_http->listen_after_bind(); });
-    // A stop() issued before the listen loop runs would be lost.
-    for (int waited = 0; !m_http->is_running() && waited < 5000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!m_http->is_running()) {
-        stop();
-        return Failure{"the listener did not start"};
-    }
-    return Done{};
+    return Status::success();
 }
 
 void Server::stop()
 {
-    if (m_listener.joinable()) {
-        m_http->stop();
-        m_listener.join();
-    }
     m_refresher.reset();
+    if (m_daemon) {
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+    }
+    m_deadlines.reset();
 }
 
 } // namespace seedservice

@@ -1,35 +1,38 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace seedservice {
 
 class CatalogueRefresher;
+class ConnectionDeadlines;
 class Router;
 
 struct ServerOptions {
     std::string bind = "127.0.0.1";
     // 0 picks a free port; port() tells which.
     int port = 8737;
-    int threads = 48;
-    std::chrono::seconds keepAlive{2};
-    std::chrono::seconds readTimeout{10};
-    std::chrono::seconds writeTimeout{10};
+    // Event loops, each serving many connections; a loop waits only while a change is being committed.
+    int threads = 32;
+    // A kept-alive connection with nothing under way is closed after this long; it holds no thread.
+    std::chrono::seconds idleTimeout{15};
+    // The whole request head, and then the whole body, must arrive within these, however steadily.
+    std::chrono::milliseconds headDeadline{10000};
+    std::chrono::milliseconds bodyDeadline{60000};
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256;
     std::chrono::milliseconds exportTick{500};
     bool logRequests = true;
 };
 
-// HTTP on top of the router: cpp-httplib with a fixed pool of workers, bounded bodies and timeouts,
-// and the catalogue file kept fresh while it runs.
+// HTTP on top of the router: libmicrohttpd's event loops, bounded heads, bodies, connection counts and
+// times, files sent from disk, and the catalogue file kept fresh while it runs.
 class Server {
 public:
     Server(Router& router, ServerOptions options);
@@ -38,19 +41,27 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds and starts serving on a thread of its own; returns once requests are being accepted.
+    // Binds the port, so that a busy one is reported before anything else is done; start() calls it
+    // when it has not been.
+    Status listen();
+    // Starts serving on threads of its own and exporting the catalogue in the background.
     Status start();
     int port() const { return m_port; }
-    // Stops accepting, finishes the requests under way and joins the workers; safe to call twice.
+    // Stops accepting, finishes the requests under way and joins the threads; safe to call twice.
     void stop();
+
+    // What the server's callbacks reach; public only for them.
+    struct Context;
 
 private:
     Router& m_router;
     ServerOptions m_options;
-    std::unique_ptr<httplib::Server> m_http;
-    std::unique_ptr<CatalogueRefresher> m_refresher;
-    std::thread m_listener;
+    int m_listenSocket = -1;
     int m_port = 0;
+    std::unique_ptr<ConnectionDeadlines> m_deadlines;
+    std::unique_ptr<Context> m_context;
+    MHD_Daemon* m_daemon = nullptr;
+    std::unique_ptr<CatalogueRefresher> m_refresher;
 };
 
 } // namespace seedservice

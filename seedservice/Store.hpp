@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 #include "seedservice/SeedKey.hpp"
 #include "seedservice/UploadFilter.hpp"
 
@@ -85,6 +85,12 @@ struct UploadPage {
     int64_t total = 0;
 };
 
+// Uploads waiting for a moderator: the device's own and everyone's.
+struct PendingUploads {
+    int64_t ofDevice = 0;
+    int64_t total = 0;
+};
+
 struct SocialPost {
     std::string message;
     std::string link;
@@ -103,8 +109,9 @@ enum class ModerationOutcome { Changed, UnknownUpload };
 enum class UnknownVersions { Refuse, AddAsOlder };
 
 // The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
-// "Versions") and the service's own tables. Safe to share between threads; every change runs in a
-// transaction and every value is bound.
+// "Versions") and the service's own tables. Safe to share between threads: reads each take a connection
+// of their own, changes queue for the one writer, which commits them in groups (see GroupWriter). Every
+// value is bound. The methods live in store/, one file per group of tables.
 class Store {
 public:
     static Result<Store> open(const std::filesystem::path& file);
@@ -119,7 +126,8 @@ public:
     Result<int> insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown);
     Result<std::optional<SeedRecord>> seed(const std::string& platform, int64_t id);
     Result<int64_t> countSeeds(const std::string& platform);
-    Result<bool> seedTaken(const std::string& platform, const std::string& seed, const std::vector<std::string>& versions);
+    Result<bool> seedTaken(const std::string& platform, const std::string& seed,
+                           const std::vector<std::string>& versions);
 
     Status registerDevice(const std::string& udid, const std::string& pushToken);
     Status setPicturesOff(const std::string& udid, bool off);
@@ -147,28 +155,31 @@ public:
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
     Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
     Result<std::optional<UploadRecord>> upload(int64_t id);
+    Result<PendingUploads> pendingUploads(const std::string& udid);
     Result<ModerationOutcome> moderate(int64_t id, Moderation status);
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
 
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();
 
-    // A consistent copy of the whole file, written by SQLite itself.
-    Status vacuumInto(const std::filesystem::path& target);
+    // Writes the catalogue tables, as of one read snapshot, into a new file; the writer is never held up.
+    Status copyCatalogue(const std::filesystem::path& target);
     // Grows with every change to the catalogue tables made through this object.
     uint64_t catalogueGeneration() const;
     // Changes when another connection (an admin command) commits to the file.
     Result<int64_t> dataVersion();
 
 private:
-    struct Connection;
-    explicit Store(std::unique_ptr<Connection> connection);
-    // Runs one operation under the connection's lock and turns SQLite's exceptions into a Failure.
-    enum class Access { Read, Write };
-    template <class T, class Operation>
-    Result<T> guarded(Access access, const char* what, Operation&& operation);
+    struct Parts;
+    explicit Store(std::unique_ptr<Parts> parts);
+    // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
+    // exceptions into a Failure.
+    template<typename T, typename Operation>
+    Result<T> read(const char* what, Operation&& operation);
+    template<typename T, typename Operation>
+    Result<T> write(const char* what, Operation&& operation);
 
-    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace seedservice

@@ -14,7 +14,9 @@ constexpr std::string_view kRatingOrder = "ROUND(((stars * 1.0 / votes) * 2)) / 
 // A cursor over the fragment that consumes fixed texts and quoted values.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_rest(text) {}
+    explicit Reader(std::string_view text)
+        : m_rest(text)
+    {}
 
     bool take(std::string_view expected)
     {
@@ -62,7 +64,7 @@ Status readVersions(Reader& reader, std::vector<std::string>& versions)
             return Failure{"too many versions in clause"};
         versions.emplace_back(*version);
     } while (reader.take(" OR "));
-    return Done{};
+    return Status::success();
 }
 
 Status readWords(Reader& reader, std::vector<std::string>& words)
@@ -80,7 +82,7 @@ Status readWords(Reader& reader, std::vector<std::string>& words)
             return Failure{"too many words in filter"};
         words.emplace_back(word);
     } while (reader.startsWith(" OR directions LIKE '%") && reader.take(" OR"));
-    return Done{};
+    return Status::success();
 }
 
 } // namespace

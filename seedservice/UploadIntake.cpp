@@ -4,6 +4,7 @@
 #include "platform/net/Base64.hpp"
 #include "seedservice/FileStem.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/PictureReencode.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
 
@@ -12,9 +13,9 @@ namespace seedservice {
 bool looksLikeJpeg(std::string_view bytes)
 {
     return bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF &&
-           static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
-           static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
+        static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF &&
+        static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
+        static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
 }
 
 Result<std::vector<std::string>> parseUploadBody(std::string_view body)
@@ -49,21 +50,26 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
             return Failure{"picture " + std::to_string(i + 1) + " is not Base64"};
         if (!looksLikeJpeg(*decoded))
             return Failure{"picture " + std::to_string(i + 1) + " is not a JPEG"};
-        jpegs.push_back(std::move(*decoded));
+        auto reencoded = reencodeJpeg(*decoded);
+        if (!reencoded)
+            return Failure{"picture " + std::to_string(i + 1) + ": " + reencoded.error()};
+        jpegs.push_back(std::move(reencoded.value()));
     }
     return jpegs;
 }
 
-std::string uploadDate(std::chrono::system_clock::time_point when)
-{
-    return wk::formatUtc(when, "%Y-%m-%d");
-}
+std::string uploadDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%Y-%m-%d"); }
 
 std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record)
 {
     std::string year = record.date.substr(0, 4);
     std::string rest = record.date.size() > 5 ? record.date.substr(5) : std::string();
     return dataDir / "seeds" / "user_uploads" / record.platform / record.version / year / rest;
+}
+
+std::filesystem::path pendingPictureFolder(const std::filesystem::path& dataDir, int64_t id)
+{
+    return dataDir / "pending" / std::to_string(id);
 }
 
 std::string uploadFileStem(const UploadRecord& record)
@@ -79,11 +85,12 @@ Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& r
         return Failure{"upload date or version cannot name a folder"};
     record.filename = uploadFileStem(record);
     record.pictures = static_cast<int>(jpegs.size());
-    std::filesystem::path folder = uploadPictureFolder(dataDir, record);
+    std::filesystem::path folder = record.status == Moderation::Pending ? pendingPictureFolder(dataDir, record.id)
+                                                                        : uploadPictureFolder(dataDir, record);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return Failure{"cannot create " + folder.string()};
+        return Failure{"cannot create the picture folder"};
 
     std::vector<std::filesystem::path> written;
     for (std::size_t i = 0; i < jpegs.size(); ++i) {
@@ -95,7 +102,34 @@ Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& r
         }
         written.push_back(file);
     }
-    return Done{};
+    return Status::success();
+}
+
+} // namespace seedservice
+
+namespace seedservice {
+
+Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record)
+{
+    std::filesystem::path pending = pendingPictureFolder(dataDir, record.id);
+    std::filesystem::path served = uploadPictureFolder(dataDir, record);
+    std::error_code error;
+    std::filesystem::create_directories(served, error);
+    for (int i = 1; !error && i <= record.pictures; ++i) {
+        std::string name = record.filename + std::to_string(i) + ".jpg";
+        if (std::filesystem::exists(pending / name))
+            std::filesystem::rename(pending / name, served / name, error);
+    }
+    if (error)
+        return Failure{"cannot move the pictures into place: " + error.message()};
+    std::filesystem::remove_all(pending, error);
+    return Status::success();
+}
+
+void discardUploadPictures(const std::filesystem::path& dataDir, int64_t id)
+{
+    std::error_code error;
+    std::filesystem::remove_all(pendingPictureFolder(dataDir, id), error);
 }
 
 } // namespace seedservice

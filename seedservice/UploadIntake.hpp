@@ -1,8 +1,9 @@
 #pragma once
 
-#include "seedservice/Result.hpp"
+#include "seedservice/Failure.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace seedservice {
 
 struct UploadRecord;
 
-// The pictures of an upload body "image_file1=<b64>&...&image_count=k": each decoded and checked to be
-// a JPEG of bounded size, 1 to 4 of them, numbered without gaps. '+' in the Base64 is a plus.
+// The pictures of an upload body "image_file1=<b64>&...&image_count=k": each decoded, checked to be
+// a JPEG of bounded size and encoded afresh, 1 to 4 of them, numbered without gaps. '+' in the Base64
+// is a plus.
 Result<std::vector<std::string>> parseUploadBody(std::string_view body);
 
 bool looksLikeJpeg(std::string_view bytes);
@@ -27,9 +29,21 @@ std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, 
 // The stem of an upload's picture files: its seed text made safe, then its id, unique per platform.
 std::string uploadFileStem(const UploadRecord& record);
 
-// Names the upload's pictures after its seed text and id, then writes them into its folder; on
-// failure no picture of it is left behind.
+// <dataDir>/pending/<id>: a pending upload's pictures, outside everything served until approved.
+std::filesystem::path pendingPictureFolder(const std::filesystem::path& dataDir, int64_t id);
+
+// Names the upload's pictures after its seed text and id, then writes them into its folder (the pending
+// one while it waits for a moderator); on failure no picture of it is left behind.
 Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,
                            const std::vector<std::string>& jpegs);
+
+} // namespace seedservice
+
+namespace seedservice {
+
+// Moves an approved upload's pictures from the pending folder into the served one.
+Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record);
+// Deletes a rejected upload's pictures.
+void discardUploadPictures(const std::filesystem::path& dataDir, int64_t id);
 
 } // namespace seedservice

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,7 +30,7 @@ std::optional<Store> openStore(const std::filesystem::path& dataDir)
         std::fprintf(stderr, "%s\n", store.error().c_str());
         return std::nullopt;
     }
-    return std::move(*store);
+    return std::move(store.value());
 }
 
 int report(const Status& status, const std::string& success)
@@ -45,11 +46,11 @@ int report(const Status& status, const std::string& success)
 bool storeIsEmpty(Store& store)
 {
     auto versions = store.versions();
-    if (!versions || !versions->empty())
+    if (!versions || !versions.value().empty())
         return false;
-    for (std::string_view platform : kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         auto count = store.countSeeds(std::string(platform));
-        if (!count || *count != 0)
+        if (!count || count.value() != 0)
             return false;
     }
     return true;
@@ -67,25 +68,31 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     auto store = openStore(dataDir);
     if (!store)
         return 1;
-    if (demo && storeIsEmpty(*store)) {
+    removeUnfinishedExports(dataDir);
+    Router router(store.value(), dataDir);
+    Server server(router, options);
+    // The port first: a busy one is reported before any work, and clients that come while the demo
+    // catalogue is built wait in the queue instead of being turned away.
+    if (auto listening = server.listen(); !listening) {
+        std::fprintf(stderr, "%s\n", listening.error().c_str());
+        return 1;
+    }
+    if (demo && storeIsEmpty(store.value())) {
         std::printf("generating the demo catalogue\n");
         DemoOptions demoOptions;
         demoOptions.seedsPerPlatform = seedsPerPlatform;
-        if (auto generated = generateDemo(*store, dataDir, demoOptions); !generated) {
+        if (auto generated = generateDemo(store.value(), dataDir, demoOptions); !generated) {
             std::fprintf(stderr, "demo catalogue failed: %s\n", generated.error().c_str());
             return 1;
         }
     }
 
-    Router router(*store, dataDir);
-    Server server(router, options);
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "%s\n", started.error().c_str());
         return 1;
     }
     std::printf("seedservice listening on http://%s:%d/\n", options.bind.c_str(), server.port());
     std::fflush(stdout);
-
     int received = 0;
     sigwait(&signals, &received);
     std::printf("stopping on signal %d\n", received);
@@ -93,11 +100,22 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     return 0;
 }
 
+// Each open connection takes a descriptor; the soft limit is often far below the connection cap.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    raiseDescriptorLimit();
     CLI::App app{"seedservice: the Worldkeys seed service"};
     app.require_subcommand(0, 1);
 
@@ -107,12 +125,21 @@ int main(int argc, char** argv)
     int seedsPerPlatform = DemoOptions{}.seedsPerPlatform;
     app.add_option("--data", dataDir, "data folder (created when missing)");
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
-    app.add_option("--port", options.port, "port to listen on; 0 picks one")->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_option("--port", options.port, "port to listen on; 0 picks one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
     app.add_flag("--demo", demo, "fill an empty store with the demo catalogue first");
     app.add_option("--seeds-per-platform", seedsPerPlatform, "demo catalogue size")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
-    app.add_option("--threads", options.threads, "worker threads")->capture_default_str()->check(CLI::Range(16, 1024));
+    app.add_option("--threads", options.threads, "event loops")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--max-connections", options.maxConnections, "open connections in all")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "open connections from one client address")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     app.add_flag("!--quiet", options.logRequests, "no line per request");
 
     auto addData = [](CLI::App* command, std::filesystem::path& target) {
@@ -176,18 +203,18 @@ int main(int argc, char** argv)
         return report(exportCatalogue(*store, commandData), "generated the demo catalogue");
     }
     if (approve->parsed())
-        return report(approveUpload(*store, uploadId), "approved upload " + std::to_string(uploadId));
+        return report(approveUpload(*store, commandData, uploadId), "approved upload " + std::to_string(uploadId));
     if (reject->parsed())
-        return report(rejectUpload(*store, uploadId), "rejected upload " + std::to_string(uploadId));
+        return report(rejectUpload(*store, commandData, uploadId), "rejected upload " + std::to_string(uploadId));
     if (news->parsed()) {
         auto added = addNewsItem(*store, header, text, std::chrono::system_clock::now());
-        return report(added ? Status(Done{}) : Status(Failure{added.error()}),
-                      added ? "added news item " + std::to_string(*added) : "");
+        return report(added ? Status::success() : Status(Failure{added.error()}),
+                      added ? "added news item " + std::to_string(added.value()) : "");
     }
     if (setStat->parsed())
         return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
     auto imported = importSeedsFile(*store, importFile);
     if (!imported)
         return report(Failure{imported.error()}, "");
-    return report(exportCatalogue(*store, commandData), "imported " + std::to_string(*imported) + " seeds");
+    return report(exportCatalogue(*store, commandData), "imported " + std::to_string(imported.value()) + " seeds");
 }

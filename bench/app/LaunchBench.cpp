@@ -71,12 +71,12 @@ int main()
     seedservice::DemoOptions demo;
     demo.seedsPerPlatform = kSeedsPerPlatform;
     demo.paintScreenshots = false;
-    if (!seedservice::generateDemo(*store, data.value().path(), demo) ||
-        !seedservice::exportCatalogue(*store, data.value().path()))
+    if (!seedservice::generateDemo(store.value(), data.value().path(), demo) ||
+        !seedservice::exportCatalogue(store.value(), data.value().path()))
         return 1;
     std::printf("catalogue of %d seeds per platform made in %.0f ms\n", kSeedsPerPlatform, wk::bench::elapsedMs(made));
 
-    seedservice::Router router(*store, data.value().path());
+    seedservice::Router router(store.value(), data.value().path());
     seedservice::ServerOptions serverOptions;
     serverOptions.port = 0;
     serverOptions.logRequests = false;

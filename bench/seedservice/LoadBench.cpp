@@ -81,7 +81,8 @@ void print(const char* name, const LoadResult& result)
                 result.p99Ms, result.maxMs, result.failures);
 }
 
-double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions options, std::optional<seedservice::Store>& kept)
+double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions options,
+                std::optional<seedservice::Store>& kept)
 {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -91,13 +92,13 @@ double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions optio
         std::exit(1);
     }
     auto before = Clock::now();
-    auto generated = seedservice::generateDemo(*store, dir, options);
+    auto generated = seedservice::generateDemo(store.value(), dir, options);
     double seconds = std::chrono::duration<double>(Clock::now() - before).count();
     if (!generated) {
         std::fprintf(stderr, "%s\n", generated.error().c_str());
         std::exit(1);
     }
-    kept.emplace(std::move(*store));
+    kept.emplace(std::move(store.value()));
     return seconds;
 }
 
@@ -111,7 +112,9 @@ int main(int argc, char** argv)
     int seedsPerPlatform = 10000;
     app.add_option("--seconds", seconds, "length of each load phase")->capture_default_str()->check(CLI::Range(1, 60));
     app.add_option("--connections", connections, "parallel clients")->capture_default_str()->check(CLI::Range(1, 256));
-    app.add_option("--seeds-per-platform", seedsPerPlatform, "catalogue size")->capture_default_str()->check(CLI::Range(1, 100000));
+    app.add_option("--seeds-per-platform", seedsPerPlatform, "catalogue size")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     CLI11_PARSE(app, argc, argv);
 
     auto root = std::filesystem::temp_directory_path() / ("seedservice-bench-" + std::to_string(getpid()));
@@ -125,7 +128,7 @@ int main(int argc, char** argv)
     double rowsSeconds = timeDemo(root / "rows", {seedsPerPlatform, 1, false}, store);
     std::printf("demo catalogue, %d seeds per platform, rows only: %.2f s\n", seedsPerPlatform, rowsSeconds);
 
-    seedservice::Router router(*store, root / "rows");
+    seedservice::Router router(store.value(), root / "rows");
     seedservice::ServerOptions options;
     options.port = 0;
     options.logRequests = false;
@@ -141,13 +144,13 @@ int main(int argc, char** argv)
     auto votes = load(server.port(), connections, std::chrono::seconds(seconds), [&](int client, int request) {
         int id = 1 + (client * 7919 + request * 104729) % seedsPerPlatform;
         return "/seedscript.php?checkVotes=bench" + std::to_string(client) + "&which=" + std::to_string(id) +
-               "&platform=" + platforms[request % 3] + "&version=1.8&prevScene=featured";
+            "&platform=" + platforms[request % 3] + "&version=1.8&prevScene=featured";
     });
     print("checkVotes", votes);
     auto comments = load(server.port(), connections, std::chrono::seconds(seconds), [&](int client, int request) {
         int id = 1 + (client * 7919 + request * 104729) % seedsPerPlatform;
         return "/seedscript.php?fetchComments=Yes&which=" + std::to_string(id) + "&platform=" + platforms[request % 3] +
-               "&version=1.8";
+            "&version=1.8";
     });
     print("fetchComments", comments);
     server.stop();

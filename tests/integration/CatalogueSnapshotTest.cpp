@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,18 +33,19 @@ TEST_F(CatalogueSnapshot, AppReadsWhatTheStoreHolds)
 {
     auto store = seedservice::Store::open(m_dir / "store.sqlite");
     ASSERT_TRUE(store.ok()) << store.error();
-    ASSERT_TRUE(seedservice::generateDemo(*store, m_dir, {.seedsPerPlatform = 40, .paintScreenshots = false}).ok());
-    ASSERT_TRUE(seedservice::exportCatalogue(*store, m_dir).ok());
+    ASSERT_TRUE(
+        seedservice::generateDemo(store.value(), m_dir, {.seedsPerPlatform = 40, .paintScreenshots = false}).ok());
+    ASSERT_TRUE(seedservice::exportCatalogue(store.value(), m_dir).ok());
 
     auto db = wk::SeedDatabase::open(m_dir / "db.sqlite");
     ASSERT_TRUE(db.ok()) << db.error();
 
     auto summary = db.value().loadVersions();
-    auto storeVersions = store->versions();
+    auto storeVersions = store.value().versions();
     ASSERT_TRUE(storeVersions.ok());
     for (auto platform : wk::kPlatformKeys) {
         std::string key(platform);
-        EXPECT_EQ(db.value().countRows(key), store->countSeeds(key).value()) << key;
+        EXPECT_EQ(db.value().countRows(key), store.value().countSeeds(key).value()) << key;
 
         std::vector<std::string> latest;
         std::vector<std::string> all;
@@ -53,7 +54,8 @@ TEST_F(CatalogueSnapshot, AppReadsWhatTheStoreHolds)
                 continue;
             if (version.latest == seedservice::Latest::Yes)
                 latest.push_back(version.version);
-            all.push_back(version.latest == seedservice::Latest::Yes ? version.version + " (Current)" : version.version);
+            all.push_back(version.latest == seedservice::Latest::Yes ? version.version + " (Current)"
+                                                                     : version.version);
         }
         EXPECT_EQ(summary.versions[key].latest, latest) << key;
         EXPECT_EQ(summary.allVersions[key], all) << key;
@@ -62,7 +64,7 @@ TEST_F(CatalogueSnapshot, AppReadsWhatTheStoreHolds)
         auto ids = db.value().listIds(key, wk::LatestFilter{latest, {}}, "id DESC");
         ASSERT_FALSE(ids.empty()) << key;
         auto row = db.value().readSeed(key, ids.front());
-        auto stored = store->seed(key, ids.front());
+        auto stored = store.value().seed(key, ids.front());
         ASSERT_TRUE(row && stored.ok() && stored.value());
         EXPECT_EQ(row->seed, stored.value()->seed);
         EXPECT_EQ(row->votes, stored.value()->votes);

@@ -7,8 +7,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace {
 
@@ -21,7 +21,7 @@ struct ScratchStore {
         std::filesystem::create_directories(dir);
         auto opened = seedservice::Store::open(dir / "store.sqlite");
         EXPECT_TRUE(opened.ok());
-        store.emplace(std::move(*opened));
+        store.emplace(std::move(opened.value()));
     }
     ~ScratchStore()
     {
@@ -36,12 +36,12 @@ struct ScratchStore {
 std::vector<seedservice::SeedRecord> allSeeds(seedservice::Store& store, int perPlatform)
 {
     std::vector<seedservice::SeedRecord> seeds;
-    for (std::string_view platform : seedservice::kPlatforms) {
+    for (std::string_view platform : wk::kPlatformKeys) {
         for (int id = 1; id <= perPlatform; ++id) {
             auto found = store.seed(std::string(platform), id);
-            EXPECT_TRUE(found.ok() && found->has_value()) << platform << " " << id;
-            if (found.ok() && found->has_value())
-                seeds.push_back(**found);
+            EXPECT_TRUE(found.ok() && found.value().has_value()) << platform << " " << id;
+            if (found.ok() && found.value().has_value())
+                seeds.push_back(*found.value());
         }
     }
     return seeds;
@@ -50,7 +50,7 @@ std::vector<seedservice::SeedRecord> allSeeds(seedservice::Store& store, int per
 std::string summary(const seedservice::SeedRecord& seed)
 {
     return seed.platform + "|" + seed.seed + "|" + seed.header + "|" + seed.directions + "|" + seed.version + "|" +
-           seed.categories + "|" + std::to_string(seed.pictures) + "|" + std::to_string(seed.stars);
+        seed.categories + "|" + std::to_string(seed.pictures) + "|" + std::to_string(seed.stars);
 }
 
 } // namespace
@@ -71,12 +71,14 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     for (std::size_t i = 0; i < seeds.size(); ++i)
         EXPECT_EQ(summary(seeds[i]), summary(again[i]));
 
-    auto versions = *first.store->versions();
+    auto versions = first.store->versions().value();
     std::vector<std::string> listed;
     for (const auto& version : versions)
-        listed.push_back(version.platform + " " + version.version + (version.latest == seedservice::Latest::Yes ? "*" : ""));
-    EXPECT_EQ(listed, (std::vector<std::string>{"PC 1.6", "PC 1.7", "PC 1.8*", "PC 1.9*", "iOS 0.8", "iOS 0.9",
-                                                "iOS 0.10*", "Xbox TU12", "Xbox TU13", "Xbox TU14*"}));
+        listed.push_back(version.platform + " " + version.version +
+                         (version.latest == seedservice::Latest::Yes ? "*" : ""));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"PC 1.6", "PC 1.7", "PC 1.8*", "PC 1.9*", "iOS 0.8", "iOS 0.9", "iOS 0.10*",
+                                        "Xbox TU12", "Xbox TU13", "Xbox TU14*"}));
 
     int manyComments = 0;
     std::set<std::string> titles;
@@ -86,8 +88,9 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
             return v.platform == seed.platform && v.version == seed.version;
         }));
         auto categories = seedservice::categoriesOf(seed.platform);
-        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(),
-                                [&](std::string_view name) { return seed.categories.find(name) != std::string::npos; }));
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](std::string_view name) {
+            return seed.categories.find(name) != std::string::npos;
+        }));
         EXPECT_GE(seed.stars, seed.votes);
         EXPECT_LE(seed.stars, 5 * seed.votes);
         EXPECT_GE(seed.pictures, 0);
@@ -96,7 +99,7 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
         EXPECT_FALSE(seed.seed.empty());
         titles.insert(seed.header);
         auto comments = first.store->comments(seed.platform, {seedservice::SeedKey::Kind::Catalogue, seed.id});
-        manyComments += comments.ok() && comments->size() > 45 ? 1 : 0;
+        manyComments += comments.ok() && comments.value().size() > 45 ? 1 : 0;
     }
     EXPECT_GT(manyComments, 0);
     EXPECT_GT(titles.size(), seeds.size() / 2);
@@ -105,16 +108,17 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
     auto news = nlohmann::json::parse(router.handle({"GET", "/seedscript.php", "getNews=Y", ""}).body);
     EXPECT_GE(news.size(), 3u);
     auto uploads = nlohmann::json::parse(
-        router.handle({"GET", "/seedscript.php",
-                       "getUserUploads=Yes&platform=Xbox&sqlQuery=WHERE%20version%3D%27TU14%27%20AND%20status%3D%27"
-                       "approved%27%20ORDER%20BY%20id%20DESC&start=0&pop=50",
-                       ""})
+        router
+            .handle({"GET", "/seedscript.php",
+                     "getUserUploads=Yes&platform=Xbox&sqlQuery=WHERE%20version%3D%27TU14%27%20AND%20status%3D%27"
+                     "approved%27%20ORDER%20BY%20id%20DESC&start=0&pop=50",
+                     ""})
             .body);
     EXPECT_GT(uploads.size(), 1u);
     EXPECT_LT(uploads.back()[0].get<int>(), 12);
 
     EXPECT_FALSE(seedservice::generateDemo(*first.store, first.dir, options).ok());
-    EXPECT_EQ(*first.store->countSeeds("PC"), kPerPlatform);
+    EXPECT_EQ(first.store->countSeeds("PC").value(), kPerPlatform);
 }
 
 TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
@@ -125,7 +129,8 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     int pictures = 0;
     for (const auto& seed : allSeeds(*scratch.store, 3)) {
         for (int n = 1; n <= seed.pictures; ++n) {
-            auto file = scratch.dir / "seeds" / seed.platform / seed.version / (seed.filename + std::to_string(n) + ".jpg");
+            auto file =
+                scratch.dir / "seeds" / seed.platform / seed.version / (seed.filename + std::to_string(n) + ".jpg");
             SDL_Surface* surface = IMG_Load(file.c_str());
             ASSERT_NE(surface, nullptr) << file;
             EXPECT_EQ(surface->w, seedservice::kScreenshotWidth);
@@ -138,11 +143,12 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     EXPECT_GT(pictures, 2);
     EXPECT_GT(sizes.size(), 1u);
     auto upload = scratch.store->upload(1);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    const auto& record = **upload;
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    const auto& record = *upload.value();
     ASSERT_GT(record.pictures, 0);
     EXPECT_TRUE(std::filesystem::exists(scratch.dir / "seeds/user_uploads" / record.platform / record.version /
-                                        record.date.substr(0, 4) / record.date.substr(5) / (record.filename + "1.jpg")));
+                                        record.date.substr(0, 4) / record.date.substr(5) /
+                                        (record.filename + "1.jpg")));
 }
 
 TEST(ScreenshotPainterTest, EachSeedTextPaintsItsOwnWorld)

@@ -38,15 +38,15 @@ protected:
         record.votes = votes;
         record.stars = stars;
         record.udid = "uploader";
-        auto stored = store().addUpload(record, [](UploadRecord&) { return seedservice::Status(seedservice::Done{}); });
+        auto stored = store().addUpload(record, [](UploadRecord&) { return seedservice::Status::success(); });
         EXPECT_TRUE(stored.ok());
-        return stored.ok() ? stored->id : 0;
+        return stored.ok() ? stored.value().id : 0;
     }
 
     nlohmann::json uploads(const std::string& fragment, int start, int pop)
     {
-        auto answer = get("getUserUploads=Yes&platform=PC&sqlQuery=" + escape(fragment) + "&start=" +
-                          std::to_string(start) + "&pop=" + std::to_string(pop));
+        auto answer = get("getUserUploads=Yes&platform=PC&sqlQuery=" + escape(fragment) +
+                          "&start=" + std::to_string(start) + "&pop=" + std::to_string(pop));
         EXPECT_EQ(answer.status, 200) << answer.body;
         return nlohmann::json::parse(answer.body, nullptr, false);
     }
@@ -139,9 +139,9 @@ TEST_F(RouterTest, UploadKeysRateTheUploadNotTheCatalogueSeed)
     EXPECT_EQ(get("checkVotes=dev1&which=" + std::to_string(id) + "&platform=PC&version=1.8&prevScene=featured").body,
               "No vote");
     auto upload = store().upload(id);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    EXPECT_EQ((*upload)->votes, 1);
-    EXPECT_EQ((*upload)->stars, 3);
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    EXPECT_EQ((upload.value())->votes, 1);
+    EXPECT_EQ((upload.value())->stars, 3);
     EXPECT_EQ(seed("PC", id).votes, 0);
 
     int64_t pending = addUpload("Hidden", "A cave", "1.8", Moderation::Pending);
@@ -191,6 +191,11 @@ TEST_F(RouterTest, NicknamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(get("addNick=miner42&udid=dev2").body, "Name taken");
     EXPECT_EQ(get("addNick=MINER42&udid=dev1").body, "OK");
     EXPECT_EQ(get("checkNick=Y&udid=dev2").body, "No such user");
+
+    // A name its device has moved away from stays that device's: nobody else can post under it.
+    EXPECT_EQ(get("addNick=Digger&udid=dev1").body, "OK");
+    EXPECT_EQ(get("addNick=miner42&udid=dev2").body, "Name taken");
+    EXPECT_EQ(get("addNick=Miner42&udid=dev1").body, "OK");
 
     for (std::string bad : {"bad_name", "with%20space", "%C3%BCber", "abcdefghijklmnopqrstu", ""}) {
         EXPECT_EQ(get("addNick=" + bad + "&udid=dev3").status, 400) << bad;
@@ -244,8 +249,8 @@ TEST_F(RouterTest, UserUploadsPageThroughApprovedUploadsWithATotal)
     EXPECT_EQ(beyond, nlohmann::json::parse("[[7]]"));
 
     const auto& record = first[0];
-    for (const char* field : {"id", "seed", "user", "directions", "filename", "header", "pictures", "votes", "stars",
-                              "version", "date"})
+    for (const char* field :
+         {"id", "seed", "user", "directions", "filename", "header", "pictures", "votes", "stars", "version", "date"})
         EXPECT_TRUE(record.contains(field)) << field;
     EXPECT_EQ(record["date"], "2026-12-03");
 }
@@ -253,16 +258,17 @@ TEST_F(RouterTest, UserUploadsPageThroughApprovedUploadsWithATotal)
 TEST_F(RouterTest, UserUploadsByRatingRoundToHalvesWithUnratedLast)
 {
     addUpload("Unrated", "x", "1.8", Moderation::Approved);
-    addUpload("FourPointFiveFew", "x", "1.8", Moderation::Approved, 3, 14);  // 4.67 counts as 4.5
-    addUpload("FourMany", "x", "1.8", Moderation::Approved, 100, 420);       // 4.2 counts as 4.0
+    addUpload("FourPointFiveFew", "x", "1.8", Moderation::Approved, 3, 14); // 4.67 counts as 4.5
+    addUpload("FourMany", "x", "1.8", Moderation::Approved, 100, 420); // 4.2 counts as 4.0
     addUpload("FourPointFiveMany", "x", "1.8", Moderation::Approved, 4, 18); // 4.5
-    addUpload("HalfUp", "x", "1.8", Moderation::Approved, 4, 13);            // 3.25 counts as 3.5
-    addUpload("ThreePointSeven", "x", "1.8", Moderation::Approved, 8, 30);   // 3.75 counts as 4.0
+    addUpload("HalfUp", "x", "1.8", Moderation::Approved, 4, 13); // 3.25 counts as 3.5
+    addUpload("ThreePointSeven", "x", "1.8", Moderation::Approved, 8, 30); // 3.75 counts as 4.0
     auto answer = uploads("WHERE version='1.8' AND status='approved' ORDER BY "
                           "ROUND(((stars * 1.0 / votes) * 2)) / 2 DESC, votes DESC",
                           0, 50);
-    EXPECT_EQ(seedsOf(answer), (std::vector<std::string>{"FourPointFiveMany", "FourPointFiveFew", "FourMany",
-                                                         "ThreePointSeven", "HalfUp", "Unrated"}));
+    EXPECT_EQ(seedsOf(answer),
+              (std::vector<std::string>{"FourPointFiveMany", "FourPointFiveFew", "FourMany", "ThreePointSeven",
+                                        "HalfUp", "Unrated"}));
 }
 
 TEST_F(RouterTest, WordsMatchAnyWordAndAnyCurrentVersionWhateverSqlPrecedenceWouldSay)
@@ -321,6 +327,6 @@ TEST_F(RouterTest, LinkPagesProbeAndSocialFeedAnswer)
     EXPECT_EQ(posted.status, 200);
     auto json = nlohmann::json::parse(posted.body);
     EXPECT_TRUE(json["id"].is_string());
-    EXPECT_EQ(*store().countSocialPosts(), 1);
+    EXPECT_EQ(store().countSocialPosts().value(), 1);
     EXPECT_EQ(router().handle({"GET", "/graph/me/feed", "", ""}).status, 405);
 }

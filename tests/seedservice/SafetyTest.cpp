@@ -22,21 +22,30 @@ TEST(UploadFilterTest, ReadsExactlyTheFormsTheAppBuilds)
         UploadOrder order;
     };
     const std::vector<Case> cases{
-        {"WHERE version='1.8' OR version='1.8.1' AND status='approved' ORDER BY id DESC", {}, {"1.8", "1.8.1"},
+        {"WHERE version='1.8' OR version='1.8.1' AND status='approved' ORDER BY id DESC",
+         {},
+         {"1.8", "1.8.1"},
          UploadOrder::Newest},
-        {"WHERE version='TU14' AND status='approved' ORDER BY " + std::string(kRating), {}, {"TU14"}, UploadOrder::Rating},
+        {"WHERE version='TU14' AND status='approved' ORDER BY " + std::string(kRating),
+         {},
+         {"TU14"},
+         UploadOrder::Rating},
         {"WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR version='1.8.1' ORDER BY "
          "id DESC",
-         {"Cave", "Village"}, {"1.8", "1.8.1"}, UploadOrder::Newest},
+         {"Cave", "Village"},
+         {"1.8", "1.8.1"},
+         UploadOrder::Newest},
         {"WHERE directions LIKE '%Floating mountain%' AND version='0.10' ORDER BY " + std::string(kRating),
-         {"Floating mountain"}, {"0.10"}, UploadOrder::Rating},
+         {"Floating mountain"},
+         {"0.10"},
+         UploadOrder::Rating},
     };
     for (const Case& c : cases) {
         auto filter = seedservice::parseUploadQuery(c.fragment);
         ASSERT_TRUE(filter.ok()) << c.fragment << ": " << filter.error();
-        EXPECT_EQ(filter->words, c.words) << c.fragment;
-        EXPECT_EQ(filter->versions, c.versions) << c.fragment;
-        EXPECT_EQ(filter->order, c.order) << c.fragment;
+        EXPECT_EQ(filter.value().words, c.words) << c.fragment;
+        EXPECT_EQ(filter.value().versions, c.versions) << c.fragment;
+        EXPECT_EQ(filter.value().order, c.order) << c.fragment;
     }
 }
 
@@ -63,7 +72,7 @@ TEST(UploadFilterTest, RefusesEverythingElse)
     }
     for (std::string clause : {"", "version='1.8' OR", "version='1.8') OR (1=1", "version=1.8", "version='1.8' --"})
         EXPECT_FALSE(seedservice::parseVersionClause(clause).ok()) << clause;
-    EXPECT_EQ(*seedservice::parseVersionClause("version='1.8' OR version='1.9'"),
+    EXPECT_EQ(seedservice::parseVersionClause("version='1.8' OR version='1.9'").value(),
               (std::vector<std::string>{"1.8", "1.9"}));
 }
 
@@ -74,11 +83,12 @@ protected:
     {
         std::string text;
         for (const char* platform : {"PC", "iOS", "Xbox"})
-            text += std::to_string(*store().countSeeds(platform)) + ",";
-        text += std::to_string(store().versions()->size()) + ",";
+            text += std::to_string(store().countSeeds(platform).value()) + ",";
+        text += std::to_string(store().versions().value().size()) + ",";
         auto upload = store().upload(1);
-        text += upload.ok() && upload->has_value() ? (*upload)->status == seedservice::Moderation::Approved ? "A" : "P"
-                                                   : "-";
+        text += upload.ok() && upload.value().has_value()
+            ? (upload.value())->status == seedservice::Moderation::Approved ? "A" : "P"
+            : "-";
         return text;
     }
 };
@@ -101,11 +111,12 @@ TEST_F(SafetyTest, InjectedFragmentsAreRefusedAndChangeNothing)
         auto answer = get("checkSeed=Yes&seed=x&version=" + escape(clause) + "&platform=PC");
         EXPECT_EQ(answer.status, 400) << clause;
     }
-    EXPECT_EQ(get("checkSeed=Yes&seed=" + escape("x' OR '1'='1") + "&version=" + escape("version='1.8'") +
-                  "&platform=PC")
-                  .body,
-              "Free");
-    EXPECT_EQ(get("rate=3&which=1&udid=dev1&platform=" + escape("PC\" ; DROP TABLE \"PC") + "&version=1.8").status, 400);
+    EXPECT_EQ(
+        get("checkSeed=Yes&seed=" + escape("x' OR '1'='1") + "&version=" + escape("version='1.8'") + "&platform=PC")
+            .body,
+        "Free");
+    EXPECT_EQ(get("rate=3&which=1&udid=dev1&platform=" + escape("PC\" ; DROP TABLE \"PC") + "&version=1.8").status,
+              400);
     EXPECT_EQ(snapshot(), before);
 }
 

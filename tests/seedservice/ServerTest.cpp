@@ -1,26 +1,29 @@
+#include "RawHttp.hpp"
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
+#include "seedservice/CatalogueExport.hpp"
 #include "seedservice/Server.hpp"
 
-#include <httplib.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 class ServerTest : public ServiceFixture {
 protected:
     void SetUp() override
     {
         ServiceFixture::SetUp();
-        seedservice::ServerOptions options;
-        options.port = 0;
-        options.logRequests = false;
-        options.exportTick = std::chrono::milliseconds(50);
-        m_server = std::make_unique<seedservice::Server>(router(), options);
-        auto started = m_server->start();
-        ASSERT_TRUE(started.ok()) << started.error();
+        m_options.port = 0;
+        m_options.logRequests = false;
+        m_options.exportTick = 50ms;
     }
 
     void TearDown() override
@@ -29,62 +32,187 @@ protected:
         ServiceFixture::TearDown();
     }
 
-    httplib::Client client()
+    void start()
     {
-        httplib::Client client("127.0.0.1", m_server->port());
-        client.set_connection_timeout(5);
-        client.set_read_timeout(5);
-        return client;
+        m_server = std::make_unique<seedservice::Server>(router(), m_options);
+        auto started = m_server->start();
+        ASSERT_TRUE(started.ok()) << started.error();
     }
 
+    int port() const { return m_server->port(); }
+
+    seedservice::ServerOptions m_options;
     std::unique_ptr<seedservice::Server> m_server;
 };
 
+namespace {
+
+std::string gunzip(const std::string& packed)
+{
+    z_stream stream{};
+    inflateInit2(&stream, 16 + MAX_WBITS);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    std::string out;
+    char buffer[65536];
+    int state = Z_OK;
+    while (state == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        state = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return state == Z_STREAM_END ? out : std::string();
+}
+
+} // namespace
+
 TEST_F(ServerTest, AnswersOverLoopbackWithTheRawQuery)
 {
-    auto http = client();
-    auto ping = http.Get("/ping");
+    start();
+    RawHttp http(port());
+    auto ping = http.get("/ping");
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->status, 200);
     EXPECT_EQ(ping->body, "pong");
 
-    // Keys out of alphabetical order and a '+' that must stay a plus.
-    ASSERT_EQ(http.Get("/seedscript.php?addNick=Miner42&udid=dev1")->body, "OK");
-    auto comment = http.Get("/seedscript.php?addComment=Miner42&platform=PC&which=1&udid=dev1&comment=" +
+    // Keys out of alphabetical order and a '+' that must stay a plus, all on one kept-alive connection.
+    ASSERT_EQ(http.get("/seedscript.php?addNick=Miner42&udid=dev1")->body, "OK");
+    auto comment = http.get("/seedscript.php?addComment=Miner42&platform=PC&which=1&udid=dev1&comment=" +
                             escape("1+1 = 2 & more") + "&seed=Glacier&version=1.8");
     ASSERT_TRUE(comment);
     EXPECT_EQ(comment->status, 200) << comment->body;
-    auto comments = http.Get("/seedscript.php?fetchComments=Yes&which=1&platform=PC&version=1.8");
+    auto comments = http.get("/seedscript.php?fetchComments=Yes&which=1&platform=PC&version=1.8");
     ASSERT_TRUE(comments);
     EXPECT_EQ(comments->body, R"([{"message":"1+1 = 2 & more","nickname":"Miner42"}])");
 
-    auto traversal = http.Get("/seeds/%2e%2e/store.sqlite");
+    auto traversal = http.get("/seeds/%2e%2e/store.sqlite");
     ASSERT_TRUE(traversal);
     EXPECT_EQ(traversal->status, 404);
+    EXPECT_EQ(traversal->body.find(dir().string()), std::string::npos);
 
-    auto upload = http.Post("/seedscript.php?uploadSeed=Yes&filename=Cave&version=1.8&platform=PC&udid=dev1&from=Ann"
+    auto upload = http.post("/seedscript.php?uploadSeed=Yes&filename=Cave&version=1.8&platform=PC&udid=dev1&from=Ann"
                             "&addText=Caves&seed=Cave",
-                            "image_file1=" + base64(fakeJpeg()) + "&image_count=1", "");
+                            "image_file1=" + base64(fakeJpeg()) + "&image_count=1");
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->status, 200) << upload->body;
 
-    auto database = http.Get("/db.sqlite?a=1700000000");
-    ASSERT_TRUE(database);
-    EXPECT_EQ(database->body.substr(0, 15), "SQLite format 3");
+    // Refused on its head alone, before a byte of the body is taken.
+    RawHttp large(port());
+    large.send("POST /seedscript.php?uploadSeed=Yes HTTP/1.1\r\nHost: x\r\nContent-Length: 9437184\r\n\r\n");
+    auto tooLarge = large.read(2s);
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->status, 413);
+}
+
+TEST_F(ServerTest, CatalogueIsSentOnlyWhenChangedAndGzippedWhenAsked)
+{
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    m_options.exportTick = 1h; // exports only when the test asks
+    start();
+    RawHttp http(port());
+    auto plain = http.get("/db.sqlite?a=1700000000");
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->status, 200);
+    EXPECT_EQ(plain->body.substr(0, 15), "SQLite format 3");
+    std::string tag = plain->headers["etag"];
+    ASSERT_FALSE(tag.empty());
+
+    auto unchanged = http.get("/db.sqlite?a=1700000001", "If-None-Match: " + tag + "\r\n");
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->status, 304);
+    EXPECT_EQ(unchanged->headers["etag"], tag);
+    EXPECT_TRUE(unchanged->body.empty());
+
+    auto packed = http.get("/db.sqlite?a=1700000002", "Accept-Encoding: gzip, deflate\r\n");
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->headers["content-encoding"], "gzip");
+    EXPECT_NE(packed->headers["etag"], tag);
+    EXPECT_LT(packed->body.size(), plain->body.size() * 4 / 10);
+    EXPECT_EQ(gunzip(packed->body), plain->body);
+    auto refused = http.get("/db.sqlite", "Accept-Encoding: gzip;q=0\r\n");
+    EXPECT_FALSE(refused->headers.contains("content-encoding"));
+
+    // A changed catalogue is a new file with a new tag, so the old tag no longer matches.
+    ASSERT_EQ(get("rate=5&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured").body, "Vote counted");
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    auto changed = http.get("/db.sqlite?a=1700000003", "If-None-Match: " + tag + "\r\n");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->headers["etag"], tag);
+    EXPECT_NE(changed->body, plain->body);
+}
+
+TEST_F(ServerTest, ARequestHeadTricklingInIsCutAtItsDeadline)
+{
+    m_options.headDeadline = 600ms;
+    m_options.idleTimeout = 10s;
+    start();
+    RawHttp slow(port());
+    ASSERT_TRUE(slow.send("GET /ping HTTP/1.1\r\n"));
+    auto began = std::chrono::steady_clock::now();
+    bool closed = false;
+    // A header line every 150 ms keeps the connection busy, well inside the idle timeout.
+    for (int line = 0; line < 40 && !closed; ++line) {
+        slow.send("X-Slow-" + std::to_string(line) + ": 1\r\n");
+        closed = slow.closedWithin(150ms);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+
+    // A head that arrives in time is answered, and the connection stays open for the next one.
+    RawHttp prompt(port());
+    ASSERT_TRUE(prompt.send("GET /ping HTTP/1.1\r\n"));
+    ASSERT_TRUE(prompt.send("Host: x\r\n\r\n"));
+    auto answer = prompt.read(2s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "pong");
+}
+
+TEST_F(ServerTest, IdleConnectionsHoldNoThreadAndEachAddressIsCapped)
+{
+    m_options.threads = 2;
+    m_options.maxConnectionsPerAddress = 60;
+    m_options.idleTimeout = 1s;
+    start();
+    std::vector<std::unique_ptr<RawHttp>> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(std::make_unique<RawHttp>(port()));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    // Fifty idle connections on two loops, and a fresh client is still answered at once.
+    auto began = std::chrono::steady_clock::now();
+    RawHttp fresh(port());
+    auto ping = fresh.get("/ping");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->body, "pong");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 500ms);
+
+    for (int i = 0; i < 9; ++i)
+        idle.push_back(std::make_unique<RawHttp>(port()));
+    RawHttp overCap(port());
+    overCap.send("GET /ping HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_FALSE(overCap.read(500ms));
+
+    // Past the idle timeout the kept connection is closed, answered request or not.
+    EXPECT_TRUE(fresh.closedWithin(3s));
+    EXPECT_TRUE(idle.front()->closedWithin(3s));
 }
 
 TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
 {
+    start();
     constexpr int kThreads = 16;
     constexpr int kVotesEach = 20;
     std::vector<std::thread> threads;
     std::atomic<int> counted{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            auto http = client();
+            RawHttp http(port());
             for (int v = 0; v < kVotesEach; ++v) {
                 std::string udid = "dev" + std::to_string(t) + "x" + std::to_string(v);
-                auto answer = http.Get("/seedscript.php?rate=3&which=1&udid=" + udid +
+                auto answer = http.get("/seedscript.php?rate=3&which=1&udid=" + udid +
                                        "&platform=PC&version=1.8&prevScene=featured");
                 if (answer && answer->status == 200 && answer->body == "Vote counted")
                     ++counted;
@@ -99,9 +227,9 @@ TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
 
     // The published file follows shortly after.
     std::string votes;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + 5s;
     while (votes != std::to_string(kThreads * kVotesEach) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(20ms);
         sqlite3* db = nullptr;
         if (sqlite3_open_v2((dir() / "db.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
@@ -117,9 +245,10 @@ TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
 
 TEST_F(ServerTest, StopsCleanlyAndTwice)
 {
+    start();
+    int served = port();
     m_server->stop();
     m_server->stop();
-    auto http = client();
-    http.set_connection_timeout(1);
-    EXPECT_FALSE(http.Get("/ping"));
+    RawHttp http(served);
+    EXPECT_FALSE(http.connected());
 }

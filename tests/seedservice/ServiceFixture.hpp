@@ -19,19 +19,23 @@ protected:
     {
         static int count = 0;
         m_dir = std::filesystem::temp_directory_path() /
-                ("seedservice-test-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+            ("seedservice-test-" + std::to_string(getpid()) + "-" + std::to_string(count++));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         auto opened = seedservice::Store::open(m_dir / "store.sqlite");
         ASSERT_TRUE(opened.ok()) << opened.error();
-        m_store.emplace(std::move(*opened));
+        m_store.emplace(std::move(opened.value()));
         using seedservice::Latest;
-        for (auto [platform, version, latest] : {std::tuple{"PC", "1.7", Latest::No}, {"PC", "1.8", Latest::Yes},
-                                                 {"PC", "1.9", Latest::Yes}, {"iOS", "0.10", Latest::Yes}})
+        for (auto [platform, version, latest] : {std::tuple{"PC", "1.7", Latest::No},
+                                                 {"PC", "1.8", Latest::Yes},
+                                                 {"PC", "1.9", Latest::Yes},
+                                                 {"iOS", "0.10", Latest::Yes}})
             ASSERT_TRUE(store().addVersion({platform, version, latest}).ok());
         std::vector<seedservice::SeedRecord> seeds{
-            {"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0, "1.8", "Ice, Snow", 0},
-            {"PC", 2, "Harbour", "An island port", "Bo", "Village at 0, 70, 0", "harbour", 1, 4, 14, "1.7", "Islands", 3},
+            {"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0, "1.8", "Ice, Snow",
+             0},
+            {"PC", 2, "Harbour", "An island port", "Bo", "Village at 0, 70, 0", "harbour", 1, 4, 14, "1.7", "Islands",
+             3},
             {"iOS", 1, "Pocket", "Small caves", "Cy", "Caves at 5, 30, 5", "pocket", 0, 0, 0, "0.10", "Caves", 0}};
         ASSERT_TRUE(store().insertSeeds(seeds, seedservice::UnknownVersions::Refuse).ok());
         m_router = std::make_unique<seedservice::Router>(store(), m_dir);
@@ -66,14 +70,16 @@ protected:
         record.seed = "Pend";
         record.version = "1.8";
         record.date = "2026-12-03";
-        return store().addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status(seedservice::Done{}); }).ok();
+        return store()
+            .addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); })
+            .ok();
     }
 
     seedservice::SeedRecord seed(const std::string& platform, int64_t id)
     {
         auto found = store().seed(platform, id);
-        EXPECT_TRUE(found.ok() && found->has_value());
-        return found.ok() && found->has_value() ? **found : seedservice::SeedRecord{};
+        EXPECT_TRUE(found.ok() && found.value().has_value());
+        return found.ok() && found.value().has_value() ? *found.value() : seedservice::SeedRecord{};
     }
 
 private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <string>
 #include <string_view>
 
@@ -41,7 +44,17 @@ inline std::string escape(std::string_view text)
 }
 
 // Passes the service's JPEG check; its Base64 holds '+' and '/' so that a '+' read as a blank shows.
+// A real 16x16 JPEG of one grey level, so that uploads of it survive being decoded and encoded again.
 inline std::string fakeJpeg(char fill = 'x')
 {
-    return std::string("\xFF\xD8\xFF\xFB\xEF\xBE\xFF\xFF\xFF", 9) + std::string(30, fill) + std::string("\xFF\xD9", 2);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 24, SDL_PIXELFORMAT_RGB24);
+    auto level = static_cast<Uint8>(fill);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));
+    std::string bytes(65536, '\0');
+    SDL_RWops* target = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+    IMG_SaveJPG_RW(surface, target, 0, 90);
+    bytes.resize(static_cast<std::size_t>(SDL_RWtell(target)));
+    SDL_RWclose(target);
+    SDL_FreeSurface(surface);
+    return bytes;
 }

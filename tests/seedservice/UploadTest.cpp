@@ -1,20 +1,12 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
+#include "seedservice/AdminCommands.hpp"
 #include "seedservice/Limits.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace {
-
-std::string readAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string bodyOf(const std::vector<std::string>& pictures)
 {
@@ -27,8 +19,8 @@ std::string bodyOf(const std::vector<std::string>& pictures)
 std::string uploadQuery(const std::string& seed, const std::string& version = "1.8")
 {
     return "uploadSeed=Yes&filename=" + escape(seed) + "&version=" + escape(version) +
-           "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" +
-           escape("Caves at 10, 64, -20\nand more") + "&seed=" + escape(seed);
+        "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" + escape("Caves at 10, 64, -20\nand more") +
+        "&seed=" + escape(seed);
 }
 
 std::size_t filesUnder(const std::filesystem::path& folder)
@@ -50,13 +42,13 @@ protected:
         int64_t count = 0;
         for (int64_t id = 1; id < 20; ++id) {
             auto upload = store().upload(id);
-            count += upload.ok() && upload->has_value() ? 1 : 0;
+            count += upload.ok() && upload.value().has_value() ? 1 : 0;
         }
         return count;
     }
 };
 
-TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
+TEST_F(UploadTest, KeepsAPendingUploadsPicturesUnservedUntilApproved)
 {
     std::vector<std::string> pictures{fakeJpeg('a'), fakeJpeg('b'), fakeJpeg('c')};
     ASSERT_NE(base64(pictures[0]).find('+'), std::string::npos);
@@ -64,8 +56,8 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     ASSERT_EQ(answer.status, 200) << answer.body;
 
     auto upload = store().upload(1);
-    ASSERT_TRUE(upload.ok() && upload->has_value());
-    const auto& record = **upload;
+    ASSERT_TRUE(upload.ok() && upload.value().has_value());
+    const auto& record = *upload.value();
     EXPECT_EQ(record.status, seedservice::Moderation::Pending);
     EXPECT_EQ(record.seed, "Big Cave!");
     EXPECT_EQ(record.user, "Ann Lee");
@@ -74,22 +66,30 @@ TEST_F(UploadTest, StoresAPendingUploadWithItsPicturesByteForByte)
     EXPECT_EQ(record.filename, "BigCave_u1_");
     ASSERT_EQ(record.date.size(), 10u);
 
-    auto folder = dir() / "seeds/user_uploads/PC/1.8" / record.date.substr(0, 4) / record.date.substr(5);
-    for (std::size_t n = 1; n <= 3; ++n)
-        EXPECT_EQ(readAll(folder / (record.filename + std::to_string(n) + ".jpg")), pictures[n - 1]) << n;
-    // The same file over the app's download path.
-    auto served = router().handle({"GET", "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" +
-                                              record.date.substr(5) + "/" + record.filename + "2.jpg",
-                                   "", ""});
-    EXPECT_EQ(served.body, pictures[1]);
+    // Waiting for a moderator, the pictures are nowhere under what is served.
+    EXPECT_EQ(filesUnder(dir() / "seeds"), 0u);
+    EXPECT_EQ(filesUnder(dir() / "pending/1"), 3u);
+    const std::string second = "/seeds/user_uploads/PC/1.8/" + record.date.substr(0, 4) + "/" + record.date.substr(5) +
+        "/" + record.filename + "2.jpg";
+    EXPECT_EQ(router().handle({"GET", second, "", ""}).status, 404);
 
     // A pending upload is not listed yet, but its seed already counts as taken.
     auto listed = get("getUserUploads=Yes&platform=PC&sqlQuery=" +
                       escape("WHERE version='1.8' AND status='approved' ORDER BY id DESC") + "&start=0&pop=50");
     EXPECT_EQ(listed.body, "[[0]]");
-    EXPECT_EQ(get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC")
-                  .body,
-              "Taken");
+    EXPECT_EQ(
+        get("checkSeed=Yes&seed=" + escape("Big Cave!") + "&version=" + escape("version='1.8'") + "&platform=PC").body,
+        "Taken");
+
+    ASSERT_TRUE(seedservice::approveUpload(store(), dir(), 1).ok());
+    auto served = router().handle({"GET", second, "", ""});
+    ASSERT_EQ(served.status, 200);
+    EXPECT_EQ(served.body.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    EXPECT_TRUE(std::find(served.headers.begin(), served.headers.end(),
+                          std::pair<std::string, std::string>{"X-Content-Type-Options", "nosniff"}) !=
+                served.headers.end());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
 }
 
 TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
@@ -97,10 +97,10 @@ TEST_F(UploadTest, TypedSeedTextNeverNamesAPathOutsideTheUploadFolder)
     ASSERT_EQ(post(uploadQuery("../../../evil"), bodyOf({fakeJpeg()})).status, 200);
     ASSERT_EQ(post(uploadQuery("/etc/passwd"), bodyOf({fakeJpeg()})).status, 200);
     ASSERT_EQ(post(uploadQuery("%%%"), bodyOf({fakeJpeg()})).status, 200);
-    EXPECT_EQ((*store().upload(1))->filename, "evil_u1_");
-    EXPECT_EQ((*store().upload(2))->filename, "etcpasswd_u2_");
-    EXPECT_EQ((*store().upload(3))->filename, "seed_u3_");
-    EXPECT_EQ(filesUnder(dir() / "seeds/user_uploads"), 3u);
+    EXPECT_EQ(store().upload(1).value()->filename, "evil_u1_");
+    EXPECT_EQ(store().upload(2).value()->filename, "etcpasswd_u2_");
+    EXPECT_EQ(store().upload(3).value()->filename, "seed_u3_");
+    EXPECT_EQ(filesUnder(dir() / "pending"), 3u);
     std::size_t pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
         pictures += entry.path().extension() == ".jpg" ? 1u : 0u;
@@ -125,8 +125,7 @@ TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
         {"count too high", uploadQuery("a"), good + "&image_count=2"},
         {"count missing", uploadQuery("a"), good},
         {"gap in numbers", uploadQuery("a"), "image_file2=" + base64(fakeJpeg()) + "&image_count=1"},
-        {"five pictures", uploadQuery("a"),
-         bodyOf({fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg()})},
+        {"five pictures", uploadQuery("a"), bodyOf({fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg(), fakeJpeg()})},
         {"not base64", uploadQuery("a"), "image_file1=@@@@&image_count=1"},
         {"plus read as blank", uploadQuery("a"), "image_file1=" + std::string("/9j/ ") + "&image_count=1"},
         {"not a jpeg", uploadQuery("a"), bodyOf({"GIF89a-not-a-jpeg"})},
@@ -149,4 +148,20 @@ TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
     }
     EXPECT_EQ(pendingCount(), 0);
     EXPECT_EQ(filesUnder(dir() / "seeds"), 0u);
+}
+
+TEST_F(UploadTest, PicturesThatAreNotRealJpegsAndUploadsPastTheQuotaAreRefused)
+{
+    const std::string jpegDressedPage =
+        std::string("\xFF\xD8\xFF", 3) + "<html><script>alert(1)</script></html>" + std::string("\xFF\xD9", 2);
+    EXPECT_EQ(post(uploadQuery("Trap"), bodyOf({jpegDressedPage})).status, 400);
+    EXPECT_EQ(pendingCount(), 0);
+
+    for (int64_t i = 0; i < seedservice::kMaxPendingUploadsPerDevice; ++i)
+        ASSERT_EQ(post(uploadQuery("Cave" + std::to_string(i)), bodyOf({fakeJpeg()})).status, 200);
+    EXPECT_EQ(post(uploadQuery("OneTooMany"), bodyOf({fakeJpeg()})).status, 429);
+    // Once one is decided, the device may upload again; a rejected upload's pictures are gone.
+    ASSERT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
+    EXPECT_EQ(post(uploadQuery("NowAllowed"), bodyOf({fakeJpeg()})).status, 200);
 }

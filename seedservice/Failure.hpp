@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/core/Result.hpp"
+
+#include <string>
+
+namespace seedservice {
+
+using wk::Result;
+using wk::Status;
+
+// A failure that takes the result type of the function returning it, so a store operation can say
+// `return Failure{"unknown platform"};` whatever it would have handed back.
+struct Failure {
+    std::string message;
+
+    template<typename T>
+    operator Result<T>() const
+    {
+        return Result<T>::failure(message);
+    }
+    operator Status() const { return Status::failure(message); }
+};
+
+} // namespace seedservice

@@ -1,0 +1,46 @@
+#include "seedservice/store/Schema.hpp"
+
+#include "data/Platform.hpp"
+
+namespace seedservice {
+
+std::string catalogueSchema(std::string_view schema)
+{
+    std::string prefix = std::string(schema) + ".";
+    std::string sql;
+    for (std::string_view platform : wk::kPlatformKeys) {
+        sql += "CREATE TABLE IF NOT EXISTS " + prefix + "\"" + std::string(platform) +
+            "\"(id INTEGER PRIMARY KEY, seed TEXT, header TEXT, user TEXT, directions TEXT, filename TEXT,"
+            " pictures INTEGER, votes INTEGER, stars INTEGER, version TEXT, categories TEXT,"
+            " favourited INTEGER);\n";
+    }
+    sql += "CREATE TABLE IF NOT EXISTS " + prefix + "\"Versions\"(platform TEXT, version TEXT, latest INTEGER);\n";
+    return sql;
+}
+
+const char* const kServiceSchema = R"sql(
+CREATE TABLE IF NOT EXISTS devices(udid TEXT PRIMARY KEY, pushtoken TEXT NOT NULL, registered TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS device_status(udid TEXT PRIMARY KEY, pictures_off INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS votes(udid TEXT NOT NULL, platform TEXT NOT NULL, seed_key TEXT NOT NULL,
+    stars INTEGER NOT NULL, PRIMARY KEY(udid, platform, seed_key));
+CREATE TABLE IF NOT EXISTS favourites(udid TEXT NOT NULL, platform TEXT NOT NULL, seed_id INTEGER NOT NULL,
+    PRIMARY KEY(udid, platform, seed_id));
+CREATE TABLE IF NOT EXISTS nicknames(udid TEXT PRIMARY KEY, nickname TEXT NOT NULL UNIQUE COLLATE NOCASE);
+CREATE TABLE IF NOT EXISTS nickname_owners(nickname TEXT PRIMARY KEY COLLATE NOCASE, udid TEXT NOT NULL);
+INSERT OR IGNORE INTO nickname_owners(nickname, udid) SELECT nickname, udid FROM nicknames;
+CREATE TABLE IF NOT EXISTS comments(id INTEGER PRIMARY KEY, platform TEXT NOT NULL, seed_key TEXT NOT NULL,
+    udid TEXT NOT NULL, nickname TEXT NOT NULL, message TEXT NOT NULL, seed TEXT NOT NULL, version TEXT NOT NULL,
+    created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+CREATE INDEX IF NOT EXISTS comments_by_seed ON comments(platform, seed_key, id);
+CREATE TABLE IF NOT EXISTS uploads(id INTEGER PRIMARY KEY, platform TEXT NOT NULL, seed TEXT NOT NULL,
+    user TEXT NOT NULL, directions TEXT NOT NULL, filename TEXT NOT NULL, header TEXT NOT NULL,
+    pictures INTEGER NOT NULL, votes INTEGER NOT NULL, stars INTEGER NOT NULL, version TEXT NOT NULL,
+    date TEXT NOT NULL, status TEXT NOT NULL, udid TEXT NOT NULL, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+CREATE INDEX IF NOT EXISTS uploads_by_platform ON uploads(platform, status, id);
+CREATE INDEX IF NOT EXISTS uploads_pending_by_device ON uploads(udid) WHERE status = 'pending';
+CREATE TABLE IF NOT EXISTS news(id INTEGER PRIMARY KEY, header TEXT NOT NULL, news TEXT NOT NULL, date TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS social_posts(id INTEGER PRIMARY KEY, message TEXT, link TEXT, picture TEXT, name TEXT,
+    caption TEXT, description TEXT, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+)sql";
+
+} // namespace seedservice

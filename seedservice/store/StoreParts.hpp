@@ -1,0 +1,66 @@
+#pragma once
+
+#include "seedservice/Store.hpp"
+#include "seedservice/store/GroupWriter.hpp"
+#include "seedservice/store/ReaderPool.hpp"
+
+#include <atomic>
+#include <optional>
+
+// What the per-table parts of Store share: the connections and the two ways of reaching them.
+namespace seedservice {
+
+struct Store::Parts {
+    explicit Parts(const std::filesystem::path& storeFile)
+        : file(storeFile)
+        , writer(storeFile)
+        , readers(storeFile)
+    {}
+
+    std::filesystem::path file;
+    GroupWriter writer;
+    ReaderPool readers;
+    std::atomic<uint64_t> catalogueGeneration{0};
+};
+
+template<typename T, typename Operation>
+Result<T> Store::read(const char* what, Operation&& operation)
+{
+    auto lease = m_parts->readers.acquire();
+    try {
+        return operation(*lease);
+    } catch (const std::exception& error) {
+        return Failure{std::string(what) + ": " + error.what()};
+    }
+}
+
+template<typename T, typename Operation>
+Result<T> Store::write(const char* what, Operation&& operation)
+{
+    std::optional<Result<T>> outcome;
+    Status committed = m_parts->writer.run([&](Connection& connection) {
+        try {
+            outcome.emplace(operation(connection));
+        } catch (const std::exception& error) {
+            outcome.emplace(Result<T>::failure(std::string(what) + ": " + error.what()));
+        }
+        return outcome->ok();
+    });
+    if (!committed)
+        return Failure{std::string(what) + ": " + committed.error()};
+    return std::move(*outcome);
+}
+
+inline Status statusOf(const Result<bool>& outcome)
+{
+    return outcome ? Status::success() : Status::failure(outcome.error());
+}
+
+// The quoted table name of a platform; the only way a name reaches SQL text.
+std::optional<std::string> tableOf(const std::string& platform);
+
+// Whether a rated or commented seed exists: a catalogue row, or an approved upload of that platform.
+bool seedExists(Connection& connection, const std::string& platform, const std::string& table, SeedKey key);
+bool catalogueSeedExists(Connection& connection, const std::string& table, int64_t id);
+
+} // namespace seedservice

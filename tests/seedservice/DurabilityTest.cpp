@@ -1,0 +1,55 @@
+#include "RawHttp.hpp"
+#include "ServiceFixture.hpp"
+#include "ServiceProcess.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class DurabilityTest : public ServiceFixture {};
+
+TEST_F(DurabilityTest, EveryAnsweredVoteSurvivesKillNineMidBurst)
+{
+    ServiceProcess service(dir());
+    ASSERT_NE(service.port(), 0);
+    std::atomic<bool> running{true};
+    std::mutex mutex;
+    std::set<std::string> answered;
+    std::vector<std::thread> voters;
+    for (int t = 0; t < 12; ++t) {
+        voters.emplace_back([&, t] {
+            RawHttp http(service.port());
+            for (int v = 0; running; ++v) {
+                std::string udid = "dev" + std::to_string(t) + "x" + std::to_string(v);
+                auto answer = http.get("/seedscript.php?rate=4&which=2&udid=" + udid +
+                                       "&platform=PC&version=1.7&prevScene=featured");
+                if (!answer)
+                    return;
+                if (answer->body == "Vote counted") {
+                    std::lock_guard lock(mutex);
+                    answered.insert(udid);
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    service.stop(SIGKILL);
+    running = false;
+    for (auto& voter : voters)
+        voter.join();
+
+    ASSERT_GT(answered.size(), 50u) << "the burst was too small to tell anything";
+    std::size_t kept = 0;
+    for (const std::string& udid : answered) {
+        auto vote = store().ownVote(udid, "PC", seedservice::SeedKey{seedservice::SeedKey::Kind::Catalogue, 2});
+        kept += vote.ok() && vote.value() == 4 ? 1u : 0u;
+    }
+    EXPECT_EQ(kept, answered.size());
+    // The seed's totals moved with exactly the votes stored, none half-applied.
+    auto stored = seed("PC", 2);
+    EXPECT_GE(stored.votes, 4 + static_cast<int>(answered.size()));
+    EXPECT_EQ(stored.stars - 14, 4 * (stored.votes - 4));
+}

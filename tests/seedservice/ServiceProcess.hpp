@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// The seedservice program itself, run on a data folder with a port of its choosing.
+class ServiceProcess {
+public:
+    // Starts it and waits for the line naming its port; port() is 0 when that never came.
+    explicit ServiceProcess(const std::filesystem::path& data)
+    {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
+        m_child = fork();
+        if (m_child == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            execl(program.c_str(), program.c_str(), "--data", data.c_str(), "--port", "0", "--quiet", nullptr);
+            _exit(127);
+        }
+        close(output[1]);
+        m_output = output[0];
+        std::string printed;
+        const std::string prefix = "seedservice listening on http://127.0.0.1:";
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (printed.find("/\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{m_output, POLLIN, 0};
+            if (poll(&readable, 1, 100) > 0) {
+                char buffer[256];
+                ssize_t got = read(m_output, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                printed.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        std::size_t at = printed.find(prefix);
+        if (at != std::string::npos)
+            m_port = std::stoi(printed.substr(at + prefix.size()));
+    }
+
+    ~ServiceProcess()
+    {
+        if (m_child > 0)
+            stop(SIGKILL);
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    int port() const { return m_port; }
+
+    // Sends the signal and waits up to five seconds; the exit status, or -1 when it had to be killed.
+    int stop(int signal)
+    {
+        kill(m_child, signal);
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 500 && (done = waitpid(m_child, &status, WNOHANG)) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, &status, 0);
+        }
+        m_child = 0;
+        return done != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_child = 0;
+    int m_output = -1;
+    int m_port = 0;
+};
