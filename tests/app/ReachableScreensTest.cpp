@@ -115,7 +115,7 @@ TEST_P(FeaturedControl, OpensAComingSoonScreenWhoseBackReturnsToTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FeaturedControl, ::testing::ValuesIn(kControls),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReachableScreens, APageOfTheMoreMenuReturnsToTheMenu)
 {
