@@ -1,13 +1,13 @@
 #include "screens/comingSoon.hpp"
 
-#include "state/AppContext.hpp"
-#include "state/AppState.hpp"
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/TitleBar.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
 
 #include <memory>
 
@@ -46,8 +46,7 @@ public:
     ComingSoonModule(AppContext& context, StandIn standIn)
         : m_context(context)
         , m_standIn(std::move(standIn))
-    {
-    }
+    {}
 
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {

@@ -1,9 +1,9 @@
 #include "screens/parts/TitleBar.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/widgets/Button.hpp"
 
 namespace wk {
@@ -25,8 +25,9 @@ TitleBar::TitleBar(Engine& engine, const std::string& title)
     backing.onTouch = [](const TouchEvent&) { return true; };
     add<Image>(engine.images(), ImageSource{"bars/titleBar.png"}, Size{width, kHeight}).hitTestable = false;
 
-    auto& heading = add<Text>(engine.fonts(), title,
-                              TextStyle{{kSystemFontBold, 20}, kTitleColor, width - 2 * kTitleInset, TextAlign::Center});
+    auto& heading =
+        add<Text>(engine.fonts(), title,
+                  TextStyle{{kSystemFontBold, 20}, kTitleColor, width - 2 * kTitleInset, TextAlign::Center});
     heading.setPosition(kTitleInset, (kHeight - heading.height()) / 2);
     heading.hitTestable = false;
 

@@ -18,8 +18,7 @@ class Picture {
 public:
     explicit Picture(const std::filesystem::path& png)
         : m_surface(IMG_Load(png.c_str()))
-    {
-    }
+    {}
     ~Picture() { SDL_FreeSurface(m_surface); }
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;

@@ -1,7 +1,7 @@
 #include "tests/harness/AppHarness.hpp"
 
-#include "state/AppState.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppState.hpp"
 
 #include <fstream>
 #include <map>

@@ -64,9 +64,9 @@ TEST(WidgetSheet, ShowsEveryControlInItsState)
     const char* keep = std::getenv("WORLDKEYS_SHEET_DIR");
     auto dir = keep ? std::filesystem::path(keep) : screen.folder() / "sheet";
     ASSERT_EQ(writeWidgetSheet(screen.engine(), dir), 0);
-    for (const char* name : {"buttons", "table", "tabbar", "scrollview", "activity", "alert-0-buttons", "alert-1-button",
-                             "alert-2-buttons", "alert-2-stacked", "textfield-hint", "textfield-keyboard", "textbox",
-                             "mail", "photos", "social"})
+    for (const char* name : {"buttons", "table", "tabbar", "scrollview", "activity", "alert-0-buttons",
+                             "alert-1-button", "alert-2-buttons", "alert-2-stacked", "textfield-hint",
+                             "textfield-keyboard", "textbox", "mail", "photos", "social"})
         EXPECT_TRUE(std::filesystem::exists(dir / (std::string(name) + ".png"))) << name;
 
     std::map<std::string, std::unique_ptr<testing::Picture>> pictures;

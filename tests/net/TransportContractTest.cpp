@@ -202,17 +202,18 @@ TYPED_TEST(TransportContract, CancelledAndOrphanedRequestsNeverComplete)
     bool ran = false;
     auto& net = *this->transport;
     auto cancelled = net.send(this->owner, {HttpRequest::Method::Get, this->backend.url("/stall"), {}},
-                                    [&](const HttpResponse&) { ran = true; });
+                              [&](const HttpResponse&) { ran = true; });
     auto other = std::make_unique<Owner>();
     net.download(*other, this->backend.url("/stall"), this->folder.path() / "x.jpg",
-                       [&](const HttpResponse&) { ran = true; });
+                 [&](const HttpResponse&) { ran = true; });
     net.poll(0);
     net.cancel(cancelled);
     other.reset();
     net.cancel(cancelled);
     EXPECT_EQ(net.pendingCount(), 0u);
     EXPECT_EQ(this->owner.boundCount(), 0u);
-    EXPECT_FALSE(this->backend.pollUntil(net, [&] { return ran; }, 200ms));
+    EXPECT_FALSE(this->backend.pollUntil(
+        net, [&] { return ran; }, 200ms));
     EXPECT_FALSE(fs::exists(this->folder.path() / "x.jpg.part"));
 }
 
@@ -223,11 +224,11 @@ TYPED_TEST(TransportContract, ACompletionMayDestroyOwnersAndSendMore)
     bool doomedRan = false;
     std::optional<HttpResponse> second;
     net.send(*doomed, {HttpRequest::Method::Get, this->backend.url("/stall"), {}},
-                   [&](const HttpResponse&) { doomedRan = true; });
+             [&](const HttpResponse&) { doomedRan = true; });
     net.send(this->owner, {HttpRequest::Method::Get, this->backend.url("/hello"), {}}, [&](const HttpResponse&) {
         doomed.reset();
         net.send(this->owner, {HttpRequest::Method::Get, this->backend.url("/file"), {}},
-                       [&](const HttpResponse& r) { second = r; });
+                 [&](const HttpResponse& r) { second = r; });
     });
     ASSERT_TRUE(this->backend.pollUntil(net, [&] { return second.has_value(); }));
     EXPECT_EQ(second->body, "new copy");
