@@ -164,6 +164,7 @@ void tableScreen(Writer& out)
     auto& group = screen.group();
     const float width = engine.display().contentWidth;
     const float top = ListToolbar::kTop + ListToolbar::kHeight;
+    const std::vector<SortKey> sortEntries{SortKey::New, SortKey::Rating, SortKey::Favourited};
     auto& table = group.add<TableView>(
         engine,
         TableOptions{.frame = {0, top, width, engine.display().contentHeight - top - TabBar::kHeight},
@@ -172,11 +173,9 @@ void tableScreen(Writer& out)
         TableSource{.rowCount = [] { return std::size_t{10000}; },
                     .rowHeight = [](std::size_t i) { return i == 0 ? SortBar::kHeight : SeedListRow::kHeight; },
                     .renderRow =
-                        [&engine, width](std::size_t index, Group& row) {
+                        [&engine, sortEntries, width](std::size_t index, Group& row) {
                             if (index == 0)
-                                row.add<SortBar>(engine,
-                                                 std::vector<SortKey>{SortKey::New, SortKey::Rating, SortKey::Favourited},
-                                                 SortKey::New, width);
+                                row.add<SortBar>(engine, sortEntries, SortKey::New, width);
                             else
                                 row.add<SeedListRow>(engine, sampleEntry(index), width);
                         }});

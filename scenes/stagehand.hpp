@@ -61,7 +61,7 @@ public:
     // True when the change was started or dropped; false after an error.
     bool changeScene(const std::string& name);
     bool changeScene(const std::string& name, const std::string& effect);
-    // The name is taken by value: callers pass getPrevScene(), which the change itself rewrites.
+    // The name is a copy: a caller may pass one the manager holds (getCurrScene()), which the change rewrites.
     bool changeScene(const SceneParams& params, std::string name, const std::string& effect = {});
 
     void changeFxTime(double ms);
