@@ -2,12 +2,36 @@
 
 #include "state/AppContext.hpp"
 #include "scenes/SceneRegistry.hpp"
+#include "screens/comingSoon.hpp"
 #include "screens/featured.hpp"
+
+#include <vector>
 
 namespace wk {
 
+namespace {
+
+// Every scene the screens change to whose screen has not landed yet, so that no tap ends in the scene
+// manager's error. A screen that lands registers below, over its stand-in, and takes its row out.
+const std::vector<StandIn> kStandIns = {
+    {"seed", "Seed", "moveFromLeft"},
+    {"categories", "Categories", "toBottom"},
+    {"olderversions", "Older versions", "moveFromLeft"},
+    {"favourites", "Favorites", "moveFromLeft"},
+    {"userUploads", "User uploads", "moveFromLeft"},
+    {"contact", "Suggest seed", "toBottom"},
+    {"more", "More", "toBottom"},
+    {"news", "News", "moveFromLeft"},
+    {"about", "About", "moveFromLeft"},
+    {"info", "What is a seed?", "moveFromLeft"},
+};
+
+} // namespace
+
 void registerAppScreens(SceneRegistry& scenes, AppContext& context)
 {
+    for (const auto& standIn : kStandIns)
+        registerComingSoon(scenes, context, standIn);
     registerFeatured(scenes, context);
 }
 

@@ -4,6 +4,7 @@
 #include "state/AppState.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "data/LocalFiles.hpp"
+#include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
@@ -37,8 +38,6 @@ constexpr const char* kInterfacePictures[] = {
 };
 static_assert(std::size(kInterfacePictures) == 23);
 
-// The order in which finishStartup reads the platforms.
-constexpr const char* kCountOrder[] = {"iOS", "PC", "Xbox"};
 
 } // namespace
 
@@ -171,7 +170,8 @@ void StartupSequence::finishStartup()
     m_finished = true;
 
     AppState& state = m_context.state;
-    for (const char* platform : kCountOrder) {
+    for (auto key : kPlatformKeys) {
+        std::string platform(key);
         state.numrows[platform] = database.value().countRows(platform);
         state.listPos[platform] = 0;
         state.cat[platform] = "new";

@@ -20,6 +20,14 @@
 #include "platform/widgets/ScrollView.hpp"
 #include "platform/widgets/TabBar.hpp"
 #include "platform/widgets/TableView.hpp"
+#include "data/Platform.hpp"
+#include "data/SortOrder.hpp"
+#include "screens/parts/ListRow.hpp"
+#include "screens/parts/ListToolbar.hpp"
+#include "screens/parts/PlatformTabs.hpp"
+#include "screens/parts/SeedListRow.hpp"
+#include "screens/parts/SortBar.hpp"
+#include "screens/parts/TitleBar.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -29,9 +37,7 @@
 namespace wk {
 namespace {
 
-constexpr float kBarTop = 20;
-constexpr float kBarHeight = 44;
-constexpr float kBodyTop = kBarTop + kBarHeight;
+constexpr float kBodyTop = TitleBar::kTop + TitleBar::kHeight;
 constexpr Color kWhite = Color::rgb(0xEEF2F6);
 constexpr Color kGrey = Color::rgb(0x8B97A6);
 
@@ -46,12 +52,8 @@ public:
     {
         m_group->add<Rect>(320, 480, Color::rgb(0x0E131A));
         m_group->add<Image>(engine.images(), ImageSource{"backgrounds/appBackground.png"}, Size{320, 480}).alpha = 0.6f;
-        if (!title.empty()) {
-            m_group->add<Image>(engine.images(), ImageSource{"bars/titleBar.png"}).y = kBarTop;
-            auto& heading = m_group->add<Text>(engine.fonts(), title,
-                                               TextStyle{{kSystemFontBold, 20}, kWhite, 200, TextAlign::Center});
-            heading.setPosition(60, kBarTop + (kBarHeight - heading.height()) / 2 - 2);
-        }
+        if (!title.empty())
+            m_group->add<TitleBar>(engine, title);
     }
     ~SheetScreen()
     {
@@ -146,107 +148,63 @@ void buttonsScreen(Writer& out)
         engine.input().pointerUp(toPress[i], static_cast<int>(i) + 1);
 }
 
-// A list row as the browsing screens draw one: seen marker, seed, stars, header, arrow and separator.
-void seedRow(Engine& engine, Group& row, std::size_t index, bool highlighted)
+SeedListEntry sampleEntry(std::size_t index)
 {
-    if (highlighted)
-        row.add<Image>(engine.images(), ImageSource{"ui/rowHighlight.png"}, Size{320, 40});
-    row.add<Image>(engine.images(), ImageSource{index % 3 == 0 ? "markers/seen.png" : "markers/unseen.png"})
-        .setPosition(6, 15);
-    if (index % 3 == 0)
-        row.at(row.count() - 1).alpha = 0.4f;
     static const char* seeds[] = {"Glacier", "404", "Skylands", "Village Bay", "Ravine Run", "Mushroom Isle"};
-    row.add<Text>(engine.fonts(), std::string(seeds[index % 6]) + " " + std::to_string(index),
-                  TextStyle{{kSystemFontBold, 14}, kWhite})
-        .setPosition(24, 3);
-    int halves = static_cast<int>((index * 3) % 10) + 1;
-    for (int s = 0; s < 5; ++s) {
-        float sx = 24 + 13.0f * static_cast<float>(s);
-        row.add<Image>(engine.images(), ImageSource{"stars/smallEmpty.png"}).setPosition(sx, 23);
-        if (2 * s + 2 <= halves)
-            row.add<Image>(engine.images(), ImageSource{"stars/smallFull.png"}).setPosition(sx, 23);
-        else if (2 * s + 1 == halves)
-            row.add<Image>(engine.images(), ImageSource{"stars/smallHalf.png"}).setPosition(sx, 23);
-    }
-    auto& header = row.add<Text>(engine.fonts(), "Spawn beside a frozen lake with a village..",
-                                 TextStyle{{kSystemFontBold, 9}, kWhite});
-    header.setPosition(92, 24);
-    header.alpha = highlighted ? 1.0f : 0.5f;
-    row.add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}).setPosition(302, 12);
-    row.add<Rect>(320, 1, Color::rgb(0xFFFFFF, 28)).y = 39;
+    return {std::string(seeds[index % 6]) + " " + std::to_string(index),
+            "Spawn beside a frozen lake with a village and a ravine that runs to the sea",
+            static_cast<std::int64_t>((index * 3) % 10) + 1, 2, index % 3 == 0 ? Seen::Yes : Seen::No};
 }
 
-TabBar& platformTabs(Engine& engine, Group& into, int selected)
-{
-    return into.add<TabBar>(engine,
-                            std::vector<TabSpec>{{"PC", {"tabs/pc.png"}, {"tabs/pcOn.png"}},
-                                                 {"iOS", {"tabs/ios.png"}, {"tabs/iosOn.png"}},
-                                                 {"Xbox", {"tabs/xbox.png"}, {"tabs/xboxOn.png"}},
-                                                 {"More", {"tabs/more.png"}, {"tabs/moreOn.png"}}},
-                            selected);
-}
-
+// The featured list as its screen puts it together, with one row held down.
 void tableScreen(Writer& out)
 {
     Engine& engine = out.engine;
     SheetScreen screen(engine, "");
     auto& group = screen.group();
-    group.add<Image>(engine.images(), ImageSource{"bars/toolbar.png"}).y = kBarTop;
-    group.add<Button>(engine, ButtonLook{{"buttons/categories.png"}, {"buttons/categoriesPressed.png"}}).setPosition(6, 27);
-    group.add<Image>(engine.images(), ImageSource{"buttons/switchFeaturedPressed.png"}).setPosition(100, 27);
-    group.add<Button>(engine, ButtonLook{{"buttons/switchUploads.png"}, {"buttons/switchUploadsPressed.png"}})
-        .setPosition(160, 27);
-    group.add<Button>(engine, ButtonLook{{"buttons/suggest.png"}, {"buttons/suggestPressed.png"}}).setPosition(274, 27);
-
-    std::size_t highlightedRow = 4;
-    TableView* tablePointer = nullptr;
+    const float width = engine.display().contentWidth;
+    const float top = ListToolbar::kTop + ListToolbar::kHeight;
+    const std::vector<SortKey> sortEntries{SortKey::New, SortKey::Rating, SortKey::Favourited};
     auto& table = group.add<TableView>(
-        engine, TableOptions{.frame = {0, kBodyTop, 320, 480 - kBodyTop - TabBar::kHeight}, .pinFirstRow = PinFirstRow::Yes},
+        engine,
+        TableOptions{.frame = {0, top, width, engine.display().contentHeight - top - TabBar::kHeight},
+                     .pinFirstRow = PinFirstRow::Yes,
+                     .background = Color::rgb(0x0E131A, 225)},
         TableSource{.rowCount = [] { return std::size_t{10000}; },
-                    .rowHeight = [](std::size_t i) { return i == 0 ? 30.0f : 40.0f; },
+                    .rowHeight = [](std::size_t i) { return i == 0 ? SortBar::kHeight : SeedListRow::kHeight; },
                     .renderRow =
-                        [&engine](std::size_t index, Group& row) {
-                            if (index > 0) {
-                                seedRow(engine, row, index, false);
-                                return;
-                            }
-                            auto& bar = row.add<Rect>(320, 30, Color::rgb(0x0A0E13));
-                            bar.onTouch = [](const TouchEvent&) { return true; };
-                            row.add<Rect>(320, 1, Color::rgb(0x3A4759)).y = 29;
-                            auto text = [&](const std::string& words, float x, Color color) {
-                                row.add<Text>(engine.fonts(), words, TextStyle{{kSystemFontBold, 13}, color})
-                                    .setPosition(x, 7);
-                            };
-                            text("Sort by:", 10, kGrey);
-                            text("New", 120, kWhite);
-                            text("Ratings", 170, kGrey);
-                            text("Favorited", 240, kGrey);
+                        [&engine, sortEntries, width](std::size_t index, Group& row) {
+                            if (index == 0)
+                                row.add<SortBar>(engine, sortEntries, SortKey::New, width);
+                            else
+                                row.add<SeedListRow>(engine, sampleEntry(index), width);
                         }});
-    tablePointer = &table;
-    // The pressed row shows the highlight the screens give it.
-    table.onRowTouch = [&engine, tablePointer](const RowEvent& event) {
-        if (event.phase == RowPhase::Press && event.index > 0) {
-            event.row.clear();
-            event.row.add<Rect>(tablePointer->width(), tablePointer->rowHeight(event.index), Color{0, 0, 0, 0});
-            seedRow(engine, event.row, event.index, true);
-        }
+    table.onRowTouch = [](const RowEvent& event) {
+        if (ListRow* row = ListRow::in(event.row))
+            row->feedback(event.phase);
     };
-    table.scrollTo(2 * 40 + 12, Animate::No);
-    platformTabs(engine, group, 0);
-    float rowY = kBodyTop + table.rowTop(highlightedRow) - table.getContentOffset() + 20;
+    table.scrollTo(2 * SeedListRow::kHeight + 12, Animate::No);
+    group.add<PlatformTabs>(engine, std::string(kPlatformKeys.front()));
+    group.add<ListToolbar>(engine, ListSide::Featured);
+
+    constexpr std::size_t kHeldRow = 4;
+    float rowY = top + table.rowTop(kHeldRow) - table.getContentOffset() + SeedListRow::kHeight / 2;
     pressAt(engine, {160, rowY});
     out.shot("table");
     liftAt(engine, {160, rowY});
 }
 
+// The seed lists' tab bar with each platform selected.
 void tabBarScreen(Writer& out)
 {
     Engine& engine = out.engine;
     SheetScreen screen(engine, "Tab bar");
-    for (int selected = 0; selected < 4; ++selected) {
-        auto& tabs = platformTabs(engine, screen.group(), selected);
-        tabs.y = kBodyTop + 30 + 90.0f * static_cast<float>(selected);
-        screen.label("selected: " + std::to_string(selected), 12, tabs.y - 20, 12, kGrey, true);
+    float y = kBodyTop + 30;
+    for (auto platform : kPlatformKeys) {
+        auto& tabs = screen.group().add<PlatformTabs>(engine, std::string(platform));
+        tabs.y = y;
+        screen.label("selected: " + std::string(platform), 12, tabs.y - 20, 12, kGrey, true);
+        y += 90;
     }
     out.shot("tabbar");
 }

@@ -9,7 +9,8 @@ namespace wk {
 namespace {
 
 // A first installation's walk: the splash, the featured list of each platform, each sort order, two pages
-// more, and the rating prompt, which a fresh installation shows at the tenth showing of the list.
+// more, the rating prompt, which a fresh installation shows at the tenth showing of the list, and a screen
+// still to come.
 constexpr const char* kTourScript = R"(shot 01-splash.png
 until-text "Sort by:" 15000
 wait 400
@@ -42,6 +43,12 @@ tap "Ratings"
 until-text "Rate this app" 3000
 shot 09-rating-prompt.png
 alert-press "Nope"
+tap 280,450
+until-text "Coming soon" 2000
+wait 400
+shot 10-coming-soon.png
+tap 31,42
+until-text "Sort by:" 2000
 )";
 
 } // namespace

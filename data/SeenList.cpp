@@ -21,10 +21,12 @@ std::string entryOf(std::string_view key)
 
 fs::path seenFile(const fs::path& documents, std::string_view platform)
 {
-    return documents / (std::string(platform) + ".txt");
+    return documents / seenListFile(platform);
 }
 
 } // namespace
+
+std::string seenListFile(std::string_view platform) { return std::string(platform) + ".txt"; }
 
 std::string seenKey(std::int64_t id, SeedOrigin origin)
 {

@@ -12,7 +12,9 @@ enum class SeedOrigin { Catalogue, UserUpload };
 
 std::string seenKey(std::int64_t id, SeedOrigin origin);
 
-// The seen list of a platform ("PC.txt", ...), empty when missing or when the platform is not a key.
+// The file name of a platform's seen list: "PC.txt", ...
+std::string seenListFile(std::string_view platform);
+// The seen list of a platform, empty when missing or when the platform is not a key.
 std::string readSeenList(const std::filesystem::path& documents, std::string_view platform);
 // True when `seenList` holds "." + key + "." anywhere.
 bool isSeen(std::string_view seenList, std::string_view key);

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "scenes/SceneValue.hpp"
-
+#include <map>
 #include <memory>
+#include <string>
 
 namespace wk {
 
 class DisplayObject;
+
+// The optional parameters record handed to a screen's newScreen().
+using SceneParams = std::map<std::string, std::string>;
 
 // A screen module: the object a scene name loads. The module object is the screen's module-level state;
 // the scene manager destroys it when the module is discarded, so a module loaded afresh starts clean.

@@ -50,19 +50,14 @@ Stagehand::~Stagehand()
         view->parent()->remove(*view);
 }
 
-bool Stagehand::changeScene(const std::string& name) { return changeScene(SceneArgs{name}); }
+bool Stagehand::changeScene(const std::string& name) { return changeScene(SceneParams{}, name); }
 
 bool Stagehand::changeScene(const std::string& name, const std::string& effect)
 {
-    return changeScene(SceneArgs{name, effect});
+    return changeScene(SceneParams{}, name, effect);
 }
 
-bool Stagehand::changeScene(const SceneParams& params, const std::string& name, const std::string& effect)
-{
-    return changeScene(SceneArgs{params, name, effect});
-}
-
-bool Stagehand::changeScene(const SceneArgs& args)
+bool Stagehand::changeScene(const SceneParams& params, std::string name, const std::string& effect)
 {
     if (m_stopped)
         return false;
@@ -74,38 +69,26 @@ bool Stagehand::changeScene(const SceneArgs& args)
         return true;
     }
 
-    const auto* record = std::get_if<SceneParams>(&args.first);
-    SceneParams params = record ? *record : SceneParams{};
-    const SceneValue& nameValue = record ? args.second : args.first;
-    const SceneValue& effectValue = record ? args.third : args.second;
-
-    const auto* name = std::get_if<std::string>(&nameValue);
-    if (!name) {
-        reportError("The scene name must be a string. scene = " + describeSceneValue(nameValue));
-        return false;
-    }
     if (isPopUpOpen()) {
         reportError("Could not change scene inside a popup.");
         return false;
     }
 
     sweepStage(getCurrScene(), state(Slot::Current).screen);
-    if (*name == kNoScene) {
+    if (name == kNoScene) {
         m_isChangingScene = false;
         return true;
     }
 
     setShield(true);
-    m_target = *name;
-    if (!loadInto(Slot::Next, nameValue, params))
+    m_target = name;
+    if (!loadInto(Slot::Next, name, params))
         return false;
     placeAtRest(Layer::Next);
     sweepStage(m_target, state(Slot::Next).screen);
 
-    const auto* effectName = std::get_if<std::string>(&effectValue);
-    auto effect = effectName ? sceneEffectNamed(*effectName) : SceneEffect::None;
     EffectLayers layers{*m_view, layer(Layer::Current), layer(Layer::Next), layer(Layer::Effect)};
-    runSceneEffect(effect, layers, EffectTiming{m_fxTime, m_safeDelay}, m_engine, m_owner,
+    runSceneEffect(sceneEffectNamed(effect), layers, EffectTiming{m_fxTime, m_safeDelay}, m_engine, m_owner,
                    [this] { completeChange(); });
     return true;
 }
@@ -191,24 +174,19 @@ SceneModule* Stagehand::loadModule(const std::string& name)
     return m_modules.emplace(name, std::move(module)).first->second.get();
 }
 
-bool Stagehand::loadInto(Slot slot, const SceneValue& nameValue, const SceneParams& params)
+bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& params)
 {
-    const auto* name = std::get_if<std::string>(&nameValue);
-    if (!name) {
-        reportError("Module name must be a string. moduleName = " + describeSceneValue(nameValue));
-        return false;
-    }
-    SceneModule* module = loadModule(*name);
+    SceneModule* module = loadModule(name);
     if (!module || !emptySlot(slot))
         return false;
 
     std::unique_ptr<DisplayObject> built;
     if (auto failure = protectedCall([&] { built = module->newScreen(params); })) {
-        reportError("Failed to execute new( params ) function on '" + *name + "'.", *failure);
+        reportError("Failed to execute new( params ) function on '" + name + "'.", *failure);
         return false;
     }
     if (!dynamic_cast<Group*>(built.get())) {
-        reportError("Module '" + *name + "' must return a display group from new( params ).");
+        reportError("Module '" + name + "' must return a display group from new( params ).");
         return false;
     }
 
@@ -220,10 +198,10 @@ bool Stagehand::loadInto(Slot slot, const SceneValue& nameValue, const ScenePara
     DisplayObject& screen = target.insert(std::move(built));
     SlotState& slotState = state(slot);
     slotState.screen = &screen;
-    slotState.name = *name;
+    slotState.name = name;
     if (auto* hooks = dynamic_cast<ScreenGroup*>(&screen)) {
         if (auto failure = protectedCall([&] { hooks->initVars(); })) {
-            reportError("Failed to initiate variables of object '" + *name +
+            reportError("Failed to initiate variables of object '" + name +
                             "' - Please verify the localGroup.initVars() function.",
                         *failure);
             return false;
@@ -328,34 +306,24 @@ bool Stagehand::isPopUpOpen() const { return state(Slot::Popup).screen != nullpt
 
 bool Stagehand::openPopUp(const std::string& name, PopupClose onClose)
 {
-    return openPopUp(SceneArgs{name}, std::move(onClose));
+    return openPopUp(SceneParams{}, name, std::move(onClose));
 }
 
-bool Stagehand::openPopUp(const SceneParams& params, const std::string& name, PopupClose onClose)
-{
-    return openPopUp(SceneArgs{params, name}, std::move(onClose));
-}
-
-bool Stagehand::openPopUp(const SceneArgs& args, PopupClose onClose)
+bool Stagehand::openPopUp(const SceneParams& params, std::string name, PopupClose onClose)
 {
     if (m_stopped)
         return false;
-    const auto* record = std::get_if<SceneParams>(&args.first);
-    SceneParams params = record ? *record : SceneParams{};
-    const SceneValue& nameValue = record ? args.second : args.first;
-    if (const auto* name = std::get_if<std::string>(&nameValue)) {
-        if (*name == kNoScene || *name == getCurrScene() || (m_isChangingScene && *name == m_target))
-            return false;
-    }
+    if (name == kNoScene || name == getCurrScene() || (m_isChangingScene && name == m_target))
+        return false;
     if (isPopUpOpen()) {
         reportError("Could not load more then 1 popup.");
         return false;
     }
     if (!emptySlot(Slot::Popup))
         return false;
-    if (const auto* name = std::get_if<std::string>(&nameValue); name && !discardModule(*name))
+    if (!discardModule(name))
         return false;
-    if (!loadInto(Slot::Popup, nameValue, params))
+    if (!loadInto(Slot::Popup, name, params))
         return false;
     m_popupClose = std::move(onClose);
     setShield(true);

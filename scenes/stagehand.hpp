@@ -3,7 +3,6 @@
 #include "platform/core/Lifetime.hpp"
 #include "platform/display/Input.hpp"
 #include "scenes/SceneRegistry.hpp"
-#include "scenes/SceneValue.hpp"
 
 #include <array>
 #include <functional>
@@ -62,9 +61,8 @@ public:
     // True when the change was started or dropped; false after an error.
     bool changeScene(const std::string& name);
     bool changeScene(const std::string& name, const std::string& effect);
-    bool changeScene(const SceneParams& params, const std::string& name, const std::string& effect = {});
-    // The general form: the parameters record may be left out, and the arguments are told apart by kind.
-    bool changeScene(const SceneArgs& args);
+    // The name is a copy: a caller may pass one the manager holds (getCurrScene()), which the change rewrites.
+    bool changeScene(const SceneParams& params, std::string name, const std::string& effect = {});
 
     void changeFxTime(double ms);
     void changeSafeDelay(double ms);
@@ -80,8 +78,7 @@ public:
 
     // True when opened; false when refused or after an error.
     bool openPopUp(const std::string& name, PopupClose onClose = {});
-    bool openPopUp(const SceneParams& params, const std::string& name, PopupClose onClose = {});
-    bool openPopUp(const SceneArgs& args, PopupClose onClose = {});
+    bool openPopUp(const SceneParams& params, std::string name, PopupClose onClose = {});
     bool closePopUp();
     bool isPopUpOpen() const;
 
@@ -95,8 +92,6 @@ public:
     bool changeBookPage(int page);
     bool goToPage(int page, BookFade fade = BookFade::No);
     bool goToPage(const SceneParams& params, int page, BookFade fade = BookFade::No);
-    // The general form: an optional parameters record, the page number and the fade switch.
-    bool goToPage(const SceneArgs& args);
     const BookPage* getCurrBookPage() const;
     int getCurrBookPageNum() const { return m_bookPage; }
     int getBookPageCount() const { return static_cast<int>(m_bookPages.size()); }
@@ -122,7 +117,7 @@ private:
 
     void sweepStage(const std::string& name, DisplayObject* screen);
     SceneModule* loadModule(const std::string& name);
-    bool loadInto(Slot slot, const SceneValue& name, const SceneParams& params);
+    bool loadInto(Slot slot, const std::string& name, const SceneParams& params);
     bool emptySlot(Slot slot);
     void moveSlot(Slot from, Slot to);
     bool discardModule(const std::string& name);
@@ -141,6 +136,7 @@ private:
     bool finishBookSlide(int page);
     bool loadBookPage(Slot slot, int page, const SceneParams* params = nullptr);
     bool buildBookAround(int page, const SceneParams* params);
+    bool goToPageWith(std::optional<SceneParams> params, int page, BookFade fade);
     bool withBookFade(BookFade fade, std::function<bool()> build);
 
     void reportError(const std::string& text, const std::string& detail = {});

@@ -52,41 +52,25 @@ bool Stagehand::changeBookPage(int page)
     return slideBook(std::clamp(page, 1, getBookPageCount()));
 }
 
-bool Stagehand::goToPage(int page, BookFade fade)
-{
-    return goToPage(SceneArgs{static_cast<double>(page), fade == BookFade::Yes});
-}
+bool Stagehand::goToPage(int page, BookFade fade) { return goToPageWith(std::nullopt, page, fade); }
 
 bool Stagehand::goToPage(const SceneParams& params, int page, BookFade fade)
 {
-    return goToPage(SceneArgs{params, static_cast<double>(page), fade == BookFade::Yes});
+    return goToPageWith(params, page, fade);
 }
 
-bool Stagehand::goToPage(const SceneArgs& args)
+bool Stagehand::goToPageWith(std::optional<SceneParams> params, int page, BookFade fade)
 {
     if (m_stopped)
         return false;
-    const auto* record = std::get_if<SceneParams>(&args.first);
-    const SceneValue& pageValue = record ? args.second : args.first;
-    const SceneValue& fadeValue = record ? args.third : args.second;
-    const auto* number = std::get_if<double>(&pageValue);
-    if (!number || !std::isfinite(*number)) {
-        reportError("The page name must be a number. page = " + describeSceneValue(pageValue));
-        return false;
-    }
-    if (*number < 1) {
-        reportError("Cannot change to page lower then 1. page = " + describeSceneValue(pageValue));
+    if (page < 1) {
+        reportError("Cannot change to page lower then 1. page = " + std::to_string(page));
         return false;
     }
     if (!m_book || m_bookSliding || m_bookPages.empty())
         return false;
-    int page = std::min(static_cast<int>(*number), getBookPageCount());
-    const auto* fade = std::get_if<bool>(&fadeValue);
-    std::optional<SceneParams> params;
-    if (record)
-        params = *record;
-    return withBookFade(fade && *fade ? BookFade::Yes : BookFade::No,
-                        [this, page, params] { return buildBookAround(page, params ? &*params : nullptr); });
+    page = std::min(page, getBookPageCount());
+    return withBookFade(fade, [this, page, params] { return buildBookAround(page, params ? &*params : nullptr); });
 }
 
 const BookPage* Stagehand::getCurrBookPage() const

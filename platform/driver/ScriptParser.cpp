@@ -1,8 +1,11 @@
 #include "platform/driver/ScriptParser.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace wk {
@@ -142,104 +145,143 @@ private:
     std::size_t m_next = 0;
 };
 
-// Fills the command from its arguments; returns the complaint when they do not fit.
-std::optional<std::string> readArguments(const std::string& verb, ArgumentReader& args, Command& command)
-{
-    auto readDrag = [&]() -> std::optional<std::string> {
-        auto from = args.point();
-        if (!from || !args.arrow())
-            return "expected x,y -> x,y";
-        auto to = args.point();
-        if (!to)
-            return "expected x,y -> x,y";
-        command.from = *from;
-        command.to = *to;
-        return std::nullopt;
-    };
-    auto readOneText = [&](CommandKind kind) -> std::optional<std::string> {
-        command.kind = kind;
-        auto text = args.quoted();
-        if (!text)
-            return "expected a quoted text";
-        command.texts.push_back(*text);
-        return std::nullopt;
-    };
+// What is wrong with a command's arguments; nothing when they fit.
+using Complaint = std::optional<std::string>;
+// Reads one shape of arguments into the command.
+using ArgumentsRead = Complaint (*)(ArgumentReader&, Command&);
 
-    if (verb == "tap") {
-        if (auto text = args.quoted()) {
-            command.kind = CommandKind::TapText;
-            command.texts.push_back(*text);
-        } else if (auto p = args.point()) {
-            command.kind = CommandKind::TapPoint;
-            command.from = *p;
-        } else {
-            return "expected a quoted text or x,y";
-        }
-    } else if (verb == "drag") {
-        command.kind = CommandKind::Drag;
-        if (auto error = readDrag())
-            return error;
-    } else if (verb == "type") {
-        if (auto error = readOneText(CommandKind::Type))
-            return error;
-    } else if (verb == "key") {
-        command.kind = CommandKind::PressKey;
-        auto name = args.word();
-        auto key = name ? parseKey(*name) : std::nullopt;
-        if (!key)
-            return "expected a key: return, backspace, delete, left, right, up, down, home, end, escape or tab";
-        command.key = *key;
-    } else if (verb == "wait") {
-        command.kind = CommandKind::Wait;
-        auto ms = args.number<double>();
-        if (!ms || *ms < 0)
-            return "expected a time in milliseconds";
-        command.ms = *ms;
-    } else if (verb == "until-text") {
-        if (auto error = readOneText(CommandKind::UntilText))
-            return error;
-        auto ms = args.number<double>();
-        if (!ms || *ms < 0)
-            return "expected a time limit in milliseconds after the text";
-        command.ms = *ms;
-    } else if (verb == "expect-text") {
-        if (auto error = readOneText(CommandKind::ExpectText))
-            return error;
-    } else if (verb == "expect-no-text") {
-        if (auto error = readOneText(CommandKind::ExpectNoText))
-            return error;
-    } else if (verb == "expect-order") {
-        command.kind = CommandKind::ExpectOrder;
-        while (auto text = args.quoted())
-            command.texts.push_back(*text);
-        if (command.texts.size() < 2)
-            return "expected two or more quoted texts";
-    } else if (verb == "drag-until") {
-        if (auto error = readOneText(CommandKind::DragUntil))
-            return error;
-        if (auto error = readDrag())
-            return error;
-        command.repeat = 10;
-        if (!args.atEnd()) {
-            auto times = args.number<int>();
-            if (!times || *times < 1)
-                return "expected a number of drags of at least 1";
-            command.repeat = *times;
-        }
-    } else if (verb == "alert-press") {
-        if (auto error = readOneText(CommandKind::AlertPress))
-            return error;
-    } else if (verb == "shot") {
-        command.kind = CommandKind::Shot;
-        auto file = args.quoted();
-        if (!file)
-            file = args.word();
-        if (!file || file->empty())
-            return "expected a file name";
-        command.file = *file;
+Complaint readText(ArgumentReader& args, Command& command)
+{
+    auto text = args.quoted();
+    if (!text)
+        return "expected a quoted text";
+    command.texts.push_back(*text);
+    return std::nullopt;
+}
+
+Complaint readTexts(ArgumentReader& args, Command& command)
+{
+    while (auto text = args.quoted())
+        command.texts.push_back(*text);
+    if (command.texts.size() < 2)
+        return "expected two or more quoted texts";
+    return std::nullopt;
+}
+
+Complaint readDrag(ArgumentReader& args, Command& command)
+{
+    auto from = args.point();
+    auto to = from && args.arrow() ? args.point() : std::nullopt;
+    if (!to)
+        return "expected x,y -> x,y";
+    command.from = *from;
+    command.to = *to;
+    return std::nullopt;
+}
+
+// The kind follows the argument: a quoted text or a point.
+Complaint readTapTarget(ArgumentReader& args, Command& command)
+{
+    if (auto text = args.quoted()) {
+        command.kind = CommandKind::TapText;
+        command.texts.push_back(*text);
+    } else if (auto p = args.point()) {
+        command.kind = CommandKind::TapPoint;
+        command.from = *p;
     } else {
-        return "unknown command \"" + verb + "\"";
+        return "expected a quoted text or x,y";
     }
+    return std::nullopt;
+}
+
+Complaint readKey(ArgumentReader& args, Command& command)
+{
+    auto name = args.word();
+    auto key = name ? parseKey(*name) : std::nullopt;
+    if (!key)
+        return "expected a key: return, backspace, delete, left, right, up, down, home, end, escape or tab";
+    command.key = *key;
+    return std::nullopt;
+}
+
+Complaint readWaitTime(ArgumentReader& args, Command& command)
+{
+    auto ms = args.number<double>();
+    if (!ms || *ms < 0)
+        return "expected a time in milliseconds";
+    command.ms = *ms;
+    return std::nullopt;
+}
+
+Complaint readTextAndTimeLimit(ArgumentReader& args, Command& command)
+{
+    if (auto complaint = readText(args, command))
+        return complaint;
+    auto ms = args.number<double>();
+    if (!ms || *ms < 0)
+        return "expected a time limit in milliseconds after the text";
+    command.ms = *ms;
+    return std::nullopt;
+}
+
+// A text, a drag and, optionally, how many drags at most (10 when left out).
+Complaint readDragUntil(ArgumentReader& args, Command& command)
+{
+    if (auto complaint = readText(args, command))
+        return complaint;
+    if (auto complaint = readDrag(args, command))
+        return complaint;
+    command.repeat = 10;
+    if (args.atEnd())
+        return std::nullopt;
+    auto times = args.number<int>();
+    if (!times || *times < 1)
+        return "expected a number of drags of at least 1";
+    command.repeat = *times;
+    return std::nullopt;
+}
+
+Complaint readFile(ArgumentReader& args, Command& command)
+{
+    auto file = args.quoted();
+    if (!file)
+        file = args.word();
+    if (!file || file->empty())
+        return "expected a file name";
+    command.file = *file;
+    return std::nullopt;
+}
+
+struct Verb {
+    std::string_view word;
+    CommandKind kind;
+    ArgumentsRead read;
+};
+
+constexpr Verb kVerbs[] = {
+    {"tap", CommandKind::TapText, readTapTarget},
+    {"drag", CommandKind::Drag, readDrag},
+    {"type", CommandKind::Type, readText},
+    {"key", CommandKind::PressKey, readKey},
+    {"wait", CommandKind::Wait, readWaitTime},
+    {"until-text", CommandKind::UntilText, readTextAndTimeLimit},
+    {"expect-text", CommandKind::ExpectText, readText},
+    {"expect-no-text", CommandKind::ExpectNoText, readText},
+    {"expect-order", CommandKind::ExpectOrder, readTexts},
+    {"drag-until", CommandKind::DragUntil, readDragUntil},
+    {"alert-press", CommandKind::AlertPress, readText},
+    {"shot", CommandKind::Shot, readFile},
+};
+
+// Fills the command from its arguments.
+Complaint readArguments(const std::string& word, ArgumentReader& args, Command& command)
+{
+    const auto* verb = std::find_if(std::begin(kVerbs), std::end(kVerbs), [&](const Verb& v) { return v.word == word; });
+    if (verb == std::end(kVerbs))
+        return "unknown command \"" + word + "\"";
+    command.kind = verb->kind;
+    if (auto complaint = verb->read(args, command))
+        return complaint;
     if (!args.atEnd())
         return "unexpected text after the command";
     return std::nullopt;

@@ -3,6 +3,9 @@
 #include "data/Platform.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string_view>
 
 namespace wk {
 
@@ -10,12 +13,22 @@ namespace {
 
 const int kMoreTab = static_cast<int>(kPlatformKeys.size());
 
+// A tab named "PC" shows "tabs/pc.png", and "tabs/pcOn.png" while selected.
+TabSpec tabNamed(std::string_view label)
+{
+    std::string stem = "tabs/";
+    std::transform(label.begin(), label.end(), std::back_inserter(stem),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return {std::string(label), {stem + ".png"}, {stem + "On.png"}};
+}
+
 std::vector<TabSpec> tabSpecs()
 {
-    return {{"PC", {"tabs/pc.png"}, {"tabs/pcOn.png"}},
-            {"iOS", {"tabs/ios.png"}, {"tabs/iosOn.png"}},
-            {"Xbox", {"tabs/xbox.png"}, {"tabs/xboxOn.png"}},
-            {"More", {"tabs/more.png"}, {"tabs/moreOn.png"}}};
+    std::vector<TabSpec> tabs;
+    for (auto key : kPlatformKeys)
+        tabs.push_back(tabNamed(key));
+    tabs.push_back(tabNamed("More"));
+    return tabs;
 }
 
 int tabOf(const std::string& platform)

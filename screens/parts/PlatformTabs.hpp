@@ -7,7 +7,7 @@
 
 namespace wk {
 
-// The seed lists' tab bar: "PC", "iOS", "Xbox" and "More", with the current platform's tab selected.
+// The seed lists' tab bar: a tab per platform, in their order, and "More", with the current platform's tab selected.
 // Tapping the current platform's tab does nothing.
 class PlatformTabs : public TabBar {
 public:

@@ -5,9 +5,8 @@
 #include "platform/native/Device.hpp"
 #include "platform/native/Alerts.hpp"
 #include "scenes/stagehand.hpp"
+#include "tests/app/Picture.hpp"
 
-#include <SDL_image.h>
-#include <cstring>
 #include <gmock/gmock.h>
 
 namespace wk {
@@ -71,33 +70,8 @@ TEST(Launch, AFaultyScreenModuleEndsTheAppWithAFailureCode)
     EXPECT_THAT(harness.console(), ::testing::HasSubstr("Stagehand ERROR: Failed to load module 'nowhere'"));
 }
 
-struct Pixel {
-    std::uint8_t r, g, b;
-};
-
-class Picture {
-public:
-    explicit Picture(const std::filesystem::path& png)
-        : m_surface(IMG_Load(png.c_str()))
-    {
-    }
-    ~Picture() { SDL_FreeSurface(m_surface); }
-    bool ok() const { return m_surface != nullptr; }
-    int width() const { return m_surface->w; }
-    int height() const { return m_surface->h; }
-    Pixel at(int x, int y) const
-    {
-        Uint32 value = 0;
-        auto* row = static_cast<const Uint8*>(m_surface->pixels) + y * m_surface->pitch;
-        std::memcpy(&value, row + x * m_surface->format->BytesPerPixel, m_surface->format->BytesPerPixel);
-        Pixel pixel{};
-        SDL_GetRGB(value, m_surface->format, &pixel.r, &pixel.g, &pixel.b);
-        return pixel;
-    }
-
-private:
-    SDL_Surface* m_surface;
-};
+using testing::Picture;
+using testing::Pixel;
 
 bool isMarker(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
 bool isBlack(Pixel p) { return p.r < 4 && p.g < 4 && p.b < 4; }

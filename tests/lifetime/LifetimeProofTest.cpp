@@ -126,6 +126,12 @@ TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkOverSockets)
             std::this_thread::sleep_for(1ms);
         res.set_content("quick", "text/plain");
     });
+    // The server logs a request once its answer is written to the socket.
+    std::atomic<bool> answered = false;
+    server.routes().set_logger([&](const httplib::Request& req, const httplib::Response&) {
+        if (req.path == "/quick")
+            answered = true;
+    });
     server.start();
     engine.setTransport(std::make_unique<CurlTransport>());
 
@@ -138,7 +144,9 @@ TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkOverSockets)
     }
     mayAnswer = true;
     ASSERT_TRUE(received);
-    std::this_thread::sleep_for(50ms);
+    while (!answered && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(answered);
     // The screen's timers and transition must stay pending, so no frame runs before the removal.
     EXPECT_EQ(callbacks, 0);
 

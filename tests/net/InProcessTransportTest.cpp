@@ -1,23 +1,18 @@
+// What only the in-process transport does: its virtual delay and its switches. What every transport does
+// is in TransportContractTest.
 #include "platform/net/InProcessTransport.hpp"
+
+#include "tests/net/NetTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace wk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -154,48 +149,17 @@ TEST_F(InProcessTransportTest, LaterSwitchesWinAndClearingRestoresTheNetwork)
     EXPECT_EQ(answers[1].status, 200);
 }
 
-TEST_F(InProcessTransportTest, CancelledAndOrphanedRequestsNeverComplete)
+TEST_F(InProcessTransportTest, ARequestSentByACompletionAnswersOnALaterPoll)
 {
-    auto cancelled = get("http://s/one");
-    auto other = std::make_unique<Owner>();
-    transport.send(*other, {HttpRequest::Method::Get, "http://s/two", {}}, [this](const HttpResponse& r) { answers.push_back(r); });
-    transport.cancel(cancelled);
-    other.reset();
-    transport.cancel(cancelled);
-    transport.poll(1000);
-    EXPECT_TRUE(answers.empty());
-    EXPECT_EQ(transport.pendingCount(), 0u);
-    EXPECT_EQ(owner.boundCount(), 0u);
-}
-
-TEST_F(InProcessTransportTest, ACompletionMayDestroyOwnersAndSendMore)
-{
-    auto doomed = std::make_unique<Owner>();
-    bool doomedRan = false;
-    transport.send(owner, {HttpRequest::Method::Get, "http://s/first", {}}, [&](const HttpResponse&) {
-        doomed.reset();
-        get("http://s/again");
-    });
-    transport.send(*doomed, {HttpRequest::Method::Get, "http://s/second", {}},
-                   [&](const HttpResponse&) { doomedRan = true; });
+    transport.send(owner, {HttpRequest::Method::Get, "http://s/first", {}},
+                   [&](const HttpResponse&) { get("http://s/again"); });
     transport.delay(0, "again");
     transport.poll(20);
-    EXPECT_FALSE(doomedRan);
-    EXPECT_TRUE(answers.empty()) << "a request sent by a completion answers on a later poll";
+    EXPECT_TRUE(answers.empty());
     transport.poll(20);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].body, "answer to http://s/again");
     EXPECT_EQ(transport.pendingCount(), 0u);
-}
-
-TEST_F(InProcessTransportTest, DestroyedTransportLeavesOwnersUnbound)
-{
-    auto temporary = std::make_unique<InProcessTransport>([](const HttpRequest&) { return HttpResponse{200, "", false}; });
-    temporary->send(owner, {}, [](const HttpResponse&) { FAIL() << "no answer after the transport is gone"; });
-    temporary->drop();
-    temporary->send(owner, {}, [](const HttpResponse&) {});
-    temporary.reset();
-    EXPECT_EQ(owner.boundCount(), 0u);
 }
 
 struct DownloadCase {
@@ -210,7 +174,7 @@ void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
 class InProcessDownloads : public InProcessTransportTest, public testing::WithParamInterface<DownloadCase> {};
 
-TEST_P(InProcessDownloads, ReplaceTheFileOnlyOnStatus200)
+TEST_P(InProcessDownloads, ReplaceTheFileOnlyOnStatus200WhenDelivered)
 {
     const auto& c = GetParam();
     auto file = folder / "db.sqlite";
@@ -218,13 +182,13 @@ TEST_P(InProcessDownloads, ReplaceTheFileOnlyOnStatus200)
     c.set(transport);
     std::optional<HttpResponse> answer;
     transport.download(owner, c.url, file, [&](const HttpResponse& r) { answer = r; });
-    EXPECT_EQ(readFile(file), "old copy") << "nothing changes before the answer is delivered";
+    EXPECT_EQ(test::readFile(file), "old copy") << "nothing changes before the answer is delivered";
     transport.poll(1000);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.expected.status);
     EXPECT_EQ(answer->isError, c.expected.isError);
     EXPECT_EQ(answer->body, "");
-    EXPECT_EQ(readFile(file), c.fileAfter);
+    EXPECT_EQ(test::readFile(file), c.fileAfter);
     EXPECT_FALSE(fs::exists(folder / "db.sqlite.part"));
 }
 
@@ -232,23 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
     Each, InProcessDownloads,
     testing::Values(
         DownloadCase{"Ok", "http://s/db", [](auto&) {}, {200, "", false}, "answer to http://s/db"},
-        DownloadCase{"NotFound", "http://s/missing", [](auto&) {}, {404, "", false}, "old copy"},
         DownloadCase{"ServerError", "http://s/db", [](auto& transport) { transport.setStatus(500); }, {500, "", false}, "old copy"},
-        DownloadCase{"Failed", "http://s/db", [](auto& transport) { transport.fail(); }, {0, "", true}, "old copy"},
         DownloadCase{"CutInHalf", "http://s/db", [](auto& transport) { transport.damage(InProcessTransport::Damage::CutInHalf); },
                      {200, "", false}, "answer to "},
         DownloadCase{"DamagedError", "http://s/missing",
                      [](auto& transport) { transport.damage(InProcessTransport::Damage::Garble); }, {404, "", false}, "old copy"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
-
-TEST_F(InProcessTransportTest, DownloadIntoAMissingFolderIsAnError)
-{
-    std::optional<HttpResponse> answer;
-    transport.download(owner, "http://s/db", folder / "nowhere" / "db.sqlite", [&](const HttpResponse& r) { answer = r; });
-    transport.poll(1000);
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->isError);
-}
 
 TEST_F(InProcessTransportTest, BlockingGetAnswersAtOnceUnlessTheNetworkFails)
 {

@@ -124,10 +124,6 @@ TEST_P(ErrorMessages, AreReportedWithTheirTextAndStopTheManager)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorMessages,
     ::testing::Values(
-        ErrorCase{"SceneNameNotAText", [](Stagehand& s) { return s.changeScene(SceneArgs{5.0}); },
-                  "The scene name must be a string. scene = 5", ""},
-        ErrorCase{"SceneNameMissingAfterParams", [](Stagehand& s) { return s.changeScene(SceneArgs{SceneParams{}}); },
-                  "The scene name must be a string. scene = (none)", ""},
         ErrorCase{"NewThrows", [](Stagehand& s) { return s.changeScene("throws", "moveFromRight"); },
                   "Failed to execute new( params ) function on 'throws'.", "boom\n"},
         ErrorCase{"NewReturnsNoGroup", [](Stagehand& s) { return s.changeScene("rect"); },
@@ -146,11 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Could not change scene inside a popup.", ""},
         ErrorCase{"SecondPopup", [](Stagehand& s) { return s.openPopUp("beta") && s.openPopUp("one"); },
                   "Could not load more then 1 popup.", ""},
-        ErrorCase{"PopupNameNotAText", [](Stagehand& s) { return s.openPopUp(SceneArgs{true}); },
-                  "Module name must be a string. moduleName = true", ""},
-        ErrorCase{"PageNotANumber",
-                  [](Stagehand& s) { return s.goToPage(SceneArgs{SceneParams{}, std::string("two")}); },
-                  "The page name must be a number. page = two", ""},
         ErrorCase{"PageBelowOne", [](Stagehand& s) { return s.goToPage(0); },
                   "Cannot change to page lower then 1. page = 0", ""}));
 

@@ -1,0 +1,42 @@
+#include "screens/parts/TitleBar.hpp"
+
+#include "platform/display/Image.hpp"
+#include "platform/display/Rect.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/widgets/Button.hpp"
+
+namespace wk {
+
+namespace {
+
+constexpr Color kTitleColor = Color::rgb(0xEEF2F6);
+constexpr float kButtonHeight = 30;
+// A title keeps clear of the back button on both sides, so it stays centred.
+constexpr float kTitleInset = 64;
+
+} // namespace
+
+TitleBar::TitleBar(Engine& engine, const std::string& title)
+{
+    float width = engine.display().contentWidth;
+    setPosition(0, kTop);
+    auto& backing = add<Rect>(width, kHeight, Color::rgb(0x1B2430));
+    backing.onTouch = [](const TouchEvent&) { return true; };
+    add<Image>(engine.images(), ImageSource{"bars/titleBar.png"}, Size{width, kHeight}).hitTestable = false;
+
+    auto& heading =
+        add<Text>(engine.fonts(), title,
+                  TextStyle{{kSystemFontBold, 20}, kTitleColor, width - 2 * kTitleInset, TextAlign::Center});
+    heading.setPosition(kTitleInset, (kHeight - heading.height()) / 2);
+    heading.hitTestable = false;
+
+    auto& back = add<Button>(engine, ButtonLook{{"buttons/back.png"}, {"buttons/backPressed.png"}});
+    back.setPosition(6, (kHeight - kButtonHeight) / 2);
+    back.onTap = [this] {
+        if (auto leave = onBack)
+            leave();
+    };
+}
+
+} // namespace wk
