@@ -169,7 +169,7 @@ TEST_P(OwnerBoundCallbacks, EngineAndServicesDestroyedBeforeTheOwner)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifetime, OwnerBoundCallbacks, ::testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // What a running callback belongs to may be handed over for destruction and stays usable until the event ends.
 TEST(LifetimeDestroyLater, DestroysAtTheEndOfTheEventOrWithTheEngine)

@@ -77,7 +77,7 @@ TEST_P(RedrawOnChange, DrawsAFrameOnlyWhenWhatItShowsChanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RedrawOnChange, ::testing::ValuesIn(kChanges),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(RedrawOnChange, AMotionDrawsEveryFrameAndTheLastFrameIsCurrent)
 {
