@@ -28,7 +28,9 @@ double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -78,7 +80,7 @@ int main()
     bool settled = engine.runUntil(
         [&] {
             return stagehand.getCurrScene() == "featured" && !stagehand.isChangingScene() &&
-                   engine.transport().pendingCount() == 0;
+                engine.transport().pendingCount() == 0;
         },
         20'000);
     if (!settled) {

@@ -42,7 +42,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine()
 {
-    // Screens go before the services their callbacks use.
+    // Screens go first: their destructors may still call on the timers, input and transport.
     m_overlay.reset();
     m_stage.reset();
     m_deferred.clear();
@@ -163,7 +163,8 @@ int Engine::run()
 
 void Engine::waitForWork(double frameStartMs)
 {
-    // Sleeping longer would only delay a quit that comes from outside the event loop.
+    // With nothing due the loop still looks round once a second, which costs nothing and keeps it from
+    // relying on every piece of work announcing itself.
     constexpr double kLongestSleepMs = 1000;
     double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
     bool moving = m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() ||

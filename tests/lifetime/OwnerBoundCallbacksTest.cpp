@@ -20,8 +20,9 @@ struct World {
         , photos(screen.engine(), std::filesystem::path(WORLDKEYS_RESOURCE_DIR) / "categories")
         , social(screen.engine(), "http://127.0.0.1:9/graph")
     {
-        screen.engine().setTransport(std::make_unique<InProcessTransport>(
-            [](const HttpRequest&) { return HttpResponse{200, "", false}; }));
+        screen.engine().setTransport(std::make_unique<InProcessTransport>([](const HttpRequest&) {
+            return HttpResponse{200, "", false};
+        }));
     }
 
     Engine& engine() { return screen.engine(); }
@@ -63,7 +64,9 @@ const CallbackKind kKinds[] = {
      [](World& w, Group& owner, auto callback) {
          w.engine().events().addListener(owner, "ping", [callback](const RuntimeEvent&) { callback(); });
      },
-     [](World& w) { w.engine().events().dispatch({"ping", {}}); }},
+     [](World& w) {
+         w.engine().events().dispatch({"ping", {}});
+     }},
     {"deferred", [](World& w, Group& owner, auto callback) { w.engine().defer(owner, callback); },
      [](World& w) { w.engine().advance(Engine::kFrameMs); }},
     {"request",

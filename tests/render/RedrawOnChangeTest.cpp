@@ -45,7 +45,11 @@ const Change kChanges[] = {
     {"position", [](auto&, Screen& s) { s.box.x = 5; }, true},
     {"size", [](auto&, Screen& s) { s.box.width = 41; }, true},
     {"groupAlpha", [](auto&, Screen& s) { s.group.alpha = 0.5f; }, true},
-    {"clip", [](auto&, Screen& s) { s.group.clip = Box{0, 0, 10, 10}; }, true},
+    {"clip",
+     [](auto&, Screen& s) {
+         s.group.clip = Box{0, 0, 10, 10};
+     },
+     true},
     {"text", [](auto&, Screen& s) { s.label.setText("Newest"); }, true},
     {"sameText", [](auto&, Screen& s) { s.label.setText("Featured"); }, false},
     {"spriteFrame", [](auto&, Screen& s) { s.sprite.setFrame(2); }, true},
