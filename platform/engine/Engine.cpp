@@ -42,9 +42,10 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine()
 {
-    // Screens go first: their destructors may still call on the timers, input and transport.
-    m_overlay.reset();
+    // Screens go first: their destructors, and the alerts and sheets their going closes, still use the
+    // overlay, timers, input and transport.
     m_stage.reset();
+    m_overlay.reset();
     m_deferred.clear();
     m_doomed.clear();
 }
