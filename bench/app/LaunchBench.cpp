@@ -1,3 +1,4 @@
+#include "bench/support/DemoService.hpp"
 #include "bench/support/Timing.hpp"
 
 #include "app/App.hpp"
@@ -8,11 +9,6 @@
 #include "platform/net/CurlTransport.hpp"
 #include "platform/engine/makeRenderer.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/Server.hpp"
-#include "seedservice/Store.hpp"
 
 #include <cstdio>
 #include <string>
@@ -61,29 +57,12 @@ double launchOnce(const std::string& service, int scale)
 
 int main()
 {
-    auto data = wk::TemporaryFolder::create();
-    if (!data)
-        return 1;
-    auto store = seedservice::Store::open(data.value().path() / "store.sqlite");
-    if (!store)
-        return 1;
     auto made = std::chrono::steady_clock::now();
-    seedservice::DemoOptions demo;
-    demo.seedsPerPlatform = kSeedsPerPlatform;
-    demo.paintScreenshots = false;
-    if (!seedservice::generateDemo(store.value(), data.value().path(), demo) ||
-        !seedservice::exportCatalogue(store.value(), data.value().path()))
+    wk::bench::DemoService demo(kSeedsPerPlatform);
+    const std::string& service = demo.url();
+    if (service.empty())
         return 1;
     std::printf("catalogue of %d seeds per platform made in %.0f ms\n", kSeedsPerPlatform, wk::bench::elapsedMs(made));
-
-    seedservice::Router router(store.value(), data.value().path());
-    seedservice::ServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.logRequests = false;
-    seedservice::Server server(router, serverOptions);
-    if (!server.start())
-        return 1;
-    std::string service = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
 
     std::vector<double> times;
     for (int launch = 0; launch < kLaunches; ++launch) {
@@ -98,6 +77,5 @@ int main()
     std::printf("launch to first featured frame (less the %g ms safe delay), %d launches at 2x: p50 %.1f ms, "
                 "max %.1f ms (target under 250 ms)\n",
                 wk::Stagehand::kDefaultSafeDelay, kLaunches, median, times.back());
-    server.stop();
     return 0;
 }

@@ -7,8 +7,9 @@
 
 namespace wk {
 
-// Anything that async work can be bound to. Timers, transitions, listeners and requests register a
-// canceller here; the destructor runs them all, so a callback may capture its owner without checks.
+// Anything that async work can be bound to. Timers, transitions, listeners, requests, deferred work,
+// alerts and native sheets register a canceller here (see OwnerBound); the destructor runs them all, so
+// a callback may capture its owner without checks.
 class Owner {
 public:
     using BindingKey = std::uint64_t;

@@ -1,5 +1,6 @@
 #include "platform/display/DisplayObject.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Group.hpp"
 
 namespace wk {
@@ -41,6 +42,17 @@ float DisplayObject::effectiveAlpha() const
 }
 
 bool DisplayObject::isShown() const { return effectiveAlpha() > 0; }
+
+void DisplayObject::addDrawnState(DrawnState& state) const
+{
+    bool drawn = visible && alpha > 0;
+    state.add(drawn);
+    if (!drawn)
+        return;
+    for (float value : {x, y, xScale, yScale, alpha, anchorX, anchorY})
+        state.add(value);
+    addOwnDrawnState(state);
+}
 
 float DisplayObject::property(Property which) const
 {

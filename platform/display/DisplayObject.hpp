@@ -10,6 +10,7 @@
 
 namespace wk {
 
+class DrawnState;
 class Group;
 class Painter;
 
@@ -84,12 +85,17 @@ public:
     void setProperty(Property which, float value) override;
 
     virtual void draw(Painter& painter, const DrawState& state) const = 0;
+    // Adds what drawing this object reads: the common properties, then the kind's own (nothing more
+    // when the object is not drawn at all).
+    void addDrawnState(DrawnState& state) const;
     // Objects containing the stage point, topmost first; hidden objects and what lies outside a clip are skipped.
     virtual void collectHits(Point stagePoint, const DrawState& state, std::vector<DisplayObject*>& out);
 
 protected:
     // The state for this object's content, given the state of its parent.
     DrawState childState(const DrawState& parentState) const;
+    // Every property of this kind that its draw() reads.
+    virtual void addOwnDrawnState(DrawnState& state) const = 0;
 
 private:
     friend class Group;

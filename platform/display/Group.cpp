@@ -1,5 +1,6 @@
 #include "platform/display/Group.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Painter.hpp"
 
 #include <algorithm>
@@ -85,6 +86,17 @@ void Group::draw(Painter& painter, const DrawState& state) const
         painter.setClip(own.clip);
         child->draw(painter, own);
     }
+}
+
+void Group::addOwnDrawnState(DrawnState& state) const
+{
+    state.add(clip);
+    // An anchor places the group by its content's size, which hidden children count in too.
+    if (anchorX != 0 || anchorY != 0)
+        state.add(size());
+    state.add(static_cast<std::uint64_t>(m_children.size()));
+    for (auto& child : m_children)
+        child->addDrawnState(state);
 }
 
 void Group::collectHits(Point stagePoint, const DrawState& state, std::vector<DisplayObject*>& out)

@@ -50,6 +50,9 @@ public:
     void draw(Painter& painter, const DrawState& state) const override;
     void collectHits(Point stagePoint, const DrawState& state, std::vector<DisplayObject*>& out) override;
 
+protected:
+    void addOwnDrawnState(DrawnState& state) const override;
+
 private:
     std::vector<std::unique_ptr<DisplayObject>> m_children;
 };

@@ -1,5 +1,6 @@
 #include "platform/display/Image.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Painter.hpp"
 
 namespace wk {
@@ -26,6 +27,14 @@ void Image::draw(Painter& painter, const DrawState& state) const
     DrawState own = childState(state);
     Size s = size();
     painter.drawImage(m_library.resolve(m_source), own.transform.apply(Box{0, 0, s.width, s.height}), own.alpha);
+}
+
+void Image::addOwnDrawnState(DrawnState& state) const
+{
+    state.add(m_source.name);
+    state.add(static_cast<std::uint64_t>(m_source.folder));
+    state.add(m_natural);
+    state.add(m_displaySize);
 }
 
 } // namespace wk

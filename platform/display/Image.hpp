@@ -19,6 +19,9 @@ public:
     Size size() const override;
     void draw(Painter& painter, const DrawState& state) const override;
 
+protected:
+    void addOwnDrawnState(DrawnState& state) const override;
+
 private:
     ImageLibrary& m_library;
     ImageSource m_source;

@@ -1,5 +1,6 @@
 #include "platform/display/Rect.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Painter.hpp"
 
 #include <algorithm>
@@ -85,6 +86,19 @@ void Rect::drawRounded(Painter& painter, const DrawState& state) const
     }
     if (top.a > 0 || bottom.a > 0)
         fillRounded(painter, own.transform, box, cornerRadius, top, bottom, box);
+}
+
+void Rect::addOwnDrawnState(DrawnState& state) const
+{
+    for (float value : {width, height, cornerRadius, strokeWidth})
+        state.add(value);
+    state.add(fill);
+    state.add(gradient.has_value());
+    if (gradient) {
+        state.add(gradient->top);
+        state.add(gradient->bottom);
+    }
+    state.add(strokeColor);
 }
 
 } // namespace wk

@@ -40,6 +40,9 @@ public:
     Size size() const override { return {width, height}; }
     void draw(Painter& painter, const DrawState& state) const override;
 
+protected:
+    void addOwnDrawnState(DrawnState& state) const override;
+
 private:
     void drawRounded(Painter& painter, const DrawState& state) const;
 };

@@ -1,5 +1,6 @@
 #include "platform/display/SpriteSheet.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Painter.hpp"
 
 #include <SDL2/SDL.h>
@@ -50,6 +51,14 @@ void SpriteSheet::draw(Painter& painter, const DrawState& state) const
                m_layout.frameSize.height * pixelsPerPoint};
     painter.drawImage(file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
                       source);
+}
+
+void SpriteSheet::addOwnDrawnState(DrawnState& state) const
+{
+    state.add(m_layout.sheet.name);
+    state.add(static_cast<std::uint64_t>(m_layout.sheet.folder));
+    state.add(static_cast<std::uint64_t>(m_frame));
+    state.add(m_displaySize);
 }
 
 } // namespace wk

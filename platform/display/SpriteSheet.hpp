@@ -30,6 +30,9 @@ public:
     Size size() const override { return m_displaySize; }
     void draw(Painter& painter, const DrawState& state) const override;
 
+protected:
+    void addOwnDrawnState(DrawnState& state) const override;
+
 private:
     ImageLibrary& m_library;
     SheetLayout m_layout;

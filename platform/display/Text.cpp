@@ -1,5 +1,6 @@
 #include "platform/display/Text.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/display/Painter.hpp"
 
 #include <algorithm>
@@ -62,6 +63,16 @@ void Text::draw(Painter& painter, const DrawState& state) const
         Point origin = own.transform.apply(Point{left, m_lineHeight * static_cast<float>(i)});
         painter.drawText(m_style.font, m_lines[i], origin, scale, color);
     }
+}
+
+void Text::addOwnDrawnState(DrawnState& state) const
+{
+    state.add(m_text);
+    state.add(m_style.font.face);
+    state.add(m_style.font.size);
+    state.add(m_style.color);
+    state.add(m_style.wrapWidth);
+    state.add(static_cast<std::uint64_t>(m_style.align));
 }
 
 } // namespace wk

@@ -33,6 +33,9 @@ public:
     Size size() const override { return m_size; }
     void draw(Painter& painter, const DrawState& state) const override;
 
+protected:
+    void addOwnDrawnState(DrawnState& state) const override;
+
 private:
     void layout();
 

@@ -1,10 +1,13 @@
 #include "platform/engine/Engine.hpp"
 
+#include "platform/display/DrawnState.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/render/Renderer.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <thread>
 
 namespace wk {
@@ -39,9 +42,10 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine()
 {
-    // Screens go before the services their callbacks use.
-    m_overlay.reset();
+    // Screens go first: their destructors, and the alerts and sheets their going closes, still use the
+    // overlay, timers, input and transport.
     m_stage.reset();
+    m_overlay.reset();
     m_deferred.clear();
     m_doomed.clear();
 }
@@ -54,7 +58,11 @@ void Engine::setTransport(std::unique_ptr<Transport> transport)
     m_transport = std::move(transport);
 }
 
-void Engine::setRenderer(std::unique_ptr<Renderer> renderer) { m_renderer = std::move(renderer); }
+void Engine::setRenderer(std::unique_ptr<Renderer> renderer)
+{
+    m_renderer = std::move(renderer);
+    m_drawn.reset();
+}
 
 void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
 
@@ -92,8 +100,23 @@ void Engine::stepTo(double nowMs)
     runDeferred();
     m_animator.step(nowMs);
     runDeferred();
-    if (m_renderer)
-        m_renderer->render(*m_stage, *m_overlay);
+    drawIfChanged();
+}
+
+void Engine::drawIfChanged()
+{
+    if (!m_renderer)
+        return;
+    DrawnState state;
+    m_stage->addDrawnState(state);
+    m_overlay->addDrawnState(state);
+    state.add(static_cast<std::uint64_t>(m_config.display.statusBar));
+    state.add(static_cast<std::uint64_t>(m_images->generation()));
+    if (m_drawn == state.value())
+        return;
+    m_renderer->render(*m_stage, *m_overlay);
+    m_drawn = state.value();
+    ++m_framesDrawn;
 }
 
 void Engine::frame()
@@ -131,12 +154,32 @@ bool Engine::runUntil(const std::function<bool()>& done, double limitMs)
 int Engine::run()
 {
     while (!m_quitting) {
-        auto frameStart = std::chrono::steady_clock::now();
+        double frameStart = readRealClock();
         frame();
-        std::this_thread::sleep_until(frameStart +
-                                      std::chrono::duration<double, std::milli>(1000.0 / m_config.display.framesPerSecond));
+        if (!m_quitting)
+            waitForWork(frameStart);
     }
     return m_exitCode;
+}
+
+void Engine::waitForWork(double frameStartMs)
+{
+    // With nothing due the loop still looks round once a second, which costs nothing and keeps it from
+    // relying on every piece of work announcing itself.
+    constexpr double kLongestSleepMs = 1000;
+    double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
+    bool moving = m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() ||
+                  !m_doomed.empty();
+    double wake = moving ? nextFrame : std::min(m_timers.nextDueMs().value_or(HUGE_VAL), frameStartMs + kLongestSleepMs);
+    double timeout = wake - readRealClock();
+    if (m_renderer)
+        m_renderer->waitForInput(timeout);
+    else if (timeout > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeout));
+    // Input wakes the loop at once, but frames still come no faster than the display's rate.
+    double early = nextFrame - readRealClock();
+    if (early > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(early));
 }
 
 void Engine::quit(int exitCode)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wk {
@@ -21,7 +22,8 @@ class InputDispatcher;
 class Renderer;
 class Transport;
 
-// Virtual: time moves only through advance()/runUntil(), for tests. Real: the wall clock, 60 frames a second.
+// Virtual: time moves only through advance()/runUntil(), for tests, a frame every kFrameMs. Real: the wall
+// clock; run() draws up to 60 frames a second while something moves and sleeps while nothing does.
 enum class ClockMode { Virtual, Real };
 
 struct EngineConfig {
@@ -32,7 +34,7 @@ struct EngineConfig {
 
 // The one event thread's world: the stage and overlay, the clock, timers, transitions, runtime events,
 // input, the network transport and the renderer. Each frame takes input, delivers network completions,
-// fires due timers, steps transitions, runs deferred work and draws.
+// fires due timers, steps transitions, runs deferred work and draws, when what it would draw has changed.
 class Engine {
 public:
     static constexpr double kFrameMs = 1000.0 / 60.0;
@@ -63,6 +65,8 @@ public:
 
     ClockMode clockMode() const { return m_config.clock; }
     double now() const { return m_now; }
+    // Frames the renderer has drawn; a frame that would show what the last one showed is not drawn.
+    std::uint64_t framesDrawn() const { return m_framesDrawn; }
 
     // Runs `work` after the current event, unless `owner` is destroyed first.
     void defer(Owner& owner, std::function<void()> work);
@@ -81,7 +85,8 @@ public:
     void advance(double ms);
     // Runs frames until `done` holds or limitMs have passed; false when the limit came first.
     bool runUntil(const std::function<bool()>& done, double limitMs);
-    // Real clock: frames at the display's rate until quit() or the window closes. Returns the exit code.
+    // Real clock: frames until quit() or the window closes, at the display's rate while anything moves or
+    // a transfer runs; otherwise asleep until input or the next timer. Returns the exit code.
     int run();
     void quit(int exitCode = 0);
     bool isQuitting() const { return m_quitting; }
@@ -90,6 +95,8 @@ public:
 private:
     void stepTo(double nowMs);
     void runDeferred();
+    void drawIfChanged();
+    void waitForWork(double frameStartMs);
     double readRealClock() const;
 
     EngineConfig m_config;
@@ -110,6 +117,9 @@ private:
     std::vector<Doomed> m_doomed;
     std::chrono::steady_clock::time_point m_realStart;
     double m_now = 0;
+    // The fingerprint of the last drawn frame; none before the renderer's first.
+    std::optional<std::uint64_t> m_drawn;
+    std::uint64_t m_framesDrawn = 0;
     bool m_quitting = false;
     int m_exitCode = 0;
 };

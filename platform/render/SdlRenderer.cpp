@@ -5,9 +5,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace wk {
 namespace {
@@ -164,6 +166,10 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 m_pointerDown = false;
                 input.cancelAll();
             }
+            // Frames are drawn only when the display list changes, so a window that lost its picture gets
+            // the last frame again.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present();
             break;
         case SDL_KEYDOWN:
             if (auto key = keyFor(event.key.keysym.sym))
@@ -174,6 +180,18 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
         }
     }
     return open;
+}
+
+void SdlRenderer::waitForInput(double timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    if (!m_window) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeoutMs));
+        return;
+    }
+    // Rounded up, so a wait for a timer does not end just before it is due.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
 }
 
 void SdlRenderer::render(const Group& stage, const Group& overlay)

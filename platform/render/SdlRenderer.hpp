@@ -41,6 +41,7 @@ public:
     Color pixelAt(int x, int y) const;
 
     bool pumpEvents(InputDispatcher& input) override;
+    void waitForInput(double timeoutMs) override;
     void render(const Group& stage, const Group& overlay) override;
     bool screenshot(const std::filesystem::path& png) override;
     bool capture(const DisplayObject& object, int width, int height, const std::filesystem::path& jpeg) override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace wk {
 namespace {
 
@@ -27,6 +29,23 @@ TEST(EngineClock, RunUntilStopsAsSoonAsDoneHolds)
     EXPECT_TRUE(engine.runUntil([&] { return fired; }, 1000));
     EXPECT_GE(engine.now(), 100);
     EXPECT_LT(engine.now(), 100 + Engine::kFrameMs);
+}
+
+TEST(EngineClock, AnIdleRunSleepsUntilTheNextTimerAndNoLonger)
+{
+    Engine engine{EngineConfig{ClockMode::Real, {}, {}}};
+    std::vector<double> fired;
+    engine.timers().after(engine.scope(), 40, [&] { fired.push_back(engine.now()); });
+    engine.timers().after(engine.scope(), 90, [&] {
+        fired.push_back(engine.now());
+        engine.quit(3);
+    });
+    EXPECT_EQ(engine.run(), 3);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_GE(fired[0], 40);
+    EXPECT_GE(fired[1], 90);
+    // Nothing else is due, so a loop that missed the timers would have slept for a whole second.
+    EXPECT_LT(fired[1], 600);
 }
 
 } // namespace

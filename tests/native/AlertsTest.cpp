@@ -87,5 +87,27 @@ TEST(Alerts, AnAlertShownFromACloseCallbackWaitsItsTurn)
     EXPECT_NE(screen.findText("third"), nullptr);
 }
 
+TEST(Alerts, AnAlertGoesWithItsOwnerShownOrQueued)
+{
+    testing::TestScreen screen;
+    Alerts alerts(screen.engine());
+    auto first = std::make_unique<Group>();
+    auto second = std::make_unique<Group>();
+    std::vector<std::string> closed;
+    alerts.show(*first, "", "first", {"Ok"}, [&](AlertResult) { closed.push_back("first"); });
+    alerts.show(*second, "", "second", {"Ok"}, [&](AlertResult) { closed.push_back("second"); });
+    alerts.show(screen.engine().scope(), "", "third", {"Ok"}, [&](AlertResult) { closed.push_back("third"); });
+
+    second.reset();
+    EXPECT_EQ(alerts.queuedCount(), 1u);
+    first.reset();
+    screen.engine().advance(20);
+    EXPECT_EQ(screen.findText("first"), nullptr);
+    ASSERT_NE(screen.findText("third"), nullptr);
+    ASSERT_TRUE(screen.tapText("Ok"));
+    EXPECT_EQ(closed, std::vector<std::string>{"third"});
+    EXPECT_FALSE(alerts.isShowing());
+}
+
 } // namespace
 } // namespace wk
