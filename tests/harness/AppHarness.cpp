@@ -70,6 +70,11 @@ AppHarness::AppHarness(HarnessOptions options)
     app.settings = harnessSettings();
     app.folders = folders;
     app.console = &m_console;
+    app.mail = m_options.mail;
+    app.urlOpener = [this](const std::string& url) {
+        m_openedUrls.push_back(url);
+        return true;
+    };
     m_app = std::make_unique<App>(*m_engine, std::move(app));
     if (m_options.launch == LaunchNow::Yes)
         launch();
