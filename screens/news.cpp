@@ -146,13 +146,11 @@ void NewsScreen::showNews(std::vector<seedscript::NewsItem> items)
     float top = TitleBar::kBottom;
     float height = m_engine.display().contentHeight - top;
     // The first cards are measured now, enough to fill the view twice over; the rest follow frame by frame.
-    std::vector<float> first;
     float filled = NewsBanner::kHeight;
-    while (first.size() < m_items.size() && filled < 2 * height) {
-        first.push_back(measureCards(1).front());
-        filled += first.back() + NewsCard::kRowExtra;
+    while (m_cardHeights.size() < m_items.size() && filled < 2 * height) {
+        m_cardHeights.push_back(measureCards(1).front());
+        filled += m_cardHeights.back() + NewsCard::kRowExtra;
     }
-    m_cardHeights = std::move(first);
 
     TableSource source{
         .rowCount = [this] { return 1 + m_cardHeights.size(); },

@@ -2,6 +2,7 @@
 
 #include "app/DisplayConfiguration.hpp"
 #include "app/StartupSequence.hpp"
+#include "platform/display/Image.hpp"
 #include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/input/InputDispatcher.hpp"
@@ -147,6 +148,26 @@ std::vector<std::string> AppHarness::texts()
 bool AppHarness::hasText(const std::string& text)
 {
     return findVisibleText(visibleTexts(*m_engine), text).has_value();
+}
+
+namespace {
+
+void collectPictures(const DisplayObject& object, std::vector<std::string>& names)
+{
+    if (auto* image = dynamic_cast<const Image*>(&object); image && image->isShown())
+        names.push_back(image->source().name);
+    if (auto* group = dynamic_cast<const Group*>(&object))
+        for (const auto& child : group->children())
+            collectPictures(*child, names);
+}
+
+} // namespace
+
+std::vector<std::string> AppHarness::picturesShown()
+{
+    std::vector<std::string> names;
+    collectPictures(m_engine->stage(), names);
+    return names;
 }
 
 ::testing::AssertionResult AppHarness::expectOrder(const std::vector<std::string>& wanted)

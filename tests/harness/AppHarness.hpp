@@ -81,6 +81,8 @@ public:
     // Every text a person can see, top to bottom.
     std::vector<std::string> texts();
     bool hasText(const std::string& text);
+    // The names of the pictures on show, in drawing order.
+    std::vector<std::string> picturesShown();
     // The texts are all on screen, top to bottom in this order.
     ::testing::AssertionResult expectOrder(const std::vector<std::string>& texts);
     // Taps a button of the alert on show.
