@@ -163,7 +163,7 @@ void NewsScreen::showNews(std::vector<seedscript::NewsItem> items)
     m_list = &add<TableView>(m_engine,
                              TableOptions{.frame = {0, top, m_width, height}, .topPadding = 10, .bottomPadding = 30},
                              std::move(source));
-    // Under the title bar, which was added first.
+    // Below the title bar, which is on the screen already.
     toBack(*m_list);
     if (m_cardHeights.size() < m_items.size())
         m_measuring = m_engine.timers().every(*this, Engine::kFrameMs, Timers::kEndless, [this] { measureMore(); });
