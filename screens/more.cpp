@@ -16,6 +16,7 @@
 
 #include <array>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
