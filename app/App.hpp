@@ -9,6 +9,7 @@
 #include "scenes/SceneRegistry.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ struct AppOptions {
     // The folder the photo library shows; none means the device has no photo library.
     std::optional<std::filesystem::path> photos;
     MailAvailability mail = MailAvailability::Available;
+    // How the system opens an accepted address; the desktop's opener when empty.
+    std::function<bool(const std::string& url)> urlOpener;
     // Where the scene manager's error lines go; std::cout when null.
     std::ostream* console = nullptr;
 };

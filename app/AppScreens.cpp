@@ -2,8 +2,12 @@
 
 #include "state/AppContext.hpp"
 #include "scenes/SceneRegistry.hpp"
+#include "screens/about.hpp"
 #include "screens/comingSoon.hpp"
 #include "screens/featured.hpp"
+#include "screens/info.hpp"
+#include "screens/more.hpp"
+#include "screens/news.hpp"
 
 #include <vector>
 
@@ -20,10 +24,6 @@ const std::vector<StandIn> kStandIns = {
     {"favourites", "Favorites", "moveFromLeft"},
     {"userUploads", "User uploads", "moveFromLeft"},
     {"contact", "Suggest seed", "toBottom"},
-    {"more", "More", "toBottom"},
-    {"news", "News", "moveFromLeft"},
-    {"about", "About", "moveFromLeft"},
-    {"info", "What is a seed?", "moveFromLeft"},
 };
 
 } // namespace
@@ -33,6 +33,10 @@ void registerAppScreens(SceneRegistry& scenes, AppContext& context)
     for (const auto& standIn : kStandIns)
         registerComingSoon(scenes, context, standIn);
     registerFeatured(scenes, context);
+    registerMore(scenes, context);
+    registerNews(scenes, context);
+    registerAbout(scenes, context);
+    registerInfo(scenes, context);
 }
 
 } // namespace wk

@@ -1,55 +1,109 @@
 #include "app/tour.hpp"
 
-#include "state/AppFolders.hpp"
 #include "platform/driver/Driver.hpp"
+#include "state/AppFolders.hpp"
 
+#include <cstdio>
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace wk {
 namespace {
 
-// A first installation's walk: the splash, the featured list of each platform, each sort order, two pages
-// more, the rating prompt, which a fresh installation shows at the tenth showing of the list, and a screen
-// still to come.
-constexpr const char* kTourScript = R"(shot 01-splash.png
+// The walk is a chain of stretches, each starting and ending on the featured list, so a screen joins the
+// tour as one more stretch in the table below. Shots are named without a number; the tour numbers them in
+// walking order.
+
+// A first installation: the splash, the featured list of each platform, each sort order, two pages more,
+// and the rating prompt, which a fresh installation shows at the tenth showing of the list.
+constexpr const char* kFeaturedStretch = R"(shot splash.png
 until-text "Sort by:" 15000
 wait 400
-shot 02-featured-pc.png
+shot featured-pc.png
 tap "iOS"
 wait 400
-shot 03-featured-ios.png
+shot featured-ios.png
 tap "Xbox"
 wait 400
-shot 04-featured-xbox.png
+shot featured-xbox.png
 tap "PC"
 tap "Ratings"
 wait 400
-shot 05-sort-ratings.png
+shot sort-ratings.png
 tap "Favorited"
 wait 400
-shot 06-sort-favorited.png
+shot sort-favorited.png
 tap "New"
 wait 400
-shot 07-sort-new.png
+shot sort-new.png
 drag-until "Load more" 160,400 -> 160,60 60
 tap "Load more"
 drag-until "Load more" 160,400 -> 160,60 60
 tap "Load more"
 drag-until "Load more" 160,400 -> 160,60 60
-shot 08-after-two-load-more.png
+shot after-two-load-more.png
 tap "Ratings"
 tap "New"
 tap "Ratings"
 until-text "Rate this app" 3000
-shot 09-rating-prompt.png
+shot rating-prompt.png
 alert-press "Nope"
-tap 280,450
-until-text "Coming soon" 2000
-wait 400
-shot 10-coming-soon.png
-tap 31,42
-until-text "Sort by:" 2000
 )";
+
+// The More tab, the news and the two information pages, then done back to the list.
+constexpr const char* kMoreStretch = R"(wait 400
+tap 280,450
+until-text "Tell a friend" 3000
+wait 500
+shot more.png
+tap "News"
+until-text "Stay up to date with the latest Worldkeys news." 5000
+wait 500
+shot news.png
+tap 31,42
+until-text "Tell a friend" 3000
+wait 500
+tap "About"
+until-text "Version" 3000
+wait 500
+shot about.png
+tap 31,42
+until-text "Tell a friend" 3000
+wait 500
+tap "What is a seed?"
+until-text "World seeds" 3000
+wait 500
+shot info.png
+tap 31,42
+until-text "Tell a friend" 3000
+wait 500
+tap 31,42
+until-text "Sort by:" 3000
+)";
+
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch};
+
+// The whole walk as one script, every shot named with its place in it: "01-splash.png", ...
+std::string walkScript()
+{
+    std::string script;
+    int shots = 0;
+    for (std::string_view stretch : kWalk) {
+        std::istringstream lines{std::string(stretch)};
+        for (std::string line; std::getline(lines, line);) {
+            constexpr std::string_view kShot = "shot ";
+            if (line.starts_with(kShot)) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%02d-", ++shots);
+                line.insert(kShot.size(), number);
+            }
+            script += line + "\n";
+        }
+    }
+    return script;
+}
 
 } // namespace
 
@@ -59,7 +113,7 @@ int runTour(Engine& engine, const std::filesystem::path& folder)
         std::cerr << "worldkeys: " << made.error() << '\n';
         return Driver::kUnreadable;
     }
-    auto script = Driver::parseText(kTourScript, "tour");
+    auto script = Driver::parseText(walkScript(), "tour");
     if (!script) {
         std::cerr << "worldkeys: " << script.error() << '\n';
         return Driver::kUnreadable;

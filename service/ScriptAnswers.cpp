@@ -101,6 +101,23 @@ std::optional<UploadRecord> uploadOf(const json& object)
                         std::move(*version),  std::move(*date)};
 }
 
+// A news id as digits without leading zeros. Digit text may be longer than any machine number.
+std::optional<std::string> newsId(const json& object)
+{
+    auto it = object.find("id");
+    if (it == object.end())
+        return std::nullopt;
+    if (!it->is_string()) {
+        auto number = countOf(*it);
+        return number ? std::optional(std::to_string(*number)) : std::nullopt;
+    }
+    const auto& text = it->get_ref<const std::string&>();
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    auto first = text.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : text.substr(first);
+}
+
 } // namespace
 
 std::optional<bool> parseStatusSwitch(const HttpResponse& response)
@@ -179,18 +196,21 @@ std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response)
     if (!list)
         return std::nullopt;
     std::vector<NewsItem> items;
+    items.reserve(list->size());
     for (const json& element : *list) {
         if (!element.is_object())
-            return std::nullopt;
-        auto id = countField(element, "id");
-        auto header = textField(element, "header");
-        auto news = textField(element, "news");
-        auto date = textField(element, "date");
-        if (!id || !header || !news || !date)
-            return std::nullopt;
-        items.push_back({*id, std::move(*header), std::move(*news), std::move(*date)});
+            continue;
+        items.push_back({newsId(element), textField(element, "header").value_or(""),
+                         textField(element, "news").value_or(""), textField(element, "date").value_or("")});
     }
-    std::stable_sort(items.begin(), items.end(), [](const NewsItem& a, const NewsItem& b) { return a.id > b.id; });
+    std::stable_sort(items.begin(), items.end(), [](const NewsItem& a, const NewsItem& b) {
+        if (!a.id || !b.id)
+            return a.id.has_value() && !b.id.has_value();
+        // Digits without leading zeros: the longer is the greater, and equal lengths compare as text.
+        if (a.id->size() != b.id->size())
+            return a.id->size() > b.id->size();
+        return *a.id > *b.id;
+    });
     return items;
 }
 

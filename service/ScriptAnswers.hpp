@@ -27,7 +27,9 @@ struct Comment {
 };
 
 struct NewsItem {
-    std::int64_t id = 0;
+    // The id's decimal digits without leading zeros; none when the id is no whole number of 0 or more,
+    // sent as a number or as digit text.
+    std::optional<std::string> id;
     std::string header;
     std::string news;
     std::string date;
@@ -53,7 +55,9 @@ std::optional<OwnNickname> parseOwnNickname(const HttpResponse& response);
 // addNick: only "Name taken" refuses; any other answer, a failed one included, accepts.
 NicknameClaim parseClaimNickname(const HttpResponse& response);
 std::optional<std::vector<Comment>> parseComments(const HttpResponse& response);
-// The news, highest id first.
+// The news, highest id first, compared as numbers of any length; items without a numeric id follow in
+// the answer's order. A missing or non-text header, text or date reads as empty; elements that are not
+// objects are left out.
 std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response);
 std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response);
 

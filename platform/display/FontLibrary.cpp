@@ -3,6 +3,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -126,20 +127,37 @@ float FontLibrary::measureWidth(const FontSpec& spec, std::string_view text)
 std::size_t FontLibrary::fittingPrefix(const FontSpec& spec, std::string_view word, float maxWidth)
 {
     // Cut points lie between UTF-8 characters; the first character always stays, so every line makes progress.
-    std::vector<std::size_t> cuts;
-    for (std::size_t i = 1; i <= word.size(); ++i)
-        if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80)
-            cuts.push_back(i);
-    std::size_t low = 0;
-    std::size_t high = cuts.size() - 1;
-    while (low < high) {
-        std::size_t mid = (low + high + 1) / 2;
-        if (measureWidth(spec, word.substr(0, cuts[mid])) <= maxWidth)
-            low = mid;
-        else
-            high = mid - 1;
+    auto cutAtOrAfter = [word](std::size_t at) {
+        while (at < word.size() && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80)
+            ++at;
+        return std::min(at, word.size());
+    };
+    auto fits = [&](std::size_t cut) { return measureWidth(spec, word.substr(0, cut)) <= maxWidth; };
+    std::size_t good = cutAtOrAfter(1);
+    // Doubling first, so only starts up to twice the fitting length are measured and breaking a word of any
+    // length costs what its lines cost.
+    std::size_t bad = word.size();
+    while (good < word.size()) {
+        std::size_t next = cutAtOrAfter(good * 2);
+        if (!fits(next)) {
+            bad = next;
+            break;
+        }
+        good = next;
     }
-    return cuts[low];
+    if (good >= word.size())
+        return good;
+    while (true) {
+        std::size_t mid = cutAtOrAfter(good + (bad - good) / 2);
+        if (mid <= good)
+            mid = cutAtOrAfter(good + 1);
+        if (mid >= bad)
+            return good;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
 }
 
 std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_view text, float maxWidth)
@@ -167,12 +185,13 @@ std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_vie
                     wordStartsLine = true;
                 }
                 // A word wider than the whole line is broken where it reaches the edge.
-                while (wordStartsLine && measureWidth(spec, line) > maxWidth) {
-                    std::size_t cut = fittingPrefix(spec, line, maxWidth);
-                    if (cut >= line.size())
-                        break;
-                    lines.push_back(line.substr(0, cut));
-                    line.erase(0, cut);
+                if (wordStartsLine && measureWidth(spec, line) > maxWidth) {
+                    std::string_view rest = line;
+                    for (std::size_t cut; (cut = fittingPrefix(spec, rest, maxWidth)) < rest.size();) {
+                        lines.emplace_back(rest.substr(0, cut));
+                        rest.remove_prefix(cut);
+                    }
+                    line = std::string(rest);
                 }
                 if (space == paragraph.npos)
                     break;

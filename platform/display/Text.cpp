@@ -4,6 +4,7 @@
 #include "platform/display/Painter.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace wk {
 
@@ -32,7 +33,7 @@ void Text::setStyle(TextStyle style)
 void Text::layout()
 {
     m_lines = m_fonts.wrap(m_style.font, m_text, m_style.wrapWidth);
-    m_lineHeight = m_fonts.lineHeight(m_style.font);
+    m_lineHeight = m_style.lineHeight > 0 ? m_style.lineHeight : m_fonts.lineHeight(m_style.font);
     m_lineWidths.clear();
     float widest = 0;
     for (auto& line : m_lines) {
@@ -52,7 +53,18 @@ void Text::draw(Painter& painter, const DrawState& state) const
     if (color.a == 0)
         return;
     Point scale{own.transform.scaleX, own.transform.scaleY};
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    // Only the lines inside the clip are drawn, so a text many screens long costs what a screenful costs.
+    float lineStep = m_lineHeight * own.transform.scaleY;
+    std::size_t first = 0;
+    std::size_t end = m_lines.size();
+    if (lineStep > 0) {
+        float top = own.transform.apply(Point{0, 0}).y;
+        float above = std::floor((own.clip.y - top) / lineStep);
+        float below = std::ceil((own.clip.bottom() - top) / lineStep);
+        first = above <= 0 ? 0 : std::min(end, static_cast<std::size_t>(above));
+        end = below <= 0 ? 0 : std::min(end, static_cast<std::size_t>(below));
+    }
+    for (std::size_t i = first; i < end; ++i) {
         if (m_lines[i].empty())
             continue;
         float left = 0;

@@ -16,6 +16,8 @@ struct TextStyle {
     // Wrap width in points; 0 keeps each paragraph on one line.
     float wrapWidth = 0;
     TextAlign align = TextAlign::Left;
+    // Distance from one line to the next in points; 0 takes the font's own.
+    float lineHeight = 0;
 };
 
 // UTF-8 text in a named typeface; its size is measured from the same layout that is drawn.

@@ -83,6 +83,16 @@ void TableView::insertRow(std::size_t index, float height)
     updateRows();
 }
 
+void TableView::appendRows(const std::vector<float>& heights)
+{
+    if (heights.empty())
+        return;
+    m_heights.insert(m_heights.end(), heights.begin(), heights.end());
+    rebuildTops();
+    m_motion.setMaxOffset(contentHeight() - m_options.frame.height);
+    updateRows();
+}
+
 void TableView::deleteRow(std::size_t index)
 {
     if (index >= m_heights.size())

@@ -67,6 +67,8 @@ public:
 
     // The source has gained a row at `index`; rows after it move down, keeping what they show.
     void insertRow(std::size_t index, float height);
+    // The source has gained rows at its end, of these heights.
+    void appendRows(const std::vector<float>& heights);
     // Takes the row at `index` away; rows after it move up. The scroll offset stays where it was,
     // as far as the shorter content allows.
     void deleteRow(std::size_t index);

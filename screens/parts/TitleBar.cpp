@@ -15,9 +15,16 @@ constexpr float kButtonHeight = 30;
 // A title keeps clear of the back button on both sides, so it stays centred.
 constexpr float kTitleInset = 64;
 
+ButtonLook lookOf(TitleButton button)
+{
+    if (button == TitleButton::Done)
+        return ButtonLook{{"buttons/done.png"}, {"buttons/donePressed.png"}};
+    return ButtonLook{{"buttons/back.png"}, {"buttons/backPressed.png"}};
+}
+
 } // namespace
 
-TitleBar::TitleBar(Engine& engine, const std::string& title)
+TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton left)
 {
     float width = engine.display().contentWidth;
     setPosition(0, kTop);
@@ -31,7 +38,7 @@ TitleBar::TitleBar(Engine& engine, const std::string& title)
     heading.setPosition(kTitleInset, (kHeight - heading.height()) / 2);
     heading.hitTestable = false;
 
-    auto& back = add<Button>(engine, ButtonLook{{"buttons/back.png"}, {"buttons/backPressed.png"}});
+    auto& back = add<Button>(engine, lookOf(left));
     back.setPosition(6, (kHeight - kButtonHeight) / 2);
     back.onTap = [this] {
         if (auto leave = onBack)

@@ -9,15 +9,20 @@ namespace wk {
 
 class Engine;
 
-// The bar under the status bar of a screen that is not a seed list: the title centred and the back button
-// at its left.
+// Which button stands at the left of a title bar.
+enum class TitleButton { Back, Done };
+
+// The bar under the status bar of a screen that is not a seed list: the title centred and a back or done
+// button at its left. It takes every touch that lands on it, so none reaches the content beneath.
 class TitleBar : public Group {
 public:
     static constexpr float kTop = 20;
     static constexpr float kHeight = 44;
+    static constexpr float kBottom = kTop + kHeight;
 
-    TitleBar(Engine& engine, const std::string& title);
+    TitleBar(Engine& engine, const std::string& title, TitleButton left = TitleButton::Back);
 
+    // The button at the left was tapped: back, or done on a bar with a done button.
     std::function<void()> onBack;
 };
 

@@ -81,7 +81,6 @@ const Control kControls[] = {
     {"categories", {26, 42}, "categories", "Categories"},
     {"uploads", {190, 42}, "userUploads", "User uploads"},
     {"suggest", {295, 42}, "contact", "Suggest seed"},
-    {"more", {280, 450}, "more", "More"},
 };
 
 class FeaturedControl : public ::testing::TestWithParam<Control> {

@@ -1,7 +1,11 @@
 #include "platform/display/FontLibrary.hpp"
+#include "platform/display/Painter.hpp"
 #include "platform/display/Text.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace wk {
 namespace {
@@ -27,6 +31,36 @@ TEST(Text, MeasuredBeforeDrawingAndWrappedAtItsWidth)
     line.setText("Seeds");
     EXPECT_LT(line.width(), big.width() / 2);
     EXPECT_EQ(Text(fonts, "a\nb").lines().size(), 2u);
+}
+
+// Records the lines a text draws.
+class LinePainter : public Painter {
+public:
+    void fillRect(const Box&, Color) override {}
+    void fillGradient(const Box&, Color, Color) override {}
+    void strokeRect(const Box&, Color, float) override {}
+    void drawImage(const std::filesystem::path&, const Box&, float, std::optional<Box>) override {}
+    void drawText(const FontSpec&, const std::string& line, Point, Point, Color) override { lines.push_back(line); }
+    void setClip(const Box&) override {}
+
+    std::vector<std::string> lines;
+};
+
+TEST(Text, DrawsOnlyTheLinesInsideTheClip)
+{
+    FontLibrary fonts(1);
+    std::string text;
+    for (int n = 0; n < 1000; ++n)
+        text += "line " + std::to_string(n) + "\n";
+    Text tall(fonts, text, TextStyle{FontSpec{kSystemFont, 12}});
+    float lineHeight = tall.height() / static_cast<float>(tall.lines().size());
+    tall.y = -100 * lineHeight;
+
+    LinePainter painter;
+    DrawState state;
+    state.clip = Box{0, 0, 320, 3 * lineHeight};
+    tall.draw(painter, state);
+    EXPECT_EQ(painter.lines, (std::vector<std::string>{"line 100", "line 101", "line 102"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/DisplayConfiguration.hpp"
 #include "app/StartupSequence.hpp"
+#include "platform/display/Image.hpp"
 #include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/input/InputDispatcher.hpp"
@@ -70,6 +71,11 @@ AppHarness::AppHarness(HarnessOptions options)
     app.settings = harnessSettings();
     app.folders = folders;
     app.console = &m_console;
+    app.mail = m_options.mail;
+    app.urlOpener = [this](const std::string& url) {
+        m_openedUrls.push_back(url);
+        return true;
+    };
     m_app = std::make_unique<App>(*m_engine, std::move(app));
     if (m_options.launch == LaunchNow::Yes)
         launch();
@@ -142,6 +148,26 @@ std::vector<std::string> AppHarness::texts()
 bool AppHarness::hasText(const std::string& text)
 {
     return findVisibleText(visibleTexts(*m_engine), text).has_value();
+}
+
+namespace {
+
+void collectPictures(const DisplayObject& object, std::vector<std::string>& names)
+{
+    if (auto* image = dynamic_cast<const Image*>(&object); image && image->isShown())
+        names.push_back(image->source().name);
+    if (auto* group = dynamic_cast<const Group*>(&object))
+        for (const auto& child : group->children())
+            collectPictures(*child, names);
+}
+
+} // namespace
+
+std::vector<std::string> AppHarness::picturesShown()
+{
+    std::vector<std::string> names;
+    collectPictures(m_engine->stage(), names);
+    return names;
 }
 
 ::testing::AssertionResult AppHarness::expectOrder(const std::vector<std::string>& wanted)

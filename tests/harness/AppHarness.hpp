@@ -38,6 +38,7 @@ struct HarnessOptions {
     // A later launch on the same device: the documents folder of an earlier harness, which must outlive
     // this one. A fresh folder when none.
     std::optional<std::filesystem::path> documents = std::nullopt;
+    MailAvailability mail = MailAvailability::Available;
 };
 
 // The whole app in this process, driven as a user would: an engine on the virtual clock, a fresh documents
@@ -64,6 +65,8 @@ public:
         return m_options.documents ? *m_options.documents : m_documents.path();
     }
     const std::filesystem::path& serviceData() const { return m_serviceData.path(); }
+    // The addresses the app asked the system to open, in order.
+    const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
     // What the scene manager wrote to its console.
     std::string console() const { return m_console.str(); }
 
@@ -78,6 +81,8 @@ public:
     // Every text a person can see, top to bottom.
     std::vector<std::string> texts();
     bool hasText(const std::string& text);
+    // The names of the pictures on show, in drawing order.
+    std::vector<std::string> picturesShown();
     // The texts are all on screen, top to bottom in this order.
     ::testing::AssertionResult expectOrder(const std::vector<std::string>& texts);
     // Taps a button of the alert on show.
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     InProcessTransport* m_network = nullptr;
     std::ostringstream m_console;
+    std::vector<std::string> m_openedUrls;
     std::unique_ptr<App> m_app;
     std::unique_ptr<StartupSequence> m_startup;
 };

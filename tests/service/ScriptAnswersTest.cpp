@@ -61,10 +61,33 @@ TEST(ScriptAnswers, CommentsAndNews)
                                   {"id":"10","header":"Mid","news":"c","date":"05-06-2013"}])"));
     ASSERT_TRUE(news);
     ASSERT_EQ(news->size(), 3u);
-    EXPECT_EQ((*news)[0].id, 12);
+    EXPECT_EQ((*news)[0].id, "12");
     EXPECT_EQ((*news)[0].header, "New");
-    EXPECT_EQ((*news)[1].id, 10);
+    EXPECT_EQ((*news)[1].id, "10");
     EXPECT_EQ((*news)[2].date, "01-02-2013");
+}
+
+// News comes from outside: odd ids sort after the numbered ones in answer order, missing texts read as
+// empty, and digit text longer than any machine number still compares as a number.
+TEST(ScriptAnswers, NewsToleratesOddItems)
+{
+    auto news = parseNews(ok(R"([{"id":"1a","header":"Letters"},
+                                  {"id":"007","news":"Zeros"},
+                                  {"id":-3,"header":"Negative","news":"n","date":"d"},
+                                  {"id":"123456789012345678901234567890","header":"Huge"},
+                                  {"header":"No id","news":5},
+                                  42,
+                                  {"id":8.0,"header":"Eight"}])"));
+    ASSERT_TRUE(news);
+    std::vector<std::string> order;
+    for (const NewsItem& item : *news)
+        order.push_back(item.header.empty() ? item.news : item.header);
+    EXPECT_EQ(order, (std::vector<std::string>{"Huge", "Eight", "Zeros", "Letters", "Negative", "No id"}));
+    EXPECT_EQ((*news)[2].id, "7");
+    EXPECT_EQ((*news)[2].date, "");
+    EXPECT_FALSE((*news)[3].id);
+    EXPECT_EQ((*news)[5].news, "");
+    EXPECT_TRUE(parseNews(ok("[]"))->empty());
 }
 
 TEST(ScriptAnswers, UserUploadsReadNumbersAsNumbersOrText)
@@ -107,12 +130,10 @@ TEST(ScriptAnswers, MalformedAnswersAreNoAnswer)
     EXPECT_FALSE(parseComments({500, "[]", false}));
     EXPECT_FALSE(parseComments(kFailed));
 
-    const char* badNews[] = {"<html>", R"({"id":1})", R"([{"id":"1a","header":"h","news":"n","date":"d"}])",
-                             R"([{"id":-3,"header":"h","news":"n","date":"d"}])",
-                             R"([{"id":1,"header":"h","news":"n"}])",
-                             R"([{"id":99999999999999999999,"header":"h","news":"n","date":"d"}])"};
+    const char* badNews[] = {"<html>", R"({"id":1})", R"([{"id":1,"header":"h","news":"n","date":"d"})", ""};
     for (const char* body : badNews)
         EXPECT_FALSE(parseNews(ok(body))) << body;
+    EXPECT_FALSE(parseNews(kFailed));
 
     const std::string badUploads[] = {
         "[]",

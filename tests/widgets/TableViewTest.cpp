@@ -172,6 +172,12 @@ TEST(TableView, DeleteAndInsertKeepOrderAndOffset)
     EXPECT_EQ(*(at - 1), "row 7");
     EXPECT_EQ(*(at + 1), "row 8");
 
+    // Rows added at the end can be scrolled to.
+    rows.names.push_back("appended");
+    rows.table->appendRows({kRowHeight});
+    rows.table->scrollTo(10000, Animate::No);
+    EXPECT_EQ(rows.shownNames().back(), "appended");
+
     // Deleting near the end of a scrolled list keeps the offset within the shorter content.
     rows.table->scrollTo(10000, Animate::No);
     float bottom = rows.table->getContentOffset();

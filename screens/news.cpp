@@ -1,0 +1,213 @@
+#include "screens/news.hpp"
+
+#include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
+#include "platform/widgets/TableView.hpp"
+#include "scenes/stagehand.hpp"
+#include "screens/parts/NewsCard.hpp"
+#include "screens/parts/ScreenModule.hpp"
+#include "screens/parts/TitleBar.hpp"
+#include "service/ScriptAnswers.hpp"
+#include "service/ScriptRequests.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
+
+#include <vector>
+
+namespace wk {
+
+namespace {
+
+constexpr int kHintTick = 10;
+// Bigger answers are no news answer; ten thousand long items fit well within it.
+constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+// Cards are measured a batch a frame after the first screenful, so a long list shows at once and the
+// screen keeps answering while the rest is laid out.
+constexpr std::size_t kCardsPerFrame = 200;
+
+class NewsScreen : public Group {
+public:
+    explicit NewsScreen(AppContext& context);
+
+private:
+    void buildLoadingLook();
+    void tick();
+    void request();
+    void answered(const HttpResponse& response);
+    void showNews(std::vector<seedscript::NewsItem> items);
+    std::vector<float> measureCards(std::size_t count);
+    void measureMore();
+    void renderRow(std::size_t index, Group& row);
+    void leave();
+
+    AppContext& m_context;
+    Engine& m_engine;
+    const float m_width;
+    int m_ticks = 0;
+    TimerId m_ticker = 0;
+    TimerId m_measuring = 0;
+    bool m_waiting = false;
+    bool m_failed = false;
+    bool m_left = false;
+    Group* m_loading = nullptr;
+    Text* m_hint = nullptr;
+    Text* m_retry = nullptr;
+    std::vector<seedscript::NewsItem> m_items;
+    std::vector<float> m_cardHeights;
+    TableView* m_list = nullptr;
+};
+
+NewsScreen::NewsScreen(AppContext& context)
+    : m_context(context)
+    , m_engine(context.engine)
+    , m_width(context.engine.display().contentWidth)
+{
+    context.state.scene = "news";
+    buildLoadingLook();
+    auto& bar = add<TitleBar>(m_engine, "News", TitleButton::Back);
+    bar.onBack = [this] { leave(); };
+
+    m_ticker = m_engine.timers().every(*this, 1000, Timers::kEndless, [this] { tick(); });
+    request();
+}
+
+void NewsScreen::buildLoadingLook()
+{
+    m_loading = &add<Group>();
+    float middle = m_width / 2;
+    float top = TitleBar::kBottom + 120;
+    auto& spinner = m_loading->add<ActivityIndicator>(m_engine);
+    spinner.setPosition(middle - spinner.width() / 2, top);
+
+    auto addLine = [&](const std::string& text, TextStyle style, float lineTop) -> Text& {
+        auto& line = m_loading->add<Text>(m_engine.fonts(), text, std::move(style));
+        line.setPosition(middle - line.width() / 2, lineTop);
+        return line;
+    };
+    addLine("Fetching news..", TextStyle{{kSystemFont, 12}, Color::rgb(0xFFFFFF)}, top + 44).alpha = 0.8f;
+    m_hint = &addLine("(Make sure you have an internet connection)",
+                      TextStyle{{"Helvetica Neue Italic", 10}, Color::rgb(0xEEF2F6)}, top + 64);
+    m_hint->visible = false;
+    // Offered only after a failed answer, once the hint is up.
+    m_retry = &addLine("Tap to try again", TextStyle{{kSystemFontBold, 13}, Color::rgb(0x5AA6FF)}, top + 92);
+    m_retry->visible = false;
+    m_retry->onTap = [this](const TapEvent&) {
+        request();
+        return true;
+    };
+}
+
+void NewsScreen::tick()
+{
+    ++m_ticks;
+    if (m_ticks < kHintTick)
+        return;
+    m_hint->visible = true;
+    m_retry->visible = m_failed;
+}
+
+void NewsScreen::request()
+{
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    m_failed = false;
+    m_retry->visible = false;
+    HttpRequest get{HttpRequest::Method::Get, seedscript::getNews(m_context.settings.serviceBaseUrl), {}};
+    m_engine.transport().send(*this, std::move(get), [this](const HttpResponse& response) { answered(response); });
+}
+
+void NewsScreen::answered(const HttpResponse& response)
+{
+    m_waiting = false;
+    if (m_left)
+        return;
+    std::optional<std::vector<seedscript::NewsItem>> items;
+    if (response.body.size() <= kMaxAnswerBytes)
+        items = seedscript::parseNews(response);
+    if (!items) {
+        // The loading look stays; after the tenth second the user may ask again.
+        m_failed = true;
+        m_retry->visible = m_ticks >= kHintTick;
+        return;
+    }
+    showNews(std::move(*items));
+}
+
+void NewsScreen::showNews(std::vector<seedscript::NewsItem> items)
+{
+    m_engine.timers().cancel(m_ticker);
+    remove(*m_loading);
+    m_loading = nullptr;
+    m_hint = m_retry = nullptr;
+    m_items = std::move(items);
+
+    float top = TitleBar::kBottom;
+    float height = m_engine.display().contentHeight - top;
+    // The first cards are measured now, enough to fill the view twice over; the rest follow frame by frame.
+    float filled = NewsBanner::kHeight;
+    while (m_cardHeights.size() < m_items.size() && filled < 2 * height) {
+        m_cardHeights.push_back(measureCards(1).front());
+        filled += m_cardHeights.back() + NewsCard::kRowExtra;
+    }
+
+    TableSource source{
+        .rowCount = [this] { return 1 + m_cardHeights.size(); },
+        .rowHeight =
+            [this](std::size_t index) {
+                return index == 0 ? NewsBanner::kHeight : m_cardHeights[index - 1] + NewsCard::kRowExtra;
+            },
+        .renderRow = [this](std::size_t index, Group& row) { renderRow(index, row); },
+    };
+    m_list = &add<TableView>(m_engine,
+                             TableOptions{.frame = {0, top, m_width, height}, .topPadding = 10, .bottomPadding = 30},
+                             std::move(source));
+    // Below the title bar, which is on the screen already.
+    toBack(*m_list);
+    if (m_cardHeights.size() < m_items.size())
+        m_measuring = m_engine.timers().every(*this, Engine::kFrameMs, Timers::kEndless, [this] { measureMore(); });
+}
+
+std::vector<float> NewsScreen::measureCards(std::size_t count)
+{
+    std::vector<float> heights;
+    std::size_t from = m_cardHeights.size();
+    for (std::size_t i = from; i < m_items.size() && heights.size() < count; ++i)
+        heights.push_back(NewsCard::cardHeight(NewsCard::textHeight(m_engine.fonts(), m_items[i].news)));
+    return heights;
+}
+
+void NewsScreen::measureMore()
+{
+    auto heights = measureCards(kCardsPerFrame);
+    m_cardHeights.insert(m_cardHeights.end(), heights.begin(), heights.end());
+    m_list->appendRows(heights);
+    if (m_cardHeights.size() >= m_items.size())
+        m_engine.timers().cancel(m_measuring);
+}
+
+void NewsScreen::renderRow(std::size_t index, Group& row)
+{
+    if (index == 0) {
+        row.add<NewsBanner>(m_engine, m_width);
+        return;
+    }
+    row.add<NewsCard>(m_engine, m_items[index - 1], index == 1 ? Newest::Yes : Newest::No, m_cardHeights[index - 1],
+                      m_width);
+}
+
+void NewsScreen::leave()
+{
+    // The screen stays on show during the change; from now on nothing it waits for may touch it.
+    m_left = true;
+    m_engine.timers().cancel(m_ticker);
+    m_engine.timers().cancel(m_measuring);
+    m_context.stagehand.changeScene("more", "moveFromLeft");
+}
+
+} // namespace
+
+void registerNews(SceneRegistry& scenes, AppContext& context) { registerScreen<NewsScreen>(scenes, "news", context); }
+
+} // namespace wk
