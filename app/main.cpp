@@ -10,6 +10,7 @@
 #include "platform/net/CurlTransport.hpp"
 #include "platform/engine/makeRenderer.hpp"
 
+#include <cstdio>
 #include <iostream>
 
 using namespace wk;
@@ -31,6 +32,13 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
     options.folders = std::move(folders);
     options.photos = flags.photos;
     options.mail = flags.noMail ? MailAvailability::Unavailable : MailAvailability::Available;
+    // A headless run has no desktop to show an address on, so it only says which one it would open.
+    if (flags.headless) {
+        options.urlOpener = [](const std::string& url) {
+            std::printf("openUrl: %s\n", url.c_str());
+            return true;
+        };
+    }
     return options;
 }
 
