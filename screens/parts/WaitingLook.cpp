@@ -26,8 +26,8 @@ WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float w
     m_hint->visible = false;
     m_hint->hitTestable = false;
     // Bound to this look: removing it when the wait is over stops the ticking.
-    engine.timers().every(*this, 1000, kHintTick, [this, ticks = 0]() mutable {
-        if (++ticks == kHintTick)
+    engine.timers().every(*this, 1000, kHintTick, [this] {
+        if (++m_ticks == kHintTick)
             m_hint->visible = true;
     });
 }

@@ -23,6 +23,7 @@ public:
 
 private:
     Text* m_hint = nullptr;
+    int m_ticks = 0;
 };
 
 } // namespace wk
