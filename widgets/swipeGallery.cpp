@@ -110,6 +110,9 @@ void SwipeGallery::addPicture(const std::string& name)
         float scale = widthRatio >= heightRatio ? m_width / image.width() : m_availableHeight / image.height();
         image.setScale(scale, scale);
     }
+    // While they are stacked, picture 1 covers the others exactly; drawing them would only cost frames of
+    // the scene change.
+    image.visible = m_pictures.empty();
     m_pictures.push_back(&image);
     m_pictureLayer->toFront(*m_pictures.front());
 }
@@ -123,8 +126,10 @@ Image* SwipeGallery::picture(int index) const
 
 void SwipeGallery::layOut()
 {
-    for (std::size_t i = 0; i < m_pictures.size(); ++i)
+    for (std::size_t i = 0; i < m_pictures.size(); ++i) {
         m_pictures[i]->x = i == 0 ? restInView() : restOnRight();
+        m_pictures[i]->visible = true;
+    }
     m_state.organizeImages = false;
 }
 
