@@ -21,8 +21,8 @@ FavouriteButton::FavouriteButton(SeedPageContext page)
         isFavourite(m_page.app.folders.documents, m_page.seed.platform, row.version, std::to_string(row.id));
     ButtonLook look = favourite ? ButtonLook{{"buttons/heart.png"}, {"buttons/heartPressed.png"}}
                                 : ButtonLook{{"buttons/addFavourite.png"}, {"buttons/addFavouritePressed.png"}};
-    m_button = &Group::add<Button>(m_page.app.engine, look);
-    m_button->onTap = [this, favourite] { favourite ? askToRemove() : add(); };
+    m_button = &add<Button>(m_page.app.engine, look);
+    m_button->onTap = [this, favourite] { favourite ? askToRemove() : addToFavourites(); };
 }
 
 FavouriteRecord FavouriteButton::favourite() const
@@ -31,12 +31,12 @@ FavouriteRecord FavouriteButton::favourite() const
     return {0, m_page.seed.platform, std::to_string(row.id), row.version, row.header, row.seed};
 }
 
-void FavouriteButton::add()
+void FavouriteButton::addToFavourites()
 {
     Engine& engine = m_page.app.engine;
     m_button->setEnabled(false);
-    auto& cover = Group::add<Image>(engine.images(), ImageSource{"buttons/addFavouriteDisabled.png"});
-    auto& spinner = Group::add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.6f, 0.8f);
+    auto& cover = add<Image>(engine.images(), ImageSource{"buttons/addFavouriteDisabled.png"});
+    auto& spinner = add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.6f, 0.8f);
     spinner.setAnchor(0.5f, 0.5f);
     spinner.setPosition(kWidth / 2, kHeight / 2);
 
@@ -50,8 +50,8 @@ void FavouriteButton::add()
                                 if (m_page.hasLeft || !seedscript::favouriteRecorded(response))
                                     return;
                                 addFavourite(m_page.app.folders.documents, favourite());
-                                Group::remove(cover);
-                                Group::remove(spinner);
+                                remove(cover);
+                                remove(spinner);
                                 showPlain("buttons/heart.png");
                                 m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
                             });
@@ -61,11 +61,11 @@ void FavouriteButton::askToRemove()
 {
     m_page.app.alerts.show(*this, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
         if (!m_page.hasLeft && result.button == 1)
-            remove();
+            removeFromFavourites();
     });
 }
 
-void FavouriteButton::remove()
+void FavouriteButton::removeFromFavourites()
 {
     const AppContext& app = m_page.app;
     const SeedRow& row = *m_page.seed.row;
@@ -84,7 +84,7 @@ void FavouriteButton::showPlain(const char* picture)
     Button* old = m_button;
     m_button = nullptr;
     m_page.app.engine.destroyLater(take(*old));
-    Group::add<Image>(m_page.app.engine.images(), ImageSource{picture}).hitTestable = false;
+    add<Image>(m_page.app.engine.images(), ImageSource{picture}).hitTestable = false;
 }
 
 } // namespace wk

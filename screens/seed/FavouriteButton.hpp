@@ -22,9 +22,9 @@ public:
     explicit FavouriteButton(SeedPageContext page);
 
 private:
-    void add();
+    void addToFavourites();
     void askToRemove();
-    void remove();
+    void removeFromFavourites();
     void showPlain(const char* picture);
     FavouriteRecord favourite() const;
 
