@@ -46,6 +46,7 @@ private:
     void buildBody(const std::vector<std::string>& names);
     void step(Side side);
     void back();
+    void leave();
     void bounce(Side side);
     void copySeed();
 
@@ -157,14 +158,21 @@ void SeedScreen::step(Side side)
         return;
     }
     m_state.which = which;
-    m_hasLeft = true;
+    leave();
     m_context.stagehand.changeScene(kSeedScene, side == Side::Next ? "moveFromRight" : "moveFromLeft");
 }
 
 void SeedScreen::back()
 {
-    m_hasLeft = true;
+    leave();
     m_context.stagehand.changeScene(m_state.prevScene, "moveFromLeft");
+}
+
+void SeedScreen::leave()
+{
+    m_hasLeft = true;
+    if (m_loading)
+        m_loading->stopHint();
 }
 
 void SeedScreen::bounce(Side side)

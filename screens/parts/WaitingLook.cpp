@@ -7,6 +7,7 @@
 namespace wk {
 
 WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint)
+    : m_engine(engine)
 {
     hitTestable = false;
     auto& spinner = add<ActivityIndicator>(engine);
@@ -26,10 +27,12 @@ WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float w
     m_hint->visible = false;
     m_hint->hitTestable = false;
     // Bound to this look: removing it when the wait is over stops the ticking.
-    engine.timers().every(*this, 1000, kHintTick, [this] {
+    m_hintTimer = engine.timers().every(*this, 1000, kHintTick, [this] {
         if (++m_ticks == kHintTick)
             m_hint->visible = true;
     });
 }
+
+void WaitingLook::stopHint() { m_engine.timers().cancel(m_hintTimer); }
 
 } // namespace wk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Timers.hpp"
 #include "platform/display/Group.hpp"
 
 #include <string>
@@ -21,9 +22,14 @@ public:
 
     WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint = ConnectionHint::No);
 
+    // The wait was given up: the hint no longer comes.
+    void stopHint();
+
 private:
+    Engine& m_engine;
     Text* m_hint = nullptr;
     int m_ticks = 0;
+    TimerId m_hintTimer = 0;
 };
 
 } // namespace wk
