@@ -99,7 +99,8 @@ void SeedScreen::enter()
     m_seed = chooseShownSeed(m_state, m_context.folders.documents);
     m_state.imgKind = m_seed.origin == SeedOrigin::UserUpload ? "U-" : "";
     m_state.images = m_seed.pictures();
-    if (m_seed.id != 0)
+    // A seed the catalogue no longer holds has nothing to be marked under.
+    if (m_seed.row)
         markSeen(m_context.folders.documents, m_seed.platform, m_seed.seenKey());
 }
 
