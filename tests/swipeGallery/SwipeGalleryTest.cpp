@@ -149,7 +149,12 @@ TEST_P(SwipeThresholdTest, OnlyASwipeBeyondFortyPointsTurnsThePage)
 
 INSTANTIATE_TEST_SUITE_P(Swipes, SwipeThresholdTest,
                          ::testing::Values(SwipeCase{-40, 1, 1}, SwipeCase{-41, 1, 2}, SwipeCase{40, 2, 2},
-                                           SwipeCase{41, 2, 1}, SwipeCase{100, 1, 1}, SwipeCase{-100, 3, 3}));
+                                           SwipeCase{41, 2, 1}, SwipeCase{100, 1, 1}, SwipeCase{-100, 3, 3}),
+                         [](const auto& test) {
+                             const SwipeCase& c = test.param;
+                             return std::string(c.dx < 0 ? "left" : "right") +
+                                 std::to_string(static_cast<int>(std::abs(c.dx))) + "From" + std::to_string(c.startAt);
+                         });
 
 TEST_F(SwipeGalleryTest, AMostlyVerticalDragSnapsBackAndScrollsThePage)
 {
