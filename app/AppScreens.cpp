@@ -8,6 +8,7 @@
 #include "screens/info.hpp"
 #include "screens/more.hpp"
 #include "screens/news.hpp"
+#include "screens/seed.hpp"
 
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace {
 // Every scene the screens change to whose screen has not landed yet, so that no tap ends in the scene
 // manager's error. A screen that lands registers below, over its stand-in, and takes its row out.
 const std::vector<StandIn> kStandIns = {
-    {"seed", "Seed", "moveFromLeft"},
     {"categories", "Categories", "toBottom"},
     {"olderversions", "Older versions", "moveFromLeft"},
     {"favourites", "Favorites", "moveFromLeft"},
@@ -37,6 +37,7 @@ void registerAppScreens(SceneRegistry& scenes, AppContext& context)
     registerNews(scenes, context);
     registerAbout(scenes, context);
     registerInfo(scenes, context);
+    registerSeed(scenes, context);
 }
 
 } // namespace wk

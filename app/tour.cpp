@@ -83,7 +83,31 @@ tap 31,42
 until-text "Sort by:" 3000
 )";
 
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch};
+// The newest seed's page, its second screenshot, a rating and a new favourite, then back to the list.
+constexpr const char* kSeedStretch = R"(tap "New"
+wait 400
+tap 160,140
+until-text "Seed:" 10000
+wait 600
+shot seed-page.png
+drag 260,180 -> 80,180
+wait 600
+shot seed-after-swipe.png
+tap 263,313
+until-text "Thank you for your rating." 5000
+wait 300
+shot seed-rating-alert.png
+alert-press "Ok"
+tap 292,42
+until-text "Seed added to favourites" 5000
+wait 300
+shot seed-favourite-alert.png
+alert-press "Ok"
+tap 30,42
+until-text "Sort by:" 3000
+)";
+
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch};
 
 // The whole walk as one script, every shot named with its place in it: "01-splash.png", ...
 std::string walkScript()

@@ -29,7 +29,16 @@ std::string databaseUrl(std::string_view base, std::int64_t unixSeconds)
 
 bool isSafeFilename(std::string_view filename)
 {
-    return filename.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    return filename.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           filename.find("..") == std::string_view::npos;
+}
+
+std::optional<std::string> localScreenshotName(std::string_view imgKind, std::string_view platform,
+                                               std::string_view picture)
+{
+    if (!isSafeFilename(picture) || !isPlatformKey(platform))
+        return std::nullopt;
+    return std::string(imgKind) + std::string(platform) + "-" + std::string(picture) + ".jpg";
 }
 
 std::optional<std::string> screenshotPath(const ScreenshotSource& source, int n)
@@ -47,10 +56,10 @@ std::optional<std::string> screenshotPath(const ScreenshotSource& source, int n)
 
 std::optional<std::string> screenshotFileName(const ScreenshotSource& source, int n)
 {
-    if (!isSafeFilename(source.filename) || !isPlatformKey(source.platform))
+    if (!isSafeFilename(source.filename))
         return std::nullopt;
-    return std::string(source.kind == ImageKind::UserUpload ? "U-" : "") + source.platform + "-" + source.filename +
-           std::to_string(n) + ".jpg";
+    return localScreenshotName(source.kind == ImageKind::UserUpload ? "U-" : "", source.platform,
+                               source.filename + std::to_string(n));
 }
 
 RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view base, const fs::path& documents,

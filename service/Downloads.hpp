@@ -28,8 +28,12 @@ struct ScreenshotSource {
     std::string date;
 };
 
-// A filename with a path separator (or a NUL) never names a file: its screenshots are not fetched.
+// A filename with a path separator, a NUL or ".." never names a file: its screenshots are not fetched.
 bool isSafeFilename(std::string_view filename);
+// A screenshot's name in the documents folder: `imgKind` ("U-" or empty) + platform + "-" + picture + ".jpg",
+// where picture is the filename followed by the picture's number; nothing when it could name another file.
+std::optional<std::string> localScreenshotName(std::string_view imgKind, std::string_view platform,
+                                               std::string_view picture);
 // The path of screenshot n under the service base, and its name in the documents folder; nothing when
 // the filename is unsafe or the platform is not a platform key.
 std::optional<std::string> screenshotPath(const ScreenshotSource& source, int n);

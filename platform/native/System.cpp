@@ -1,5 +1,7 @@
 #include "platform/native/System.hpp"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -63,6 +65,23 @@ bool System::openUrl(const std::string& url)
         return false;
     }
     return m_opener && m_opener(url);
+}
+
+void System::copyToClipboard(const std::string& text)
+{
+    m_copied = text;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) != 0)
+        std::printf("clipboard: %s\n", SDL_GetError());
+}
+
+std::string System::clipboardText() const
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || !SDL_HasClipboardText())
+        return m_copied;
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
 }
 
 } // namespace wk

@@ -106,13 +106,16 @@ void SurfacePainter::drawImage(const std::filesystem::path& file, const Box& box
 {
     if (m_clipEmpty || alpha <= 0)
         return;
-    SDL_Texture* texture = imageTexture(file);
-    if (!texture)
+    const ImageTexture* image = imageTexture(file);
+    if (!image)
         return;
     SDL_Rect destination = pixelRect(box);
     if (destination.w <= 0 || destination.h <= 0)
         return;
-    SDL_SetTextureAlphaMod(texture, toByte(alpha));
+    SDL_Texture* texture = image->texture;
+    Uint8 opacity = toByte(alpha);
+    SDL_SetTextureBlendMode(texture, image->opaque && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(texture, opacity);
     if (source) {
         SDL_Rect part{toPixel(source->x), toPixel(source->y), toPixel(source->width), toPixel(source->height)};
         SDL_RenderCopy(m_renderer, texture, &part, &destination);
@@ -161,7 +164,7 @@ void SurfacePainter::clipToPixels(const Box& pixels)
     SDL_RenderSetClipRect(m_renderer, &m_clip);
 }
 
-SDL_Texture* SurfacePainter::imageTexture(const std::filesystem::path& file)
+const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::filesystem::path& file)
 {
     if (m_images.generation() != m_imageGeneration) {
         dropImageTextures();
@@ -169,7 +172,7 @@ SDL_Texture* SurfacePainter::imageTexture(const std::filesystem::path& file)
     }
     auto found = m_imageTextures.find(file);
     if (found != m_imageTextures.end())
-        return found->second;
+        return &found->second;
     SDL_Surface* picture = m_images.surface(file);
     // A missing picture is not remembered: a download may bring it later.
     if (!picture)
@@ -177,16 +180,15 @@ SDL_Texture* SurfacePainter::imageTexture(const std::filesystem::path& file)
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, picture);
     if (!texture)
         return nullptr;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    m_imageTextures.emplace(file, texture);
-    return texture;
+    bool opaque = picture->format->Amask == 0 && SDL_HasColorKey(picture) == SDL_FALSE;
+    return &m_imageTextures.emplace(file, ImageTexture{texture, opaque}).first->second;
 }
 
 void SurfacePainter::dropImageTextures()
 {
-    for (auto& [file, texture] : m_imageTextures)
-        SDL_DestroyTexture(texture);
+    for (auto& [file, image] : m_imageTextures)
+        SDL_DestroyTexture(image.texture);
     m_imageTextures.clear();
 }
 

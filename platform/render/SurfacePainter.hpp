@@ -44,7 +44,13 @@ private:
     SDL_Rect pixelRect(const Box& box) const;
     void fillPixels(const SDL_Rect& rect, Color color);
     void clipToPixels(const Box& pixels);
-    SDL_Texture* imageTexture(const std::filesystem::path& file);
+    struct ImageTexture {
+        SDL_Texture* texture = nullptr;
+        // A picture without transparency drawn at full opacity is copied, not blended: the cost of the
+        // large screenshots.
+        bool opaque = false;
+    };
+    const ImageTexture* imageTexture(const std::filesystem::path& file);
     void dropImageTextures();
 
     SDL_Renderer* m_renderer;
@@ -52,7 +58,7 @@ private:
     Box m_bounds;
     FontLibrary& m_fonts;
     ImageLibrary& m_images;
-    std::map<std::filesystem::path, SDL_Texture*> m_imageTextures;
+    std::map<std::filesystem::path, ImageTexture> m_imageTextures;
     unsigned m_imageGeneration;
     TextTextureCache m_texts;
     SDL_Rect m_clip{};

@@ -77,7 +77,6 @@ struct Control {
 
 // The featured list's controls that lead to a screen still to come, by where they are drawn.
 const Control kControls[] = {
-    {"row", {160, 114}, "seed", "Seed"},
     {"categories", {26, 42}, "categories", "Categories"},
     {"uploads", {190, 42}, "userUploads", "User uploads"},
     {"suggest", {295, 42}, "contact", "Suggest seed"},

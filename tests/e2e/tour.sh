@@ -4,4 +4,4 @@ set -euo pipefail
 "$1/worldkeys" --headless --service "$SERVICE_URL" --tour "$WORK/tour"
 count=$(ls "$WORK/tour"/*.png | wc -l)
 echo "tour wrote $count pictures"
-[ "$count" -ge 13 ]
+[ "$count" -ge 17 ]

@@ -90,6 +90,26 @@ TEST(SdlRenderer, DrawsAReplacedPictureOnceTheLibraryForgetsIt)
     EXPECT_TRUE(near(scene.at(10, 10), kGreen));
 }
 
+TEST(SdlRenderer, APictureWithoutTransparencyStillFadesWithItsGroup)
+{
+    auto folder = scratchFolder("opaque");
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 255));
+    IMG_SaveJPG(surface, (folder / "shot.jpg").c_str(), 95);
+    SDL_FreeSurface(surface);
+    RenderScene scene(displayAt(2), AssetFolders{folder, folder, folder});
+    scene.stage().add<Rect>(100, 30, kRed);
+    auto& faded = scene.stage().add<Group>();
+    faded.add<Image>(scene.engine.images(), ImageSource{"shot.jpg"}).setPosition(50, 0);
+    scene.stage().add<Image>(scene.engine.images(), ImageSource{"shot.jpg"}).setPosition(10, 0);
+
+    EXPECT_TRUE(near(scene.at(20, 10), kBlue, 6));
+    EXPECT_TRUE(near(scene.pixel(60, 10), kBlue, 6));
+    faded.alpha = 0.5f;
+    EXPECT_TRUE(near(scene.at(60, 10), Color{128, 0, 128, 255}, 6));
+    EXPECT_TRUE(near(scene.pixel(20, 10), kBlue, 6));
+}
+
 TEST(SdlRenderer, AClipThatRoundsToNoPixelsHidesEverything)
 {
     RenderScene scene(displayAt(1));

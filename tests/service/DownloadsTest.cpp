@@ -31,11 +31,13 @@ TEST(DownloadPaths, DatabaseAndScreenshotAddresses)
     EXPECT_EQ(screenshotPath(upload, 12), "seeds/user_uploads/iOS/0.9/2013/05-17 10:22:01/sky12.jpg");
     EXPECT_EQ(screenshotFileName(upload, 12), "U-iOS-sky12.jpg");
 
-    for (const char* filename : {"../../etc/passwd", "a/b", "a\\b"}) {
+    using namespace std::string_literals;
+    for (const std::string& filename : {"../../etc/passwd"s, "a/b"s, "a\\b"s, "..x"s, "a\0b"s}) {
         const ScreenshotSource unsafe{ImageKind::Catalogue, "PC", "1.8", filename, ""};
         EXPECT_FALSE(screenshotPath(unsafe, 1)) << filename;
         EXPECT_FALSE(screenshotFileName(unsafe, 1)) << filename;
     }
+    EXPECT_EQ(localScreenshotName("U-", "Xbox", "cave2"), "U-Xbox-cave2.jpg");
     EXPECT_FALSE(screenshotFileName({ImageKind::Catalogue, "../PC", "1.8", "x", ""}, 1));
 }
 

@@ -1,0 +1,90 @@
+#include "screens/seed/FavouriteButton.hpp"
+
+#include "data/FavouritesFile.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/native/Alerts.hpp"
+#include "platform/net/Transport.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
+#include "platform/widgets/Button.hpp"
+#include "service/ScriptAnswers.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
+
+namespace wk {
+
+FavouriteButton::FavouriteButton(SeedPageContext page)
+    : m_page(page)
+{
+    const SeedRow& row = *m_page.seed.row;
+    bool favourite =
+        isFavourite(m_page.app.folders.documents, m_page.seed.platform, row.version, std::to_string(row.id));
+    ButtonLook look = favourite ? ButtonLook{{"buttons/heart.png"}, {"buttons/heartPressed.png"}}
+                                : ButtonLook{{"buttons/addFavourite.png"}, {"buttons/addFavouritePressed.png"}};
+    m_button = &add<Button>(m_page.app.engine, look);
+    m_button->onTap = [this, favourite] { favourite ? askToRemove() : addToFavourites(); };
+}
+
+FavouriteRecord FavouriteButton::favourite() const
+{
+    const SeedRow& row = *m_page.seed.row;
+    return {0, m_page.seed.platform, std::to_string(row.id), row.version, row.header, row.seed};
+}
+
+void FavouriteButton::addToFavourites()
+{
+    Engine& engine = m_page.app.engine;
+    m_button->setEnabled(false);
+    auto& cover = add<Image>(engine.images(), ImageSource{"buttons/addFavouriteDisabled.png"});
+    auto& spinner = add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.6f, 0.8f);
+    spinner.setAnchor(0.5f, 0.5f);
+    spinner.setPosition(kWidth / 2, kHeight / 2);
+
+    const SeedRow& row = *m_page.seed.row;
+    const AppContext& app = m_page.app;
+    std::string url =
+        seedscript::addFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
+    engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+                            [this, &cover, &spinner](const HttpResponse& response) {
+                                // Anything but an accepted favourite leaves the covered look: nothing changed.
+                                if (m_page.hasLeft || !seedscript::favouriteRecorded(response))
+                                    return;
+                                addFavourite(m_page.app.folders.documents, favourite());
+                                remove(cover);
+                                remove(spinner);
+                                showPlain("buttons/heart.png");
+                                m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
+                            });
+}
+
+void FavouriteButton::askToRemove()
+{
+    m_page.app.alerts.show(*this, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
+        if (!m_page.hasLeft && result.button == 1)
+            removeFromFavourites();
+    });
+}
+
+void FavouriteButton::removeFromFavourites()
+{
+    const AppContext& app = m_page.app;
+    const SeedRow& row = *m_page.seed.row;
+    // Nothing waits for the answer, so the request belongs to the app: leaving the page must not cut it off.
+    std::string url =
+        seedscript::removeFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
+    app.engine.transport().send(app.backgroundWork, HttpRequest{HttpRequest::Method::Get, url, {}},
+                                [](const HttpResponse&) {});
+    removeFavourite(app.folders.documents, favourite());
+    showPlain("buttons/addFavourite.png");
+}
+
+void FavouriteButton::showPlain(const char* picture)
+{
+    // Not from inside the button's own tap.
+    Button* old = m_button;
+    m_button = nullptr;
+    m_page.app.engine.destroyLater(take(*old));
+    add<Image>(m_page.app.engine.images(), ImageSource{picture}).hitTestable = false;
+}
+
+} // namespace wk

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/display/Group.hpp"
+#include "screens/seed/SeedPageContext.hpp"
+
+#include <array>
+#include <string>
+
+namespace wk {
+
+class ActivityIndicator;
+class Image;
+class Text;
+
+// The five rating stars at the right of the strip under the gallery, with the seed's average laid over them, the
+// ratings count and the vote label above. Asks the service once for this device's own vote.
+class RatingStrip : public Group {
+public:
+    static constexpr int kStars = 5;
+    static constexpr float kStarSize = 30;
+    static constexpr float kStarSpacing = 32;
+    static constexpr float kLabelHeight = 16;
+    static constexpr float kHeight = kLabelHeight + kStarSize;
+    static constexpr float kWidth = kStarSize + (kStars - 1) * kStarSpacing;
+    static constexpr Color kVotedColor{249, 163, 255, 190};
+    static constexpr const char* kRateNow = "Rate now!";
+
+    // The seed must have its row.
+    explicit RatingStrip(SeedPageContext page);
+
+private:
+    void askOwnVote();
+    void press(int stars);
+    void vote(int stars);
+    void showVoted(const std::string& stars);
+    void placeLabels();
+
+    SeedPageContext m_page;
+    std::array<Image*, kStars> m_voted{};
+    Text* m_count = nullptr;
+    Text* m_label = nullptr;
+    ActivityIndicator* m_spinner = nullptr;
+    bool m_rated = false;
+};
+
+// "You rated " + stars + " stars", the label and alert title of a known vote.
+std::string youRated(const std::string& stars);
+
+} // namespace wk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "seedservice/Store.hpp"
+#include "state/PageEntry.hpp"
+#include "tests/harness/AppHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wk {
+
+class Image;
+
+// A seed of the test catalogue: "seedNNN" with id NNN, "Header NNN", its screenshots "shotNNN-1.jpg" ...
+seedservice::SeedRecord pageSeed(std::int64_t id, int pictures = 2, std::string platform = "PC",
+                                 std::string version = "1.8");
+
+// The app launched over a catalogue that holds exactly the seeds a test gives, with their screenshots on
+// the service, and the featured list on show.
+class SeedPageTest : public ::testing::Test {
+protected:
+    SeedPageTest();
+    ~SeedPageTest() override;
+
+    void launchWith(const std::vector<seedservice::SeedRecord>& seeds);
+    // Opens the seed page as a list screen does: it fills pageTable, sets `which` and changes to "seed".
+    void openFrom(const std::string& list, std::vector<PageEntry> entries, int which);
+    // Taps the featured list's row that shows this seed text.
+    void tapRow(const std::string& seedText);
+    // Waits for the scene change under way, and the requests it started, to end.
+    bool settle();
+
+    std::string currentScene();
+    std::string documentText(const std::string& name);
+    // The shown pictures whose name starts with the prefix.
+    std::vector<const Image*> picturesNamed(const std::string& prefix);
+    // Spinning activity animations on show.
+    int spinnersShown();
+    // Requests sent so far whose address contains the text.
+    int requestsWith(const std::string& part);
+    // The screenshot files of the documents folder.
+    std::vector<std::string> documentScreenshots();
+    std::optional<Box> textBox(const std::string& text);
+
+    AppHarness harness;
+};
+
+} // namespace wk
