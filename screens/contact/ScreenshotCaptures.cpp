@@ -1,0 +1,98 @@
+#include "screens/contact/ScreenshotCaptures.hpp"
+
+#include "platform/core/TextFile.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/engine/capture.hpp"
+
+#include <iostream>
+
+namespace wk {
+
+ScreenshotCaptures::ScreenshotCaptures(Engine& engine, Group& screen, std::filesystem::path temporaryFolder)
+    : m_engine(engine)
+    , m_screen(screen)
+    , m_folder(std::move(temporaryFolder))
+{
+}
+
+ScreenshotCaptures::~ScreenshotCaptures() { clear(); }
+
+void ScreenshotCaptures::start(const std::vector<std::filesystem::path>& pictures,
+                               std::function<void(CapturedPictures)> done)
+{
+    clear();
+    m_running = true;
+    m_done = std::move(done);
+    for (const auto& picture : pictures) {
+        // Index 0 puts the picture under the screen's background, out of the user's sight.
+        auto drawn = std::make_unique<Image>(m_engine.images(), ImageSource{picture.string()},
+                                             Size{static_cast<float>(kWidth), static_cast<float>(kHeight)});
+        drawn->hitTestable = false;
+        auto& placed = static_cast<Image&>(m_screen.insert(std::move(drawn), 0));
+        m_drawn.emplace_back(placed);
+    }
+    m_captured.assign(pictures.size(), false);
+    m_next = m_engine.timers().after(m_timers, kCaptureDelayMs, [this] { captureAll(); });
+}
+
+void ScreenshotCaptures::captureAll()
+{
+    for (std::size_t i = 0; i < m_drawn.size(); ++i) {
+        Image* drawn = m_drawn[i].get();
+        std::filesystem::path file = fileFor(i + 1);
+        m_captured[i] = drawn && drawn->isLoaded() && capture(m_engine, *drawn, kWidth, kHeight, file);
+        if (!m_captured[i])
+            std::cout << "suggest form: screenshot " << i + 1 << " could not be captured\n";
+        if (drawn)
+            m_screen.remove(*drawn);
+    }
+    m_drawn.clear();
+    m_next = m_engine.timers().after(m_timers, kReadBackDelayMs, [this] { readBackAll(); });
+}
+
+void ScreenshotCaptures::readBackAll()
+{
+    CapturedPictures result;
+    for (std::size_t i = 0; i < m_captured.size(); ++i) {
+        std::optional<std::string> bytes;
+        if (m_captured[i])
+            bytes = readTextFile(fileFor(i + 1));
+        if (bytes && !bytes->empty()) {
+            result.jpegs.push_back(std::move(*bytes));
+        } else {
+            if (m_captured[i])
+                std::cout << "suggest form: screenshot " << i + 1 << " could not be read back\n";
+            result.leftOut.push_back(i + 1);
+        }
+    }
+    m_running = false;
+    auto done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(std::move(result));
+}
+
+void ScreenshotCaptures::clear()
+{
+    m_running = false;
+    m_done = nullptr;
+    m_engine.timers().cancel(m_next);
+    for (auto& drawn : m_drawn) {
+        if (Image* image = drawn.get())
+            m_screen.remove(*image);
+    }
+    m_drawn.clear();
+    for (std::size_t i = 0; i < m_captured.size(); ++i) {
+        std::error_code ignored;
+        std::filesystem::remove(fileFor(i + 1), ignored);
+    }
+    m_captured.clear();
+}
+
+std::filesystem::path ScreenshotCaptures::fileFor(std::size_t number) const
+{
+    return m_folder / (kFilePrefix + std::to_string(number) + ".jpg");
+}
+
+} // namespace wk
