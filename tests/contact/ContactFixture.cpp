@@ -66,11 +66,15 @@ ContactTest::ContactTest(bool withPhotos)
 
 ContactTest::~ContactTest() = default;
 
-void ContactTest::open()
+void ContactTest::openList()
 {
     harness.launch();
     auto listShown = [this] { return currentScene() == "featured" && !harness.stagehand().isChangingScene(); };
     ASSERT_TRUE(harness.engine().runUntil(listShown, 15000));
+}
+
+void ContactTest::openForm()
+{
     harness.tap(295, 42);
     ASSERT_TRUE(settle());
     ASSERT_EQ(currentScene(), "contact");
@@ -99,14 +103,18 @@ void ContactTest::typeInto(Point at, const std::string& text)
     harness.type(text);
 }
 
+void ContactTest::pressReturn()
+{
+    harness.key(Key::Return);
+    harness.advance(250);
+}
+
 void ContactTest::fillNameAndSeed(const std::string& name, const std::string& seed)
 {
     typeInto(contactAt::kNameField, name);
-    harness.key(Key::Return);
-    harness.advance(250);
+    pressReturn();
     typeInto(contactAt::kSeedField, seed);
-    harness.key(Key::Return);
-    harness.advance(250);
+    pressReturn();
 }
 
 ::testing::AssertionResult ContactTest::tickVersion(const std::string& row)

@@ -20,7 +20,8 @@ inline constexpr Point kDescriptionBox{132, 423};
 inline constexpr Point kPictureBox{127, 131};
 inline constexpr Point kSend{287, 451};
 inline constexpr Point kDone{289, 42};
-inline constexpr Point kBackground{160, 300};
+// Left of the version list; it lies above the keyboard once lifted by the field's shift.
+inline constexpr Point kBackground{40, 335};
 // Small slot box n (1 to 4).
 Point slot(int n);
 } // namespace contactAt
@@ -40,8 +41,15 @@ protected:
     explicit ContactTest(bool withPhotos = true);
     ~ContactTest() override;
 
-    // Launches and opens the form from the featured list's suggest button.
-    void open();
+    // Launches and waits for the featured list.
+    void openList();
+    // Taps the featured list's suggest button and waits for the form.
+    void openForm();
+    void open()
+    {
+        openList();
+        openForm();
+    }
     // Waits for the scene change under way to end.
     bool settle();
     std::string currentScene();
@@ -49,6 +57,8 @@ protected:
     void tap(Point at);
     // Focuses the field at `at` and types the text.
     void typeInto(Point at, const std::string& text);
+    // The return key, and the form's slide back.
+    void pressReturn();
     void fillNameAndSeed(const std::string& name = "Steve", const std::string& seed = "Glacier");
     // Taps a version row by its text and waits out its highlight.
     ::testing::AssertionResult tickVersion(const std::string& row);
