@@ -28,15 +28,23 @@ class ContactFormTest : public ContactTest {
 protected:
     int tickedBoxes() { return shownImages(harness.engine().stage(), "ui/checkBoxTicked.png"); }
 
-    // Presses send and reads the alert it shows, then closes it.
+    // Presses send and reads the title of the alert it shows, known by its message, then closes it.
     std::string sendAlert()
     {
         tap(contactAt::kSend);
+        const std::pair<const char*, const char*> alerts[] = {
+            {"Missing name", "Please fill in your name"},
+            {"Missing seed", "Please type in the seed id"},
+            {"Missing version", "You forgot to select the game version"},
+            {"Missing screenshot", "You have to include at least one screenshot of the seed"},
+            {"Exists", "The seed already exists in the database"},
+            {"Reminder", "Seeds are case sensitive, please make sure that the seed ID you entered in is correct"},
+        };
         std::string shown;
-        for (const char* title : {"Missing name", "Missing seed", "Missing version", "Missing screenshot", "Exists",
-                                  "Reminder"}) {
-            if (harness.hasText(title) && harness.alertPress(title == std::string("Reminder") ? "Edit" : "Ok")) {
+        for (const auto& [title, message] : alerts) {
+            if (harness.hasText(title) && harness.hasText(message)) {
                 shown = title;
+                EXPECT_TRUE(harness.alertPress(shown == "Reminder" ? "Edit" : "Ok"));
                 break;
             }
         }
