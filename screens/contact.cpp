@@ -147,7 +147,7 @@ ContactScreen::ContactScreen(AppContext& context)
     buildForm();
     buildTitleBar();
     buildFields();
-    m_captures.emplace(m_engine, *this, m_context.folders.temporary);
+    m_captures.emplace(m_engine, m_context.folders.temporary);
 }
 
 ContactScreen::~ContactScreen()
@@ -184,7 +184,7 @@ void ContactScreen::buildForm()
     float width = m_engine.display().contentWidth;
     float height = m_engine.display().contentHeight;
     m_form = &add<Group>();
-    // Opaque, so the pictures drawn for the captures under it stay out of sight; a touch on it ends editing.
+    // A touch on the background ends editing.
     auto& background = m_form->add<Rect>(width, height + shiftFor(FieldName::Description), Color::rgb(0x0E131A));
     background.onTouch = [this](const TouchEvent& touch) {
         if (touch.phase == TouchPhase::Began && m_editing) {

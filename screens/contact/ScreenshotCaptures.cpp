@@ -9,9 +9,8 @@
 
 namespace wk {
 
-ScreenshotCaptures::ScreenshotCaptures(Engine& engine, Group& screen, std::filesystem::path temporaryFolder)
+ScreenshotCaptures::ScreenshotCaptures(Engine& engine, std::filesystem::path temporaryFolder)
     : m_engine(engine)
-    , m_screen(screen)
     , m_folder(std::move(temporaryFolder))
 {
 }
@@ -24,14 +23,9 @@ void ScreenshotCaptures::start(const std::vector<std::filesystem::path>& picture
     clear();
     m_running = true;
     m_done = std::move(done);
-    for (const auto& picture : pictures) {
-        // Index 0 puts the picture under the screen's background, out of the user's sight.
-        auto drawn = std::make_unique<Image>(m_engine.images(), ImageSource{picture.string()},
-                                             Size{static_cast<float>(kWidth), static_cast<float>(kHeight)});
-        drawn->hitTestable = false;
-        auto& placed = static_cast<Image&>(m_screen.insert(std::move(drawn), 0));
-        m_drawn.emplace_back(placed);
-    }
+    for (const auto& picture : pictures)
+        m_drawn.push_back(std::make_unique<Image>(m_engine.images(), ImageSource{picture.string()},
+                                                  Size{static_cast<float>(kWidth), static_cast<float>(kHeight)}));
     m_captured.assign(pictures.size(), false);
     m_next = m_engine.timers().after(m_timers, kCaptureDelayMs, [this] { captureAll(); });
 }
@@ -39,13 +33,10 @@ void ScreenshotCaptures::start(const std::vector<std::filesystem::path>& picture
 void ScreenshotCaptures::captureAll()
 {
     for (std::size_t i = 0; i < m_drawn.size(); ++i) {
-        Image* drawn = m_drawn[i].get();
-        std::filesystem::path file = fileFor(i + 1);
-        m_captured[i] = drawn && drawn->isLoaded() && capture(m_engine, *drawn, kWidth, kHeight, file);
+        const Image& drawn = *m_drawn[i];
+        m_captured[i] = drawn.isLoaded() && capture(m_engine, drawn, kWidth, kHeight, fileFor(i + 1));
         if (!m_captured[i])
             std::cout << "suggest form: screenshot " << i + 1 << " could not be captured\n";
-        if (drawn)
-            m_screen.remove(*drawn);
     }
     m_drawn.clear();
     m_next = m_engine.timers().after(m_timers, kReadBackDelayMs, [this] { readBackAll(); });
@@ -78,10 +69,6 @@ void ScreenshotCaptures::clear()
     m_running = false;
     m_done = nullptr;
     m_engine.timers().cancel(m_next);
-    for (auto& drawn : m_drawn) {
-        if (Image* image = drawn.get())
-            m_screen.remove(*image);
-    }
     m_drawn.clear();
     for (std::size_t i = 0; i < m_captured.size(); ++i) {
         std::error_code ignored;

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace wk {
 
 class Engine;
-class Group;
 class Image;
 
 // What became of the pictures handed to the captures, in their order.
@@ -23,9 +23,9 @@ struct CapturedPictures {
 };
 
 // Turns the form's pictures into JPEG files of one size: each is drawn at once stretched to 320 x 212
-// points behind the screen's background, captured 800 ms later into the temporary folder under a fixed
-// name with its number, and read back 500 ms after that. The files go when the captures are destroyed
-// or cleared, whatever path the upload took.
+// points out of the user's sight, captured 800 ms later into the temporary folder under a fixed name with
+// its number, and read back 500 ms after that. The files go when the captures are destroyed or cleared,
+// whatever path the upload took.
 class ScreenshotCaptures {
 public:
     static constexpr int kWidth = 320;
@@ -34,8 +34,7 @@ public:
     static constexpr double kReadBackDelayMs = 500;
     static constexpr const char* kFilePrefix = "suggest-capture-";
 
-    // `screen` is the group whose bottom the pictures are drawn at, under its background.
-    ScreenshotCaptures(Engine& engine, Group& screen, std::filesystem::path temporaryFolder);
+    ScreenshotCaptures(Engine& engine, std::filesystem::path temporaryFolder);
     ~ScreenshotCaptures();
     ScreenshotCaptures(const ScreenshotCaptures&) = delete;
     ScreenshotCaptures& operator=(const ScreenshotCaptures&) = delete;
@@ -52,9 +51,9 @@ private:
     std::filesystem::path fileFor(std::size_t number) const;
 
     Engine& m_engine;
-    Group& m_screen;
     std::filesystem::path m_folder;
-    std::vector<WeakRef<Image>> m_drawn;
+    // Kept off the display list: a capture draws its object alone, so no frame has to draw them too.
+    std::vector<std::unique_ptr<Image>> m_drawn;
     std::vector<bool> m_captured;
     std::function<void(CapturedPictures)> m_done;
     bool m_running = false;

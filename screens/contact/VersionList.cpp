@@ -1,6 +1,7 @@
 #include "screens/contact/VersionList.hpp"
 
 #include "platform/display/Image.hpp"
+#include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
@@ -56,6 +57,9 @@ VersionList::VersionList(Engine& engine, std::vector<VersionRow> rows, float wid
     };
     m_table = &add<TableView>(engine, TableOptions{.frame = {0, 0, width, kHeight}, .background = look::kPanel},
                               std::move(source));
+    auto& edge = add<Rect>(width, kHeight, Color{0, 0, 0, 0});
+    edge.strokeColor = look::kPanelEdge;
+    edge.hitTestable = false;
     m_table->onRowTouch = [this](const RowEvent& event) {
         if (ListRow* row = ListRow::in(event.row))
             row->feedback(event.phase);
