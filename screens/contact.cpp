@@ -91,7 +91,6 @@ struct Submission {
 class ContactScreen : public Group {
 public:
     explicit ContactScreen(AppContext& context);
-    ~ContactScreen() override;
 
 private:
     void buildTitleBar();
@@ -135,27 +134,19 @@ private:
     bool m_editing = false;
     bool m_left = false;
     std::optional<AlertId> m_submitting;
-    std::optional<ScreenshotCaptures> m_captures;
+    ScreenshotCaptures m_captures;
 };
 
 ContactScreen::ContactScreen(AppContext& context)
     : m_context(context)
     , m_engine(context.engine)
     , m_returnScene(context.state.scene)
+    , m_captures(context.engine, context.folders.temporary)
 {
     m_context.state.scene = kContactScene;
     buildForm();
     buildTitleBar();
     buildFields();
-    m_captures.emplace(m_engine, m_context.folders.temporary);
-}
-
-ContactScreen::~ContactScreen()
-{
-    // An upload cut short by leaving still takes its files and its "Submitting" alert with it.
-    m_captures.reset();
-    if (m_submitting)
-        m_context.alerts.close(*m_submitting);
 }
 
 void ContactScreen::buildTitleBar()
@@ -320,12 +311,11 @@ void ContactScreen::versionChosen(std::size_t index)
 void ContactScreen::pickScreenshot()
 {
     if (!m_context.photos.hasLibrary()) {
-        m_context.alerts.show("", "This device does not have a photo library.", {"Ok"});
+        m_context.alerts.show(*this, "", "This device does not have a photo library.", {"Ok"});
         return;
     }
-    WeakRef<Group> screen(this);
-    m_context.photos.pick([screen, this](std::optional<std::filesystem::path> picture) {
-        if (screen && picture && !m_left)
+    m_context.photos.pick(*this, [this](std::optional<std::filesystem::path> picture) {
+        if (picture && !m_left)
             pictureChosen(*picture);
     });
 }
@@ -334,7 +324,7 @@ void ContactScreen::pictureChosen(const std::filesystem::path& picture)
 {
     if (auto usable = checkPickedPicture(picture, m_engine.images()); !usable) {
         std::cout << "suggest form: " << usable.error() << "\n";
-        m_context.alerts.show("Unusable picture",
+        m_context.alerts.show(*this, "Unusable picture",
                               "This picture cannot be used. Please choose a JPEG or PNG picture of at most 10 MB.",
                               {"Ok"});
         return;
@@ -362,16 +352,15 @@ void ContactScreen::send()
     };
     for (const Check& check : checks) {
         if (check.failed) {
-            m_context.alerts.show(check.title, check.message, {"Ok"});
+            m_context.alerts.show(*this, check.title, check.message, {"Ok"});
             return;
         }
     }
     submission.version = m_versions->row(*ticked);
-    WeakRef<Group> screen(this);
-    m_context.alerts.show("Reminder",
+    m_context.alerts.show(*this, "Reminder",
                           "Seeds are case sensitive, please make sure that the seed ID you entered in is correct",
-                          {"Edit", "Ok"}, [screen, this, submission](AlertResult result) {
-                              if (screen && !m_left && result.button == 1)
+                          {"Edit", "Ok"}, [this, submission](AlertResult result) {
+                              if (!m_left && result.button == 1)
                                   startUpload(submission);
                           });
 }
@@ -388,8 +377,8 @@ void ContactScreen::startUpload(Submission submission)
     auto& spinner = m_sending->add<ActivityIndicator>(m_engine, 20.0f);
     spinner.setPosition((50 - 20) / 2.0f, (30 - 20) / 2.0f);
 
-    m_submitting = m_context.alerts.show("Submitting", "\nPlease wait while the seed is being uploaded.", {});
-    m_captures->start(m_slots->filled(), [this, submission](CapturedPictures pictures) {
+    m_submitting = m_context.alerts.show(*this, "Submitting", "\nPlease wait while the seed is being uploaded.", {});
+    m_captures.start(m_slots->filled(), [this, submission](CapturedPictures pictures) {
         picturesReady(submission, std::move(pictures));
     });
 }
@@ -397,9 +386,9 @@ void ContactScreen::startUpload(Submission submission)
 void ContactScreen::picturesReady(const Submission& submission, CapturedPictures pictures)
 {
     if (pictures.jpegs.empty()) {
-        m_captures->clear();
+        m_captures.clear();
         endUpload();
-        m_context.alerts.show("Upload failed",
+        m_context.alerts.show(*this, "Upload failed",
                               "The screenshots could not be prepared, so nothing was sent. Please try again.", {"Ok"});
         return;
     }
@@ -408,7 +397,7 @@ void ContactScreen::picturesReady(const Submission& submission, CapturedPictures
         for (std::size_t number : pictures.leftOut)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
         // Queued behind "Submitting", so it shows before the upload's outcome.
-        m_context.alerts.show("Screenshot left out",
+        m_context.alerts.show(*this, "Screenshot left out",
                               "Screenshot " + numbers + " could not be prepared and is sent without.", {"Ok"});
     }
     seedscript::SeedSubmission sent{submission.seed,
@@ -426,25 +415,21 @@ void ContactScreen::picturesReady(const Submission& submission, CapturedPictures
 
 void ContactScreen::uploadAnswered(const HttpResponse& answer)
 {
-    m_captures->clear();
+    m_captures.clear();
     if (m_left)
         return;
     endUpload();
     if (answer.isError) {
         // No answer at all: the seed never reached the service, and the form stays as it was to try again.
-        m_context.alerts.show("Upload failed",
+        m_context.alerts.show(*this, "Upload failed",
                               "The seed could not be sent. Please check your internet connection and try again.",
                               {"Ok"});
         return;
     }
-    WeakRef<Group> screen(this);
-    m_context.alerts.show("Upload completed",
+    m_context.alerts.show(*this, "Upload completed",
                           "Thank you for uploading the seed.\n\nWe will review it and add it to the list as soon as "
                           "possible. You will of course be credited as the poster!",
-                          {"Ok"}, [screen, this](AlertResult) {
-                              if (screen)
-                                  leave();
-                          });
+                          {"Ok"}, [this](AlertResult) { leave(); });
 }
 
 void ContactScreen::endUpload()

@@ -217,6 +217,8 @@ struct FieldCase {
     float shift;
 };
 
+void PrintTo(const FieldCase& field, std::ostream* out) { *out << field.name; }
+
 class ContactFieldTest : public ContactTest, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(ContactFieldTest, FocusLiftsTheFormAboveTheKeyboardAndReturnOrABackgroundTouchLowersIt)

@@ -198,6 +198,8 @@ struct BadPicture {
     std::string (*make)(const std::string& goodJpeg);
 };
 
+void PrintTo(const BadPicture& picture, std::ostream* out) { *out << picture.name; }
+
 class ContactBadPictureTest : public ContactTest, public ::testing::WithParamInterface<BadPicture> {};
 
 TEST_P(ContactBadPictureTest, IsRefusedWithAnAlertAndTheSlotStaysEmpty)

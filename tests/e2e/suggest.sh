@@ -60,7 +60,8 @@ IFS='|' read -r id status pictures user version platform <<<"$row"
 [ "$status" = "pending" ] || { echo "expected a pending upload, got '$status'" >&2; exit 1; }
 [ "$pictures" = 2 ] && [ "$user" = "Eve Tester" ] && [ "$version" = "1.9" ] && [ "$platform" = "PC" ] \
   || { echo "the upload's fields are not what was typed" >&2; exit 1; }
-shots=$(find "$WORK/service/seeds" -name "*_u${id}_*.jpg" | sort)
+# Pending pictures wait outside the served tree, in the upload's own folder.
+shots=$(find "$WORK/service/pending/$id" -name '*.jpg' | sort)
 [ "$(echo "$shots" | grep -c .)" -eq 2 ] || { echo "expected 2 pictures, found: $shots" >&2; exit 1; }
 for shot in $shots; do
   file "$shot" | grep -q 'JPEG image data.*640x424' || { file "$shot"; echo "not a 640 x 424 JPEG" >&2; exit 1; }
@@ -76,6 +77,8 @@ fi
 for _ in $(seq 1 50); do
   if curl -fsS "$list" | grep -q "$seed"; then
     echo "approved upload $id is listed"
+    served=$(find "$WORK/service/seeds/user_uploads" -name "*_u${id}_*.jpg" | wc -l)
+    [ "$served" -eq 2 ] || { echo "expected its 2 pictures served, found $served" >&2; exit 1; }
     exit 0
   fi
   sleep 0.1
