@@ -96,7 +96,7 @@ private:
     void buildTitleBar();
     void buildForm();
     void buildFields();
-    Text& addLabel(Group& parent, const std::string& text, float top);
+    void addLabel(const std::string& text, float top);
 
     void fieldEdited(FieldName field, const EditEvent& event);
     void endEditing();
@@ -152,7 +152,7 @@ ContactScreen::ContactScreen(AppContext& context)
 void ContactScreen::buildTitleBar()
 {
     float width = m_engine.display().contentWidth;
-    auto& bar = add<Group>();
+    auto& bar = m_form->add<Group>();
     bar.setPosition(0, kTitleTop);
     bar.add<Image>(m_engine.images(), ImageSource{"bars/titleBar.png"}, Size{width, kTitleHeight});
     bar.add<Text>(m_engine.fonts(), "Suggest seed",
@@ -163,11 +163,9 @@ void ContactScreen::buildTitleBar()
     done.onTap = [this] { leave(); };
 }
 
-Text& ContactScreen::addLabel(Group& parent, const std::string& text, float top)
+void ContactScreen::addLabel(const std::string& text, float top)
 {
-    auto& label = parent.add<Text>(m_engine.fonts(), text, TextStyle{{kSystemFontBold, 13}, look::kText});
-    label.setPosition(kLabelLeft, top);
-    return label;
+    m_form->add<Text>(m_engine.fonts(), text, TextStyle{{kSystemFontBold, 13}, look::kText}).setPosition(kLabelLeft, top);
 }
 
 void ContactScreen::buildForm()
@@ -175,7 +173,8 @@ void ContactScreen::buildForm()
     float width = m_engine.display().contentWidth;
     float height = m_engine.display().contentHeight;
     m_form = &add<Group>();
-    // A touch on the background ends editing.
+    // The whole form moves up while a field is edited, so its background reaches that far below the screen.
+    // A touch on it ends editing.
     auto& background = m_form->add<Rect>(width, height + shiftFor(FieldName::Description), Color::rgb(0x0E131A));
     background.onTouch = [this](const TouchEvent& touch) {
         if (touch.phase == TouchPhase::Began && m_editing) {
@@ -193,13 +192,12 @@ void ContactScreen::buildForm()
     m_slots->onBoxTapped = [this] { pickScreenshot(); };
 
     float labelNudge = (kFieldHeight - 16) / 2;
-    addLabel(*m_form, "From:", kNameTop + labelNudge);
-    addLabel(*m_form, "Seed:", kSeedTop + labelNudge);
-    addLabel(*m_form, "Version", kVersionTop + 2);
-    addLabel(*m_form, "Description:", kDescriptionLabelTop);
+    addLabel("From:", kNameTop + labelNudge);
+    addLabel("Seed:", kSeedTop + labelNudge);
+    addLabel("Version", kVersionTop + 2);
+    addLabel("Description:", kDescriptionLabelTop);
 
-    AllVersionsMap allVersions = m_context.state.allVersions;
-    m_versions = &m_form->add<VersionList>(m_engine, versionRows(allVersions), kFieldWidth);
+    m_versions = &m_form->add<VersionList>(m_engine, versionRows(m_context.state.allVersions), kFieldWidth);
     m_versions->setPosition(kFieldLeft, kVersionTop);
     m_versions->onChosen = [this](std::size_t index) { versionChosen(index); };
 
