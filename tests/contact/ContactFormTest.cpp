@@ -260,6 +260,7 @@ TEST_F(ContactFormTest, DoneReturnsToTheListAndTakesTheFieldsAlong)
 {
     open();
     typeInto(contactAt::kNameField, "Steve");
+    pressReturn();
     tap(contactAt::kDone);
     ASSERT_TRUE(settle());
     EXPECT_EQ(currentScene(), "featured");
