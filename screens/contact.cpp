@@ -70,12 +70,9 @@ TransitionSpec moveTo(float y, double durationMs)
 float shiftFor(FieldName field)
 {
     switch (field) {
-    case FieldName::From:
-        return 75;
-    case FieldName::Seed:
-        return 115;
-    case FieldName::Description:
-        return 205;
+    case FieldName::From: return 75;
+    case FieldName::Seed: return 115;
+    case FieldName::Description: return 205;
     }
     return 0;
 }
@@ -165,7 +162,8 @@ void ContactScreen::buildTitleBar()
 
 void ContactScreen::addLabel(const std::string& text, float top)
 {
-    m_form->add<Text>(m_engine.fonts(), text, TextStyle{{kSystemFontBold, 13}, look::kText}).setPosition(kLabelLeft, top);
+    m_form->add<Text>(m_engine.fonts(), text, TextStyle{{kSystemFontBold, 13}, look::kText})
+        .setPosition(kLabelLeft, top);
 }
 
 void ContactScreen::buildForm()
@@ -183,7 +181,8 @@ void ContactScreen::buildForm()
         }
         return true;
     };
-    auto& art = m_form->add<Image>(m_engine.images(), ImageSource{"backgrounds/appBackground.png"}, Size{width, height});
+    auto& art =
+        m_form->add<Image>(m_engine.images(), ImageSource{"backgrounds/appBackground.png"}, Size{width, height});
     art.alpha = 0.6f;
     art.hitTestable = false;
 
@@ -268,9 +267,8 @@ void ContactScreen::attemptCheck()
     m_status->showChecking();
     const VersionRow& row = m_versions->row(*ticked);
     auto latest = m_context.state.versions.find(row.platform);
-    std::string clause = seedscript::versionClause(latest == m_context.state.versions.end()
-                                                       ? std::vector<std::string>{}
-                                                       : latest->second.latest);
+    std::string clause = seedscript::versionClause(latest == m_context.state.versions.end() ? std::vector<std::string>{}
+                                                                                            : latest->second.latest);
     HttpRequest request;
     request.url = seedscript::checkSeed(m_context.settings.serviceBaseUrl, seed, clause, row.platform);
     m_checkPending = true;
@@ -376,9 +374,8 @@ void ContactScreen::startUpload(Submission submission)
     spinner.setPosition((50 - 20) / 2.0f, (30 - 20) / 2.0f);
 
     m_submitting = m_context.alerts.show(*this, "Submitting", "\nPlease wait while the seed is being uploaded.", {});
-    m_captures.start(m_slots->filled(), [this, submission](CapturedPictures pictures) {
-        picturesReady(submission, std::move(pictures));
-    });
+    m_captures.start(m_slots->filled(),
+                     [this, submission](CapturedPictures pictures) { picturesReady(submission, std::move(pictures)); });
 }
 
 void ContactScreen::picturesReady(const Submission& submission, CapturedPictures pictures)
@@ -398,17 +395,15 @@ void ContactScreen::picturesReady(const Submission& submission, CapturedPictures
         m_context.alerts.show(*this, "Screenshot left out",
                               "Screenshot " + numbers + " could not be prepared and is sent without.", {"Ok"});
     }
-    seedscript::SeedSubmission sent{submission.seed,
-                                    submission.version.version,
-                                    submission.version.platform,
-                                    m_context.state.udid,
-                                    submission.from,
-                                    submission.description};
+    seedscript::SeedSubmission sent{
+        submission.seed, submission.version.version, submission.version.platform, m_context.state.udid,
+        submission.from, submission.description};
     HttpRequest request;
     request.method = HttpRequest::Method::Post;
     request.url = seedscript::uploadSeed(m_context.settings.serviceBaseUrl, sent);
     request.body = seedscript::uploadSeedBody(pictures.jpegs);
-    m_engine.transport().send(*this, std::move(request), [this](const HttpResponse& answer) { uploadAnswered(answer); });
+    m_engine.transport().send(*this, std::move(request),
+                              [this](const HttpResponse& answer) { uploadAnswered(answer); });
 }
 
 void ContactScreen::uploadAnswered(const HttpResponse& answer)
@@ -459,8 +454,7 @@ class ContactModule : public SceneModule {
 public:
     explicit ContactModule(AppContext& context)
         : m_context(context)
-    {
-    }
+    {}
 
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {

@@ -12,8 +12,7 @@ namespace wk {
 ScreenshotCaptures::ScreenshotCaptures(Engine& engine, std::filesystem::path temporaryFolder)
     : m_engine(engine)
     , m_folder(std::move(temporaryFolder))
-{
-}
+{}
 
 ScreenshotCaptures::~ScreenshotCaptures() { clear(); }
 

@@ -86,7 +86,8 @@ void ScreenshotSlots::fillCurrent(const std::filesystem::path& picture)
     if (slot.tick)
         slot.tick->parent()->remove(*slot.tick);
     slot.file = picture;
-    slot.picture = &m_pictures->add<Image>(m_engine.images(), ImageSource{picture.string()}, Size{kBoxWidth, kBoxHeight});
+    slot.picture =
+        &m_pictures->add<Image>(m_engine.images(), ImageSource{picture.string()}, Size{kBoxWidth, kBoxHeight});
 
     // The tick sits on the slot's box and keeps its last frame as the slot's filled mark.
     auto* frame = slot.box->parent();

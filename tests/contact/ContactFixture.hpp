@@ -89,8 +89,7 @@ class ContactWithoutPhotosTest : public ContactTest {
 protected:
     ContactWithoutPhotosTest()
         : ContactTest(false)
-    {
-    }
+    {}
 };
 
 // Width and height of a JPEG given as its bytes; none when it does not decode.

@@ -83,8 +83,9 @@ TEST_F(ContactUploadTest, FilledSlotsGoUpInOrderAsOnePostAfterTheCaptures)
     std::vector<std::string> keys;
     for (const auto& pair : sent->query)
         keys.push_back(pair.first);
-    EXPECT_EQ(keys, (std::vector<std::string>{"uploadSeed", "filename", "version", "platform", "udid", "from",
-                                              "addText", "seed"}));
+    EXPECT_EQ(
+        keys,
+        (std::vector<std::string>{"uploadSeed", "filename", "version", "platform", "udid", "from", "addText", "seed"}));
     EXPECT_EQ(sent->value("uploadSeed"), "Yes");
     EXPECT_EQ(sent->value("filename"), "Glacier Bay");
     EXPECT_EQ(sent->value("seed"), "Glacier Bay");
