@@ -419,6 +419,10 @@ void ContactScreen::uploadAnswered(const HttpResponse& answer)
                               {"Ok"});
         return;
     }
+    // Any answer counts as done and is not shown to the user; a refusal is at least on the console.
+    if (answer.status != 200)
+        std::cout << "suggest form: the service answered the upload with status " << answer.status << ": "
+                  << answer.body.substr(0, 200) << "\n";
     m_context.alerts.show(*this, "Upload completed",
                           "Thank you for uploading the seed.\n\nWe will review it and add it to the list as soon as "
                           "possible. You will of course be credited as the poster!",
