@@ -1,6 +1,7 @@
 #include "tests/contact/ContactFixture.hpp"
 
 #include "platform/display/Image.hpp"
+#include "platform/display/SpriteSheet.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "state/AppState.hpp"
 
@@ -20,6 +21,21 @@ int shownImages(const DisplayObject& object, const std::string& name)
             count += shownImages(*child, name);
     }
     return count;
+}
+
+// The tick marks on the slot boxes: the 30-frame sheets on show, with the frame each stands at.
+std::vector<int> tickFrames(const DisplayObject& object)
+{
+    std::vector<int> frames;
+    if (auto* sheet = dynamic_cast<const SpriteSheet*>(&object); sheet && sheet->isShown() && sheet->frameCount() == 30)
+        frames.push_back(sheet->frame());
+    if (auto* group = dynamic_cast<const Group*>(&object)) {
+        for (const auto& child : group->children()) {
+            auto inner = tickFrames(*child);
+            frames.insert(frames.end(), inner.begin(), inner.end());
+        }
+    }
+    return frames;
 }
 
 } // namespace
@@ -178,6 +194,29 @@ TEST_F(ContactFormTest, TappingTheTickedRowUnticksItAndAnotherRowMovesTheTick)
     EXPECT_EQ(tickedBoxes(), 0);
     waitForCheck();
     EXPECT_EQ(sendAlert(), "Missing version");
+}
+
+TEST_F(ContactFormTest, PickedPictureFillsTheCurrentSlotAndAReplacementKeepsOneTick)
+{
+    open();
+    ASSERT_TRUE(pickPhoto("shot1.jpg"));
+    // The tick has played its 30 frames in 400 ms and holds the last one.
+    EXPECT_EQ(tickFrames(harness.engine().stage()), std::vector<int>{29});
+    EXPECT_EQ(shownImages(harness.engine().stage(), std::filesystem::absolute(photo("shot1.jpg")).string()), 1);
+
+    ASSERT_TRUE(pickPhoto("shot2.jpg"));
+    EXPECT_EQ(tickFrames(harness.engine().stage()).size(), 1u);
+    EXPECT_EQ(shownImages(harness.engine().stage(), std::filesystem::absolute(photo("shot1.jpg")).string()), 0);
+
+    // Another slot: its label, its own empty box, and the first slot's picture out of sight.
+    tap(contactAt::slot(3));
+    EXPECT_TRUE(harness.hasText("Add screenshot 3"));
+    EXPECT_EQ(shownImages(harness.engine().stage(), std::filesystem::absolute(photo("shot2.jpg")).string()), 0);
+    ASSERT_TRUE(pickPhoto("shot3.jpg"));
+    EXPECT_EQ(tickFrames(harness.engine().stage()).size(), 2u);
+    tap(contactAt::slot(1));
+    EXPECT_TRUE(harness.hasText("Add screenshot 1"));
+    EXPECT_EQ(shownImages(harness.engine().stage(), std::filesystem::absolute(photo("shot2.jpg")).string()), 1);
 }
 
 TEST_F(ContactFormTest, ClauseNamesEveryCurrentVersionOfThePlatformWhicheverRowIsTicked)

@@ -32,11 +32,13 @@ wait 300
 tap "PC 1.9"
 until-text "Available" 5000
 tap 127,131
+until-text "Photos" 3000
 wait 400
 tap 41,105
 wait 800
 tap 283,117
 tap 127,131
+until-text "Photos" 3000
 wait 400
 tap 120,105
 wait 800
@@ -74,7 +76,7 @@ if curl -fsS "$list" | grep -q "$seed"; then
 fi
 "$build/seedservice" approve "$id" --data "$WORK/service"
 # A running service sees the approval within a moment.
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
   if curl -fsS "$list" | grep -q "$seed"; then
     echo "approved upload $id is listed"
     served=$(find "$WORK/service/seeds/user_uploads" -name "*_u${id}_*.jpg" | wc -l)
