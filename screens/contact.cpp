@@ -21,6 +21,7 @@
 #include "screens/contact/ScreenshotSlots.hpp"
 #include "screens/contact/SeedStatus.hpp"
 #include "screens/contact/VersionList.hpp"
+#include "screens/parts/TitleBar.hpp"
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
@@ -38,8 +39,6 @@ const std::string kSeedHint = "Enter seed id";
 const std::string kDescriptionHint =
     "Tell us a little about the seed. If you can, please provide coordinates to sights found in the seed.";
 
-constexpr float kTitleTop = 20;
-constexpr float kTitleHeight = 44;
 constexpr float kLabelLeft = 12;
 constexpr float kFieldLeft = 84;
 constexpr float kFieldWidth = 226;
@@ -148,16 +147,8 @@ ContactScreen::ContactScreen(AppContext& context)
 
 void ContactScreen::buildTitleBar()
 {
-    float width = m_engine.display().contentWidth;
-    auto& bar = m_form->add<Group>();
-    bar.setPosition(0, kTitleTop);
-    bar.add<Image>(m_engine.images(), ImageSource{"bars/titleBar.png"}, Size{width, kTitleHeight});
-    bar.add<Text>(m_engine.fonts(), "Suggest seed",
-                  TextStyle{{kSystemFontBold, 18}, look::kText, width, TextAlign::Center})
-        .setPosition(0, 11);
-    auto& done = bar.add<Button>(m_engine, ButtonLook{{"buttons/done.png"}, {"buttons/donePressed.png"}});
-    done.setPosition(width - 50 - 6, (kTitleHeight - 30) / 2);
-    done.onTap = [this] { leave(); };
+    auto& bar = m_form->add<TitleBar>(m_engine, "Suggest seed", TitleButton::Done, TitleSide::Right);
+    bar.onBack = [this] { leave(); };
 }
 
 void ContactScreen::addLabel(const std::string& text, float top)
@@ -187,7 +178,7 @@ void ContactScreen::buildForm()
     art.hitTestable = false;
 
     m_slots = &m_form->add<ScreenshotSlots>(m_engine);
-    m_slots->setPosition(9, kTitleTop + kTitleHeight + 10);
+    m_slots->setPosition(9, TitleBar::kTop + TitleBar::kHeight + 10);
     m_slots->onBoxTapped = [this] { pickScreenshot(); };
 
     float labelNudge = (kFieldHeight - 16) / 2;
