@@ -9,6 +9,7 @@
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/net/InProcessTransport.hpp"
+#include "platform/render/Renderer.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
@@ -23,11 +24,11 @@
 
 // The suggest form's upload of four screenshots, from "Ok" on "Reminder" until the POST leaves, against a
 // service router in this process. The form waits 800 ms before the captures and 500 ms before the
-// read-backs; on the virtual clock those waits cost nothing. The engine draws every frame to a headless
-// surface, as the desktop app does to its window, and the captures use that renderer. Each frame is timed:
-// what a frame costs beyond the window's median frame is our own work (the upload's start, drawing and
-// saving each capture, reading it back, Base64 and the body), less the time the service's router takes
-// to answer the POST in this process.
+// read-backs; on the virtual clock those waits cost nothing. The engine draws its frames to a headless
+// surface, as the desktop app does to its window, and the captures use that renderer. What is left of the
+// wall time once the frames' drawing (the spinner and the alerts, drawn with or without an upload of
+// pictures) and the service router's answer in this process are taken off is our own work: the upload's
+// start, drawing and saving each capture, reading it back, Base64 and the body.
 
 namespace {
 
@@ -44,8 +45,35 @@ struct Service {
 
 struct Timings {
     double ownMs = -1;
-    double frameMs = 0;
+    double drawingMs = 0;
     int frames = 0;
+};
+
+// Forwards to the real renderer and keeps the time its frames take to draw.
+class TimedRenderer final : public Renderer {
+public:
+    explicit TimedRenderer(std::unique_ptr<Renderer> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    double drawingMs = 0;
+
+    bool pumpEvents(InputDispatcher& input) override { return m_inner->pumpEvents(input); }
+    void waitForInput(double timeoutMs) override { m_inner->waitForInput(timeoutMs); }
+    void render(const Group& stage, const Group& overlay) override
+    {
+        auto start = std::chrono::steady_clock::now();
+        m_inner->render(stage, overlay);
+        drawingMs += bench::elapsedMs(start);
+    }
+    bool screenshot(const std::filesystem::path& png) override { return m_inner->screenshot(png); }
+    bool capture(const DisplayObject& object, int width, int height, const std::filesystem::path& jpeg) override
+    {
+        return m_inner->capture(object, width, height, jpeg);
+    }
+
+private:
+    std::unique_ptr<Renderer> m_inner;
 };
 
 bool tapText(Engine& engine, const std::string& text)
@@ -90,7 +118,9 @@ Timings runOnce(Service& service, const std::filesystem::path& photos, int run)
     config.display = displayConfigurationFor("iPhone", 2);
     config.folders = AssetFolders{folders.resources, folders.documents, folders.temporary};
     Engine engine(config);
-    engine.setRenderer(makeRenderer(RenderTarget::Headless, engine));
+    auto timed = std::make_unique<TimedRenderer>(makeRenderer(RenderTarget::Headless, engine));
+    TimedRenderer& renderer = *timed;
+    engine.setRenderer(std::move(timed));
     auto transport = std::make_unique<InProcessTransport>([&service, &routerMs](const HttpRequest& request) {
         auto start = std::chrono::steady_clock::now();
         seedservice::Request routed;
@@ -144,24 +174,21 @@ Timings runOnce(Service& service, const std::filesystem::path& photos, int run)
     if (!findText(engine, "Reminder") || !ok)
         return {};
     engine.input().pointerDown(*ok);
-    std::vector<double> frames;
     routerMs = 0;
-    while (!uploadSent(network) && frames.size() < 600) {
-        if (frames.size() == 1)
+    renderer.drawingMs = 0;
+    Timings timings;
+    auto start = std::chrono::steady_clock::now();
+    while (!uploadSent(network) && timings.frames < 600) {
+        if (timings.frames == 1)
             engine.input().pointerUp(*ok);
-        auto start = std::chrono::steady_clock::now();
         engine.advance(Engine::kFrameMs);
-        frames.push_back(bench::elapsedMs(start));
+        ++timings.frames;
     }
+    double wallMs = bench::elapsedMs(start);
     if (!uploadSent(network))
         return {};
-    Timings timings;
-    timings.frames = static_cast<int>(frames.size());
-    double total = 0;
-    for (double frame : frames)
-        total += frame;
-    timings.frameMs = bench::percentile(frames, 0.5);
-    timings.ownMs = total - timings.frameMs * timings.frames - routerMs;
+    timings.drawingMs = renderer.drawingMs;
+    timings.ownMs = wallMs - renderer.drawingMs - routerMs;
     return timings;
 }
 
@@ -177,7 +204,7 @@ int main()
     auto store = seedservice::Store::open(service.data.path() / "store.sqlite");
     if (!store)
         return 1;
-    service.store.emplace(std::move(*store));
+    service.store.emplace(std::move(store).value());
     seedservice::DemoOptions demo;
     demo.seedsPerPlatform = 20;
     demo.paintScreenshots = false;
@@ -203,9 +230,10 @@ int main()
         own.push_back(last.ownMs);
     }
     double median = bench::percentile(own, 0.5);
-    std::printf("\"Ok\" to the POST leaving, %d screenshots at 2x, %d runs: %d frames of %.1f ms (median) each\n",
-                kPictures, kRuns, last.frames, last.frameMs);
-    std::printf("our own work beyond the frames: p50 %.1f ms, max %.1f ms; %.1f ms per screenshot (target under "
+    std::printf(
+        "\"Ok\" to the POST leaving, %d screenshots at 2x, %d runs: %d frames, %.1f ms of drawing in the last\n",
+        kPictures, kRuns, last.frames, last.drawingMs);
+    std::printf("our own work besides the drawing: p50 %.1f ms, max %.1f ms; %.1f ms per screenshot (target under "
                 "30 ms)\n",
                 median, own.back(), median / kPictures);
     return 0;
