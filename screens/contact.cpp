@@ -105,7 +105,9 @@ private:
 
     void send();
     void startUpload(Submission submission);
-    void picturesReady(const Submission& submission, CapturedPictures pictures);
+    // `slotNumbers` are the slots the pictures came from, in their order.
+    void picturesReady(const Submission& submission, const std::vector<std::size_t>& slotNumbers,
+                       CapturedPictures pictures);
     void uploadAnswered(const HttpResponse& answer);
     void endUpload();
     void leave();
@@ -365,11 +367,19 @@ void ContactScreen::startUpload(Submission submission)
     spinner.setPosition((50 - 20) / 2.0f, (30 - 20) / 2.0f);
 
     m_submitting = m_context.alerts.show(*this, "Submitting", "\nPlease wait while the seed is being uploaded.", {});
-    m_captures.start(m_slots->filled(),
-                     [this, submission](CapturedPictures pictures) { picturesReady(submission, std::move(pictures)); });
+    std::vector<std::size_t> slotNumbers;
+    std::vector<std::filesystem::path> pictures;
+    for (const FilledSlot& slot : m_slots->filled()) {
+        slotNumbers.push_back(slot.number);
+        pictures.push_back(slot.picture);
+    }
+    m_captures.start(pictures, [this, submission, slotNumbers](CapturedPictures captured) {
+        picturesReady(submission, slotNumbers, std::move(captured));
+    });
 }
 
-void ContactScreen::picturesReady(const Submission& submission, CapturedPictures pictures)
+void ContactScreen::picturesReady(const Submission& submission, const std::vector<std::size_t>& slotNumbers,
+                                  CapturedPictures pictures)
 {
     if (pictures.jpegs.empty()) {
         m_captures.clear();
@@ -379,12 +389,16 @@ void ContactScreen::picturesReady(const Submission& submission, CapturedPictures
         return;
     }
     if (!pictures.leftOut.empty()) {
+        // Named by their slots, as the form shows them.
         std::string numbers;
         for (std::size_t number : pictures.leftOut)
-            numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(slotNumbers.at(number - 1));
+        bool one = pictures.leftOut.size() == 1;
         // Queued behind "Submitting", so it shows before the upload's outcome.
         m_context.alerts.show(*this, "Screenshot left out",
-                              "Screenshot " + numbers + " could not be prepared and is sent without.", {"Ok"});
+                              (one ? "Screenshot " : "Screenshots ") + numbers +
+                                  " could not be prepared, so the seed is sent without " + (one ? "it." : "them."),
+                              {"Ok"});
     }
     seedscript::SeedSubmission sent{
         submission.seed, submission.version.version, submission.version.platform, m_context.state.udid,

@@ -2,6 +2,7 @@
 
 #include "platform/display/ImageLibrary.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <string_view>

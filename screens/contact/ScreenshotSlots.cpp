@@ -99,14 +99,14 @@ void ScreenshotSlots::fillCurrent(const std::filesystem::path& picture)
     m_engine.timers().every(tick, kTickMs / kTickFrames, kTickFrames - 1, [&tick] { tick.setFrame(tick.frame() + 1); });
 }
 
-std::vector<std::filesystem::path> ScreenshotSlots::filled() const
+std::vector<FilledSlot> ScreenshotSlots::filled() const
 {
-    std::vector<std::filesystem::path> pictures;
-    for (const Slot& slot : m_slots) {
-        if (slot.file)
-            pictures.push_back(*slot.file);
+    std::vector<FilledSlot> slots;
+    for (std::size_t at = 0; at < kSlots; ++at) {
+        if (m_slots[at].file)
+            slots.push_back({at + 1, *m_slots[at].file});
     }
-    return pictures;
+    return slots;
 }
 
 void ScreenshotSlots::flash()

@@ -16,6 +16,12 @@ class Rect;
 class SpriteSheet;
 class Text;
 
+struct FilledSlot {
+    // 1 to 4, as the label counts.
+    std::size_t number;
+    std::filesystem::path picture;
+};
+
 // The suggest form's screenshots: a large box showing the current slot's picture stretched over it, the
 // label "Add screenshot n" under it, and four small slot boxes stacked at its right, the current one
 // highlighted with a mark pointing at the large box. A filled slot carries a tick.
@@ -36,8 +42,8 @@ public:
     void makeCurrent(std::size_t slot);
     // Puts the picture into the current slot, replacing the one it held, and plays the slot's tick.
     void fillCurrent(const std::filesystem::path& picture);
-    // The pictures of the filled slots, in slot order.
-    std::vector<std::filesystem::path> filled() const;
+    // The filled slots, in slot order.
+    std::vector<FilledSlot> filled() const;
 
 private:
     struct Slot {

@@ -145,10 +145,12 @@ TEST_F(ContactUploadTest, UploadThatGetsNoAnswerSaysSoAndKeepsTheForm)
 
 TEST_F(ContactUploadTest, ScreenshotThatCannotBeCapturedIsLeftOutAndTheUserTold)
 {
-    fillForm({{1, "shot1.jpg"}, {2, "shot2.jpg"}});
+    fillForm({{1, "shot1.jpg"}, {3, "shot2.jpg"}});
     // A folder where the second capture would be written makes it fail.
     std::filesystem::create_directory(harness.temporary() / "suggest-capture-2.jpg");
     ASSERT_TRUE(sendAndConfirm("Screenshot left out"));
+    // The user knows it as the third slot's.
+    EXPECT_TRUE(harness.hasText("Screenshot 3 could not be prepared, so the seed is sent without it."));
     auto pictures = readBody(lastUpload()->body);
     ASSERT_TRUE(pictures);
     EXPECT_EQ(pictures->count, "1");
