@@ -4,6 +4,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "screens/about.hpp"
 #include "screens/comingSoon.hpp"
+#include "screens/contact.hpp"
 #include "screens/featured.hpp"
 #include "screens/info.hpp"
 #include "screens/more.hpp"
@@ -23,7 +24,6 @@ const std::vector<StandIn> kStandIns = {
     {"olderversions", "Older versions", "moveFromLeft"},
     {"favourites", "Favorites", "moveFromLeft"},
     {"userUploads", "User uploads", "moveFromLeft"},
-    {"contact", "Suggest seed", "toBottom"},
 };
 
 } // namespace
@@ -32,6 +32,7 @@ void registerAppScreens(SceneRegistry& scenes, AppContext& context)
 {
     for (const auto& standIn : kStandIns)
         registerComingSoon(scenes, context, standIn);
+    registerContact(scenes, context);
     registerFeatured(scenes, context);
     registerMore(scenes, context);
     registerNews(scenes, context);

@@ -3,6 +3,7 @@
 #include "platform/driver/Driver.hpp"
 #include "state/AppFolders.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -107,13 +108,65 @@ tap 30,42
 until-text "Sort by:" 3000
 )";
 
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch};
+// The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
+// picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its reminder and
+// the upload's end, which returns to the list. "{seed}" is the suggested seed's text.
+constexpr const char* kSuggestStretch = R"(wait 400
+tap 295,42
+until-text "Suggest seed" 3000
+wait 400
+shot suggest-empty.png
+tap "Enter your name"
+type "Alex"
+key return
+wait 300
+tap "Enter seed id"
+type "{seed}"
+key return
+wait 300
+tap "PC 1.9"
+until-text "Available" 5000
+tap 127,131
+until-text "Photos" 3000
+wait 400
+tap 41,105
+wait 800
+tap 283,117
+tap 127,131
+until-text "Photos" 3000
+wait 400
+tap 120,105
+wait 800
+shot suggest-filled.png
+tap 287,451
+until-text "Reminder" 3000
+wait 300
+shot suggest-reminder.png
+alert-press "Ok"
+until-text "Upload completed" 10000
+wait 300
+shot suggest-completed.png
+alert-press "Ok"
+until-text "Sort by:" 3000
+)";
+
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch};
+
+// A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
+// service's data from one run to the next.
+std::string suggestedSeed()
+{
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return "Sunrise Valley " + std::to_string(seconds.count() % 100000);
+}
 
 // The whole walk as one script, every shot named with its place in it: "01-splash.png", ...
 std::string walkScript()
 {
     std::string script;
     int shots = 0;
+    const std::string seed = suggestedSeed();
     for (std::string_view stretch : kWalk) {
         std::istringstream lines{std::string(stretch)};
         for (std::string line; std::getline(lines, line);) {
@@ -123,6 +176,8 @@ std::string walkScript()
                 std::snprintf(number, sizeof number, "%02d-", ++shots);
                 line.insert(kShot.size(), number);
             }
+            if (auto at = line.find("{seed}"); at != std::string::npos)
+                line.replace(at, 6, seed);
             script += line + "\n";
         }
     }

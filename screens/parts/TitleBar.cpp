@@ -11,6 +11,7 @@ namespace wk {
 namespace {
 
 constexpr Color kTitleColor = Color::rgb(0xEEF2F6);
+constexpr float kButtonWidth = 50;
 constexpr float kButtonHeight = 30;
 // A title keeps clear of the back button on both sides, so it stays centred.
 constexpr float kTitleInset = 64;
@@ -24,7 +25,7 @@ ButtonLook lookOf(TitleButton button)
 
 } // namespace
 
-TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton left)
+TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton button, TitleSide side)
 {
     float width = engine.display().contentWidth;
     setPosition(0, kTop);
@@ -38,8 +39,8 @@ TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton left)
     heading.setPosition(kTitleInset, (kHeight - heading.height()) / 2);
     heading.hitTestable = false;
 
-    auto& back = add<Button>(engine, lookOf(left));
-    back.setPosition(6, (kHeight - kButtonHeight) / 2);
+    auto& back = add<Button>(engine, lookOf(button));
+    back.setPosition(side == TitleSide::Left ? 6 : width - kButtonWidth - 6, (kHeight - kButtonHeight) / 2);
     back.onTap = [this] {
         if (auto leave = onBack)
             leave();

@@ -9,20 +9,22 @@ namespace wk {
 
 class Engine;
 
-// Which button stands at the left of a title bar.
+// Which button a title bar has, and at which end.
 enum class TitleButton { Back, Done };
+enum class TitleSide { Left, Right };
 
 // The bar under the status bar of a screen that is not a seed list: the title centred and a back or done
-// button at its left. It takes every touch that lands on it, so none reaches the content beneath.
+// button, at its left unless told. It takes every touch that lands on it, so none reaches the content beneath.
 class TitleBar : public Group {
 public:
     static constexpr float kTop = 20;
     static constexpr float kHeight = 44;
     static constexpr float kBottom = kTop + kHeight;
 
-    TitleBar(Engine& engine, const std::string& title, TitleButton left = TitleButton::Back);
+    TitleBar(Engine& engine, const std::string& title, TitleButton button = TitleButton::Back,
+             TitleSide side = TitleSide::Left);
 
-    // The button at the left was tapped: back, or done on a bar with a done button.
+    // The bar's button was tapped: back, or done on a bar with a done button.
     std::function<void()> onBack;
 };
 

@@ -79,7 +79,6 @@ struct Control {
 const Control kControls[] = {
     {"categories", {26, 42}, "categories", "Categories"},
     {"uploads", {190, 42}, "userUploads", "User uploads"},
-    {"suggest", {295, 42}, "contact", "Suggest seed"},
 };
 
 class FeaturedControl : public ::testing::TestWithParam<Control> {

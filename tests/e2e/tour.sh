@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The screenshot tour against a real service writes every one of its pictures.
+# The screenshot tour against a real service writes every one of its pictures; its suggest steps pick from
+# a photo library of the demo catalogue's screenshots.
 set -euo pipefail
-"$1/worldkeys" --headless --service "$SERVICE_URL" --tour "$WORK/tour"
+mkdir -p "$WORK/photos"
+find "$WORK/service/seeds/PC" -name '*.jpg' | sort | head -n 6 | while read -r shot; do cp "$shot" "$WORK/photos/"; done
+"$1/worldkeys" --headless --service "$SERVICE_URL" --photos "$WORK/photos" --tour "$WORK/tour"
 count=$(ls "$WORK/tour"/*.png | wc -l)
 echo "tour wrote $count pictures"
-[ "$count" -ge 17 ]
+[ "$count" -ge 21 ]

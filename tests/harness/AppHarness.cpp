@@ -70,6 +70,7 @@ AppHarness::AppHarness(HarnessOptions options)
     app.model = m_options.model;
     app.settings = harnessSettings();
     app.folders = folders;
+    app.photos = m_options.photos;
     app.console = &m_console;
     app.mail = m_options.mail;
     app.urlOpener = [this](const std::string& url) {

@@ -39,6 +39,8 @@ struct HarnessOptions {
     // this one. A fresh folder when none.
     std::optional<std::filesystem::path> documents = std::nullopt;
     MailAvailability mail = MailAvailability::Available;
+    // The folder the photo library shows; none means the device has no photo library.
+    std::optional<std::filesystem::path> photos = std::nullopt;
 };
 
 // The whole app in this process, driven as a user would: an engine on the virtual clock, a fresh documents
@@ -67,6 +69,8 @@ public:
     const std::filesystem::path& serviceData() const { return m_serviceData.path(); }
     // The addresses the app asked the system to open, in order.
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
+    // The app's scratch folder for this run.
+    const std::filesystem::path& temporary() const { return m_temporary.path(); }
     // What the scene manager wrote to its console.
     std::string console() const { return m_console.str(); }
 
