@@ -17,7 +17,9 @@
 #include "service/ScriptAnswers.hpp"
 #include "service/ScriptRequests.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ constexpr const char* kInterfacePictures[] = {
 };
 static_assert(std::size(kInterfacePictures) == 23);
 
+// Where the waiting notice sits on the splash: clear of the launch picture's art and the app's name.
+constexpr float kNoticeTop = 300;
 
 } // namespace
 
@@ -59,7 +63,16 @@ void StartupSequence::start()
 {
     installPushListener();
     createInterfacePictures();
+    removeLeftoverDownloads(m_context.folders.documents);
+    m_documentsWritable = documentsAreWritable();
+    if (!m_documentsWritable)
+        m_context.alerts.show("Worldkeys cannot save its data",
+                              "The folder " + m_context.folders.documents.string() +
+                                  " can't be written, so new seeds, favourites and pictures can't be kept.",
+                              {"Ok"});
     m_timer = m_context.engine.timers().every(*this, kTickMs, Timers::kEndless, [this] { tick(); });
+    // The probe holds the event thread: without a frame first, a slow service leaves the window black.
+    m_context.engine.present();
     probeConnectivity();
 }
 
@@ -122,13 +135,15 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
     m_downloading = false;
     if (m_finished)
         return;
+    if (holdsCurrentDatabase(outcome))
+        m_retryMs = kFirstRetryMs;
     if (m_waitingForDatabase) {
         // The app opens as soon as a database is here; the status answer, whenever it comes, sets stat.
-        if (outcome == DownloadOutcome::Replaced) {
+        if (holdsCurrentDatabase(outcome)) {
             checkStatus();
             finishStartup();
         } else {
-            m_retry = m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
+            retryLater();
         }
         return;
     }
@@ -136,10 +151,16 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
     if (!m_context.state.doDownload)
         return;
     if (outcome == DownloadOutcome::NoAnswer) {
-        startDownload();
+        retryLater();
         return;
     }
     checkStatus();
+}
+
+void StartupSequence::retryLater()
+{
+    m_retry = m_context.engine.timers().after(*this, m_retryMs, [this] { startDownload(); });
+    m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
 }
 
 void StartupSequence::checkStatus()
@@ -180,10 +201,17 @@ void StartupSequence::finishStartup()
     state.versions = std::move(summary.versions);
     state.allVersions = std::move(summary.allVersions);
 
+    // The splash stays until the first screen is in place over it, so no frame between them is empty.
+    m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent,
+                                          [this](const RuntimeEvent&) { removeSplash(); });
+    m_context.stagehand.changeScene("featured");
+}
+
+void StartupSequence::removeSplash()
+{
     for (auto* shown : {m_context.launchPicture.get(), static_cast<DisplayObject*>(m_waitingNotice.get())})
         if (shown && shown->parent())
             shown->parent()->remove(*shown);
-    m_context.stagehand.changeScene("featured");
 }
 
 // A first run that is offline, or whose first download is slower than the fallback, has no database to
@@ -193,23 +221,39 @@ void StartupSequence::waitForDatabase()
 {
     m_waitingForDatabase = true;
     if (!m_waitingNotice) {
+        // Nothing can be fetched into a folder that can't be written; the user is told where it is.
+        bool writable = m_documentsWritable;
+        std::string title = writable ? "Fetching the seed catalogue" : "Worldkeys cannot save its data";
+        std::string hint = writable ? "(Make sure you have an internet connection)"
+                                    : "The folder " + m_context.folders.documents.string() + " can't be written.";
         Engine& engine = m_context.engine;
         auto& notice = engine.stage().add<Group>();
-        notice.setPosition(0, 280);
+        // Below the launch picture's art, above the app's name.
+        notice.setPosition(0, kNoticeTop);
         auto& spinner = notice.add<ActivityIndicator>(engine, 20.0f);
         spinner.setPosition(150, 0);
-        auto& title = notice.add<Text>(engine.fonts(), "Fetching the seed catalogue",
-                                       TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6), 320,
-                                                 TextAlign::Center});
-        title.setPosition(0, 28);
-        auto& hint = notice.add<Text>(engine.fonts(), "(Make sure you have an internet connection)",
-                                      TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), 320,
-                                                TextAlign::Center});
-        hint.setPosition(0, 48);
+        spinner.visible = writable;
+        auto& heading = notice.add<Text>(engine.fonts(), title,
+                                         TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6), 300,
+                                                   TextAlign::Center});
+        heading.setPosition(10, 26);
+        auto& detail = notice.add<Text>(engine.fonts(), hint,
+                                        TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), 300,
+                                                  TextAlign::Center});
+        detail.setPosition(10, 46);
         m_waitingNotice = WeakRef<Group>(&notice);
     }
     if (!m_downloading && !m_context.engine.timers().isPending(m_retry))
         startDownload();
+}
+
+bool StartupSequence::documentsAreWritable() const
+{
+    auto probe = m_context.folders.documents / ".write-check";
+    std::error_code error;
+    bool writable = std::ofstream(probe).put('x').flush().good();
+    std::filesystem::remove(probe, error);
+    return writable;
 }
 
 } // namespace wk

@@ -17,8 +17,11 @@ class CurlTransport final : public Transport {
 public:
     struct Limits {
         long connectTimeoutMs = 10'000;
-        long requestTimeoutMs = 60'000;
-        long downloadTimeoutMs = 600'000;
+        // No byte for this long ends a transfer, whatever its size.
+        long stallSeconds = 15;
+        long requestTimeoutMs = 30'000;
+        // A download may take this long plus one millisecond per kilobyte it is allowed to be.
+        long downloadBaseTimeoutMs = 60'000;
         // At most as many as the service has worker threads.
         long maxHostConnections = 8;
     };
@@ -30,7 +33,8 @@ public:
     CurlTransport& operator=(const CurlTransport&) = delete;
 
     RequestId send(Owner& owner, HttpRequest request, Completion done) override;
-    RequestId download(Owner& owner, std::string url, std::filesystem::path file, Completion done) override;
+    using Transport::download;
+    RequestId download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done) override;
     void cancel(RequestId id) override;
     std::size_t pendingCount() const override { return m_transfers.size(); }
     void poll(double nowMs) override;
@@ -41,6 +45,7 @@ private:
 
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
     void configure(CURL* easy, const std::string& url, long timeoutMs) const;
+    long downloadTimeoutMs(std::size_t maxBytes) const;
 
     Limits m_limits;
     CURLM* m_multi;
