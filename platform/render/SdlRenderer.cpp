@@ -109,10 +109,10 @@ bool SdlRenderer::openWindow()
         return false;
     }
     // Without a display SDL falls back to a driver that shows nothing; a window nobody can see is no window,
-    // unless that driver was asked for by name.
+    // unless that driver was asked for by name (the hint, or the variable of the same name).
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     bool invisible = driver == "offscreen" || driver == "dummy";
-    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    if (invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
         std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }
