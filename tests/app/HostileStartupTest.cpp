@@ -112,6 +112,7 @@ TEST_F(EarlierDevice, AnUnchangedCatalogueIsNotSentAgainAndStartUpGoesOnAsAfterA
     ASSERT_NE(download.url.find("db.sqlite?a="), std::string::npos) << "the cache-buster stays";
     EXPECT_EQ(findHeader(download.headers, "If-None-Match"), "\"catalogue-1\"");
     EXPECT_TRUE(download.acceptGzip);
+    EXPECT_EQ(download.maxBytes, kMaxDatabaseBytes);
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 1u);
     EXPECT_EQ(readTextFile(database()), m_goodCopy);
 }
