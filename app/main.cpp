@@ -100,6 +100,6 @@ int main(int argc, char** argv)
     if (script)
         return exitCodeOf(engine, Driver(engine).run(*script));
     if (flags.tour)
-        return exitCodeOf(engine, runTour(engine, *flags.tour));
+        return exitCodeOf(engine, runTour(app, engine, *flags.tour));
     return engine.run();
 }
