@@ -3,6 +3,7 @@
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
 #include "app/DisplayConfiguration.hpp"
+#include "app/SplashPictures.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
@@ -40,8 +41,8 @@ constexpr const char* kInterfacePictures[] = {
 };
 static_assert(std::size(kInterfacePictures) == 23);
 
-// Where the waiting notice sits on the splash: clear of the launch picture's art and the app's name.
-constexpr float kNoticeTop = 300;
+constexpr float kNoticeSpinnerSize = 16;
+constexpr float kNoticeGap = 6;
 
 } // namespace
 
@@ -227,20 +228,24 @@ void StartupSequence::waitForDatabase()
         std::string hint = writable ? "(Make sure you have an internet connection)"
                                     : "The folder " + m_context.folders.documents.string() + " can't be written.";
         Engine& engine = m_context.engine;
+        float width = engine.display().contentWidth;
         auto& notice = engine.stage().add<Group>();
-        // Below the launch picture's art, above the app's name.
-        notice.setPosition(0, kNoticeTop);
-        auto& spinner = notice.add<ActivityIndicator>(engine, 20.0f);
-        spinner.setPosition(150, 0);
-        spinner.visible = writable;
+        // In the band between the launch picture's art and the app's name, the spinner beside the heading.
+        notice.setPosition(0, kLaunchArtBottom + 4);
         auto& heading = notice.add<Text>(engine.fonts(), title,
-                                         TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6), 300,
-                                                   TextAlign::Center});
-        heading.setPosition(10, 26);
+                                         TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+        float lineWidth = heading.width() + (writable ? kNoticeSpinnerSize + kNoticeGap : 0);
+        float left = (width - lineWidth) / 2;
+        if (writable) {
+            auto& spinner = notice.add<ActivityIndicator>(engine, kNoticeSpinnerSize);
+            spinner.setPosition(left, (heading.height() - kNoticeSpinnerSize) / 2);
+            left += kNoticeSpinnerSize + kNoticeGap;
+        }
+        heading.setPosition(left, 0);
         auto& detail = notice.add<Text>(engine.fonts(), hint,
-                                        TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), 300,
+                                        TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), width - 20,
                                                   TextAlign::Center});
-        detail.setPosition(10, 46);
+        detail.setPosition(10, heading.height() + 4);
         m_waitingNotice = WeakRef<Group>(&notice);
     }
     if (!m_downloading && !m_context.engine.timers().isPending(m_retry))

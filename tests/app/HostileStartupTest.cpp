@@ -3,11 +3,13 @@
 
 #include "tests/harness/AppHarness.hpp"
 
+#include "app/SplashPictures.hpp"
 #include "app/StartupSequence.hpp"
 #include "data/SeedDatabase.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/render/Renderer.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
 #include "service/Downloads.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -75,6 +77,15 @@ private:
     Engine& m_engine;
     const InProcessTransport& m_network;
 };
+
+void collectSpinners(const DisplayObject& object, std::vector<const ActivityIndicator*>& out)
+{
+    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&object); spinner && spinner->isShown())
+        out.push_back(spinner);
+    if (auto* group = dynamic_cast<const Group*>(&object))
+        for (const auto& child : group->children())
+            collectSpinners(*child, out);
+}
 
 bool shows(const FrameRecorder::Frame& frame, const std::string& text)
 {
@@ -151,6 +162,27 @@ TEST(HostileStartup, AStalledFirstDownloadIsGivenUpOnAndTriedAgain)
 
     harness.network().clearSwitches();
     EXPECT_TRUE(harness.runUntilText(kFeaturedShown, InProcessTransport::kDefaultStallMs + 1000));
+}
+
+TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
+{
+    AppHarness harness({.launch = LaunchNow::No});
+    harness.network().fail();
+    harness.launch();
+    harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
+
+    std::vector<const ActivityIndicator*> spinners;
+    collectSpinners(harness.engine().stage(), spinners);
+    ASSERT_EQ(spinners.size(), 1u);
+    float spinnerTop = spinners[0]->stagePosition().y;
+    EXPECT_GE(spinnerTop, kLaunchArtBottom) << "not on the cube";
+    EXPECT_LE(spinnerTop + spinners[0]->height(), kLaunchNameTop);
+    for (const char* text : {"Fetching the seed catalogue", "(Make sure you have an internet connection)"}) {
+        auto shown = findVisibleText(visibleTexts(harness.engine()), text);
+        ASSERT_TRUE(shown) << text;
+        EXPECT_GE(shown->box.y, kLaunchArtBottom) << text << " stays clear of the cube's point";
+        EXPECT_LE(shown->box.y + shown->box.height, kLaunchNameTop) << text;
+    }
 }
 
 TEST(HostileStartup, ADeviceHoldingAViewThatNeverEndsStillStarts)
