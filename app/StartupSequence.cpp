@@ -67,7 +67,7 @@ void StartupSequence::start()
     removeLeftoverDownloads(m_context.folders.documents);
     m_documentsWritable = documentsAreWritable();
     if (!m_documentsWritable)
-        m_context.alerts.show("Worldkeys cannot save its data",
+        m_context.alerts.show(*this, "Worldkeys cannot save its data",
                               "The folder " + m_context.folders.documents.string() +
                                   " can't be written, so new seeds, favourites and pictures can't be kept.",
                               {"Ok"});
