@@ -23,10 +23,12 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
+bool isNamed(const HttpHeader& header, std::string_view name) { return equalIgnoringCase(header.name, name); }
+
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name)
 {
     for (const auto& header : headers)
-        if (equalIgnoringCase(header.name, name))
+        if (isNamed(header, name))
             return header.value;
     return std::nullopt;
 }

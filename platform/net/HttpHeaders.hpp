@@ -13,6 +13,8 @@ struct HttpHeader {
 };
 using HttpHeaders = std::vector<HttpHeader>;
 
+// Header names are compared without regard to the case of their letters.
+bool isNamed(const HttpHeader& header, std::string_view name);
 // The value of the first header of that name, whatever the case of its letters.
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
 // A value that can go out in a header line as it is: printable ASCII only, so no CR or LF can start a

@@ -195,16 +195,17 @@ HttpResponse InProcessTransport::answer(const HttpRequest& request) const
     auto response = m_handler(request);
     if (const auto* status = lastSwitch(Switch::Kind::Status, request.url))
         response.status = status->status;
-    if (const auto* replacement = lastSwitch(Switch::Kind::Body, request.url))
+    if (const auto* replacement = lastSwitch(Switch::Kind::Body, request.url)) {
+        // The body that stands in is sent as it is, not in the encoding the handler chose.
         response.body = replacement->body;
+        std::erase_if(response.headers, [](const HttpHeader& header) { return isNamed(header, "Content-Encoding"); });
+    }
     if (const auto* damage = lastSwitch(Switch::Kind::Damage, request.url))
         response.body = damaged(std::move(response.body), damage->damage);
     for (const auto& rule : m_switches) {
         if (rule.kind != Switch::Kind::Header || !matches(rule.urlPart, request.url))
             continue;
-        std::erase_if(response.headers, [&](const HttpHeader& header) {
-            return findHeader({header}, rule.header.name).has_value();
-        });
+        std::erase_if(response.headers, [&](const HttpHeader& header) { return isNamed(header, rule.header.name); });
         response.headers.push_back(rule.header);
     }
     // Unpacked as curl unpacks an answer it asked to have compressed.

@@ -43,7 +43,8 @@ public:
     // The request never reaches the handler and completes with isError.
     void fail(std::string urlPart = {});
     void setStatus(int status, std::string urlPart = {});
-    // The handler still runs, but its answer's body is replaced, as a service answering otherwise would.
+    // The handler still runs, but its answer's body is replaced, as a service answering otherwise would;
+    // the new body is not compressed.
     void setBody(std::string body, std::string urlPart = {});
     void damage(Damage how, std::string urlPart = {});
     // Adds a header to the handler's answer, replacing one of that name.

@@ -15,6 +15,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace wk {
@@ -111,6 +113,12 @@ protected:
     std::string m_goodCopy;
 };
 
+ino_t inodeOf(const fs::path& file)
+{
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 TEST_F(EarlierDevice, AnUnchangedCatalogueIsNotSentAgainAndStartUpGoesOnAsAfterANewOne)
 {
     EXPECT_EQ(readTextFile(databaseTagFile(m_documents.path())), "\"catalogue-1\"");
@@ -149,6 +157,28 @@ TEST_F(EarlierDevice, ADatabaseWithoutTheCatalogueNeverReplacesTheGoodOne)
         EXPECT_GT(harness.state().numrows["PC"], 0) << schema;
         EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 2u) << "one from start-up, one from the list: " << schema;
     }
+}
+
+TEST(CatalogueTag, TheListsRefreshSendsTheServicesTagBackAndKeepsTheCopyOnA304)
+{
+    // The service's own tags and 304, through the in-process network.
+    AppHarness harness;
+    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
+    fs::path database = harness.documents() / "db.sqlite";
+    auto tag = readTextFile(databaseTagFile(harness.documents()));
+    ASSERT_TRUE(tag && tag->starts_with("\"")) << "start-up's download kept the service's tag";
+    auto copyInPlace = inodeOf(database);
+
+    harness.advance(500);
+    std::vector<HttpRequest> downloads;
+    for (const auto& request : harness.network().sent())
+        if (request.url.find("db.sqlite?a=") != std::string::npos)
+            downloads.push_back(request);
+    ASSERT_EQ(downloads.size(), 2u) << "start-up's and the list's";
+    EXPECT_FALSE(findHeader(downloads[0].headers, "If-None-Match")) << "nothing held yet";
+    EXPECT_EQ(findHeader(downloads[1].headers, "If-None-Match"), tag);
+    EXPECT_EQ(inodeOf(database), copyInPlace) << "a 304 leaves the copy in place";
+    EXPECT_FALSE(harness.state().isDownloading);
 }
 
 TEST(HostileStartup, AStalledFirstDownloadIsGivenUpOnAndTriedAgain)
