@@ -17,8 +17,9 @@ class CurlTransport final : public Transport {
 public:
     struct Limits {
         long connectTimeoutMs = 10'000;
-        // No byte for this long ends a transfer, whatever its size.
-        long stallSeconds = 15;
+        // No byte for this long ends a transfer, whatever its size; short enough that start-up can try
+        // again before its fallback.
+        long stallSeconds = 6;
         long requestTimeoutMs = 30'000;
         // A download may take this long plus one millisecond per kilobyte it is allowed to be.
         long downloadBaseTimeoutMs = 60'000;

@@ -17,7 +17,7 @@ public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
     static constexpr double kDefaultDelayMs = 20;
     // As long as CurlTransport waits for a byte before it gives a transfer up.
-    static constexpr double kDefaultStallMs = 15'000;
+    static constexpr double kDefaultStallMs = 6'000;
 
     enum class Damage { CutInHalf, Garble };
 
@@ -38,7 +38,6 @@ public:
     // A service that takes the request and never answers: it never reaches the handler, and completes with
     // isError once stallMs have passed, as a real transfer's stall limit ends it.
     void stall(std::string urlPart = {});
-    void setStallMs(double ms) { m_stallMs = ms; }
     void delay(double ms, std::string urlPart = {});
     // The request never reaches the handler and completes with isError.
     void fail(std::string urlPart = {});
@@ -85,7 +84,7 @@ private:
 
     Handler m_handler;
     double m_delayMs;
-    double m_stallMs = kDefaultStallMs;
+    const double m_stallMs = kDefaultStallMs;
     double m_now = 0;
     std::vector<Switch> m_switches;
     std::map<RequestId, Pending> m_pending;
