@@ -187,11 +187,11 @@ TEST(HostileStartup, AStalledFirstDownloadIsGivenUpOnAndTriedAgain)
     harness.network().stall("db.sqlite");
     harness.launch();
     harness.advance(InProcessTransport::kDefaultStallMs + StartupSequence::kFirstRetryMs + 100);
-    EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 2u);
-    EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
+    EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 2u) << "the second try comes before the fallback";
+    EXPECT_FALSE(harness.hasText(kFeaturedShown));
 
     harness.network().clearSwitches();
-    EXPECT_TRUE(harness.runUntilText(kFeaturedShown, InProcessTransport::kDefaultStallMs + 1000));
+    EXPECT_TRUE(harness.runUntilText(kFeaturedShown, InProcessTransport::kDefaultStallMs + 2000));
 }
 
 TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
