@@ -13,16 +13,16 @@ namespace {
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
 
 const CLI::Validator kServiceAddress(
     [](std::string& text) {
-        return isServiceAddress(text) ? std::string()
-                                      : "\"" + text + "\" is not an http:// or https:// address, e.g. http://127.0.0.1:8080/";
+        return isServiceAddress(text)
+            ? std::string()
+            : "\"" + text + "\" is not an http:// or https:// address, e.g. http://127.0.0.1:8080/";
     },
     "URL");
 

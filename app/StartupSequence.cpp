@@ -1,15 +1,13 @@
 #include "app/StartupSequence.hpp"
 
-#include "state/AppContext.hpp"
-#include "state/AppState.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/SplashPictures.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "platform/net/Transport.hpp"
@@ -17,6 +15,8 @@
 #include "scenes/stagehand.hpp"
 #include "service/ScriptAnswers.hpp"
 #include "service/ScriptRequests.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -232,8 +232,8 @@ void StartupSequence::waitForDatabase()
         auto& notice = engine.stage().add<Group>();
         // In the band between the launch picture's art and the app's name, the spinner beside the heading.
         notice.setPosition(0, kLaunchArtBottom + 4);
-        auto& heading = notice.add<Text>(engine.fonts(), title,
-                                         TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+        auto& heading =
+            notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
         float lineWidth = heading.width() + (writable ? kNoticeSpinnerSize + kNoticeGap : 0);
         float left = (width - lineWidth) / 2;
         if (writable) {
@@ -242,9 +242,9 @@ void StartupSequence::waitForDatabase()
             left += kNoticeSpinnerSize + kNoticeGap;
         }
         heading.setPosition(left, 0);
-        auto& detail = notice.add<Text>(engine.fonts(), hint,
-                                        TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), width - 20,
-                                                  TextAlign::Center});
+        auto& detail =
+            notice.add<Text>(engine.fonts(), hint,
+                             TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), width - 20, TextAlign::Center});
         detail.setPosition(10, heading.height() + 4);
         m_waitingNotice = WeakRef<Group>(&notice);
     }

@@ -86,8 +86,9 @@ int main(int argc, char** argv)
     bool headless = flags.headless || flags.widgets.has_value();
     auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
     if (!renderer)
-        return fail(headless ? "cannot draw offscreen"
-                             : "cannot open a window: there is no display here. Run with --headless to go without one.");
+        return fail(headless
+                        ? "cannot draw offscreen"
+                        : "cannot open a window: there is no display here. Run with --headless to go without one.");
     engine.setRenderer(std::move(renderer));
     engine.setTransport(std::make_unique<CurlTransport>());
     if (flags.widgets)

@@ -188,8 +188,8 @@ Result<SeedDatabase> SeedDatabase::open(const fs::path& file)
         auto deadline = std::make_unique<QueryDeadline>(*db, kQueryBudget);
         // A copy from before the schema was checked on download may still be on the device.
         if (Status schema = checkSeedDatabaseSchema(*db); !schema)
-            return Result<SeedDatabase>::failure(file.filename().string() + " is not a seed catalogue: " +
-                                                 schema.error());
+            return Result<SeedDatabase>::failure(file.filename().string() +
+                                                 " is not a seed catalogue: " + schema.error());
         return SeedDatabase(std::move(db), std::move(deadline));
     } catch (const std::exception& e) {
         return Result<SeedDatabase>::failure(file.filename().string() + " is not a database: " + e.what());
@@ -283,8 +283,9 @@ std::optional<SeedRow> SeedDatabase::readSeed(std::string_view platform, std::in
         return std::nullopt;
     try {
         // With a column declared as text the bound number is compared as its decimal text.
-        SQLite::Statement query(startQuery(), "SELECT " + std::string(kSeedRowColumns) + " FROM \"" +
-                                           std::string(platform) + "\" WHERE id = ? LIMIT 1");
+        SQLite::Statement query(startQuery(),
+                                "SELECT " + std::string(kSeedRowColumns) + " FROM \"" + std::string(platform) +
+                                    "\" WHERE id = ? LIMIT 1");
         query.bind(1, static_cast<std::int64_t>(id));
         if (query.executeStep())
             return rowFrom(query);

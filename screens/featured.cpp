@@ -70,9 +70,9 @@ private:
 
 const char* footerText(Footer footer)
 {
-    return footer == Footer::LoadMore     ? "Load more"
-           : footer == Footer::Unreadable ? "The rest of the list can't be read"
-                                          : "No seeds available yet";
+    return footer == Footer::LoadMore  ? "Load more"
+        : footer == Footer::Unreadable ? "The rest of the list can't be read"
+                                       : "No seeds available yet";
 }
 
 // A platform without a current version matches no seed, so its list shows "No seeds available yet".

@@ -61,8 +61,8 @@ bool putInPlace(const fs::path& received, const fs::path& documents, const HttpR
     return true;
 }
 
-DownloadOutcome settle(const HttpResponse& response, const fs::path& received, const fs::path& documents,
-                       bool sentTag, std::uint64_t number)
+DownloadOutcome settle(const HttpResponse& response, const fs::path& received, const fs::path& documents, bool sentTag,
+                       std::uint64_t number)
 {
     if (response.isError)
         return DownloadOutcome::NoAnswer;
@@ -175,15 +175,15 @@ RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view 
     auto tag = heldTag(documents);
     if (tag)
         request.headers.push_back({"If-None-Match", *tag});
-    return transport.download(owner, std::move(request), received,
-                              [documents, received, number, sentTag = tag.has_value(),
-                               done = std::move(done)](const HttpResponse& response) {
-                                  auto outcome = settle(response, received, documents, sentTag, number);
-                                  std::error_code error;
-                                  fs::remove(received, error);
-                                  if (done)
-                                      done(outcome);
-                              });
+    return transport.download(
+        owner, std::move(request), received,
+        [documents, received, number, sentTag = tag.has_value(), done = std::move(done)](const HttpResponse& response) {
+            auto outcome = settle(response, received, documents, sentTag, number);
+            std::error_code error;
+            fs::remove(received, error);
+            if (done)
+                done(outcome);
+        });
 }
 
 bool startDatabaseDownload(Transport& transport, Owner& owner, std::string_view base, const fs::path& documents,

@@ -8,7 +8,8 @@ namespace {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view trimmed(std::string_view text)
@@ -40,9 +41,8 @@ bool isSafeHeaderValue(std::string_view value)
 
 bool isSendable(const HttpHeader& header)
 {
-    bool nameIsToken = !header.name.empty() && std::ranges::all_of(header.name, [](unsigned char c) {
-        return std::isalnum(c) || c == '-';
-    });
+    bool nameIsToken = !header.name.empty() &&
+        std::ranges::all_of(header.name, [](unsigned char c) { return std::isalnum(c) || c == '-'; });
     return nameIsToken && isSafeHeaderValue(header.value);
 }
 

@@ -51,8 +51,7 @@ RequestId InProcessTransport::send(Owner& owner, HttpRequest request, Completion
     return start(owner, std::move(request), std::nullopt, std::move(done));
 }
 
-RequestId InProcessTransport::download(Owner& owner, HttpRequest request, std::filesystem::path file,
-                                       Completion done)
+RequestId InProcessTransport::download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done)
 {
     request.method = HttpRequest::Method::Get;
     return start(owner, std::move(request), std::move(file), std::move(done));
@@ -71,8 +70,9 @@ RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::opti
     const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
     double dueMs = m_now + (fate == Fate::Stall ? m_stallMs : delay ? delay->delayMs : m_delayMs);
     auto binding = owner.bind([this, id] { m_pending.erase(id); });
-    m_pending.emplace(id, Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done),
-                                  &owner, binding});
+    m_pending.emplace(
+        id,
+        Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done), &owner, binding});
     return id;
 }
 
@@ -126,10 +126,7 @@ void InProcessTransport::drop(std::string urlPart)
     m_switches.push_back({Switch::Kind::Drop, std::move(urlPart)});
 }
 
-void InProcessTransport::stall(std::string urlPart)
-{
-    m_switches.push_back({Switch::Kind::Stall, std::move(urlPart)});
-}
+void InProcessTransport::stall(std::string urlPart) { m_switches.push_back({Switch::Kind::Stall, std::move(urlPart)}); }
 
 void InProcessTransport::delay(double ms, std::string urlPart)
 {

@@ -58,8 +58,7 @@ public:
     virtual RequestId download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done) = 0;
     RequestId download(Owner& owner, std::string url, std::filesystem::path file, Completion done)
     {
-        return download(owner, HttpRequest{HttpRequest::Method::Get, std::move(url)}, std::move(file),
-                        std::move(done));
+        return download(owner, HttpRequest{HttpRequest::Method::Get, std::move(url)}, std::move(file), std::move(done));
     }
     virtual void cancel(RequestId id) = 0;
     virtual std::size_t pendingCount() const = 0;

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace wk {

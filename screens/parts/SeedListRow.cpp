@@ -1,9 +1,9 @@
 #include "screens/parts/SeedListRow.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/Stars.hpp"

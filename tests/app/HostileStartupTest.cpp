@@ -59,8 +59,7 @@ public:
     FrameRecorder(Engine& engine, const InProcessTransport& network)
         : m_engine(engine)
         , m_network(network)
-    {
-    }
+    {}
 
     bool pumpEvents(InputDispatcher&) override { return true; }
     void render(const Group&, const Group&) override
@@ -239,7 +238,8 @@ TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
     AppHarness harness({.launch = LaunchNow::No, .documents = unwritable});
     harness.launch();
     harness.advance(100);
-    EXPECT_TRUE(harness.hasText("The folder /sys can't be written, so new seeds, favourites and pictures can't be kept."));
+    EXPECT_TRUE(
+        harness.hasText("The folder /sys can't be written, so new seeds, favourites and pictures can't be kept."));
     EXPECT_TRUE(harness.alertPress("Ok"));
     // At the fallback, with no database to open, the splash says why it waits.
     harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs);

@@ -30,11 +30,11 @@ protected:
     int run(const std::string& arguments, Window window = Window::Headless)
     {
         // A window is asked for where no display is: none of the variables that would lead SDL to one.
-        std::string environment = window == Window::Asked ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " : "";
+        std::string environment =
+            window == Window::Asked ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " : "";
         std::string command = environment + "timeout 60 " WORLDKEYS_BINARY_DIR "/worldkeys " +
-                              (window == Window::Headless ? "--headless " : "") + "--documents '" +
-                              (folder->path() / "docs").string() + "' " + arguments + " >'" +
-                              (folder->path() / "out.txt").string() + "' 2>&1";
+            (window == Window::Headless ? "--headless " : "") + "--documents '" + (folder->path() / "docs").string() +
+            "' " + arguments + " >'" + (folder->path() / "out.txt").string() + "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
     }

@@ -40,8 +40,9 @@ bool sendAll(int fd, std::string_view bytes)
 
 void answer(int fd, std::string_view body)
 {
-    sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n" + std::string(body));
+    sendAll(fd,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + std::string(body));
 }
 
 void serveDatabase(int fd, std::string_view mode)
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     std::printf("hostile_service %s listening on http://127.0.0.1:%d/\n", mode.c_str(), ntohs(address.sin_port));
     std::fflush(stdout);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal; // no SA_RESTART, so accept() returns on the signal
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);

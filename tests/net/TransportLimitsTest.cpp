@@ -199,8 +199,7 @@ protected:
                 return HttpResponse{200, test::gzip("unpacked text"), false, {{"Content-Encoding", "gzip"}}};
             return HttpResponse{200, "small", false};
         })
-    {
-    }
+    {}
 
     std::vector<HttpResponse> answers;
     InProcessTransport transport;
