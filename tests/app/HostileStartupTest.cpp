@@ -214,6 +214,27 @@ TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
     }
 }
 
+TEST_F(EarlierDevice, ACopyThatCannotBeOpenedIsFetchedWholeNotConfirmedByItsTag)
+{
+    std::filesystem::resize_file(database(), 100);
+    AppHarness harness(laterLaunch());
+    harness.network().fail("db.sqlite");
+    harness.launch();
+    harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
+    ASSERT_TRUE(harness.hasText("Fetching the seed catalogue"));
+
+    const auto& sent = harness.network().sent();
+    EXPECT_TRUE(findHeader(sent.at(1).headers, "If-None-Match")) << "the first try still trusts the copy";
+    std::size_t triedBefore = sent.size();
+    harness.network().clearSwitches();
+    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, StartupSequence::kLongestRetryMs + 1000));
+    auto next = std::find_if(sent.begin() + static_cast<std::ptrdiff_t>(triedBefore), sent.end(),
+                             [](const HttpRequest& r) { return r.url.find("db.sqlite?a=") != std::string::npos; });
+    ASSERT_NE(next, sent.end());
+    EXPECT_FALSE(findHeader(next->headers, "If-None-Match")) << "a 304 would leave the broken copy in place";
+    EXPECT_TRUE(SeedDatabase::open(database()).ok());
+}
+
 TEST(HostileStartup, ADeviceHoldingAViewThatNeverEndsStillStarts)
 {
     TemporaryFolder documents = std::move(TemporaryFolder::create().value());
