@@ -154,9 +154,11 @@ void CurlTransport::configure(CURL* easy, const std::string& url, long timeoutMs
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_limits.stallSeconds);
 }
 
-long CurlTransport::downloadTimeoutMs(std::size_t maxBytes) const
+long CurlTransport::timeLimitMs(const HttpRequest& request, bool isDownload) const
 {
-    return m_limits.downloadBaseTimeoutMs + static_cast<long>(maxBytes / 1024);
+    if (isDownload)
+        return m_limits.downloadBaseTimeoutMs + static_cast<long>(request.maxBytes / 1024);
+    return m_limits.requestTimeoutMs + static_cast<long>(request.body.size() / 16);
 }
 
 RequestId CurlTransport::send(Owner& owner, HttpRequest request, Completion done)
@@ -187,7 +189,7 @@ RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<
 
     auto* easy = transfer->easy;
     const auto& sent = transfer->request;
-    configure(easy, sent.url, file ? downloadTimeoutMs(sent.maxBytes) : m_limits.requestTimeoutMs);
+    configure(easy, sent.url, timeLimitMs(sent, file.has_value()));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());

@@ -20,8 +20,9 @@ public:
         // No byte for this long ends a transfer, whatever its size; short enough that start-up can try
         // again before its fallback.
         long stallSeconds = 6;
+        // A request may take this long plus a millisecond per 16 bytes of its body, so a large upload on a
+        // slow line is not cut off; a download this long plus a millisecond per kilobyte it may bring.
         long requestTimeoutMs = 30'000;
-        // A download may take this long plus one millisecond per kilobyte it is allowed to be.
         long downloadBaseTimeoutMs = 60'000;
         // At most as many as the service has worker threads.
         long maxHostConnections = 8;
@@ -46,7 +47,7 @@ private:
 
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
     void configure(CURL* easy, const std::string& url, long timeoutMs) const;
-    long downloadTimeoutMs(std::size_t maxBytes) const;
+    long timeLimitMs(const HttpRequest& request, bool isDownload) const;
 
     Limits m_limits;
     CURLM* m_multi;
