@@ -130,7 +130,7 @@ void Engine::present()
         return;
     if (!m_renderer->pumpEvents(*m_input))
         quit(0);
-    m_renderer->render(*m_stage, *m_overlay);
+    drawIfChanged();
 }
 
 void Engine::advance(double ms)

@@ -62,6 +62,7 @@ public:
     {}
 
     bool pumpEvents(InputDispatcher&) override { return true; }
+    void waitForInput(double) override {}
     void render(const Group&, const Group&) override
     {
         Frame frame{{}, m_network.sent().size()};
