@@ -82,7 +82,7 @@ void App::showSplash()
     auto& name = launch.add<Text>(m_engine.fonts(), "Worldkeys",
                                   TextStyle{FontSpec{kSystemFontBold, 30}, Color::rgb(0xEEF2F6), 0, TextAlign::Center});
     name.setAnchor(0.5f, 0.5f);
-    name.setPosition(w / 2, 395);
+    name.setPosition(w / 2, kLaunchNameCentreY);
     m_launchPicture = WeakRef<DisplayObject>(&launch);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wk {
 
@@ -29,6 +30,9 @@ struct ParsedCommandLine {
     std::optional<CommandLine> flags;
     int exitCode = 0;
 };
+
+// An address the app can reach a service at: http or https with a host, and nothing a URL can't hold.
+bool isServiceAddress(std::string_view text);
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -12,6 +12,9 @@ namespace wk {
 // The push-notification kinds the app asks for.
 inline constexpr std::array<std::string_view, 3> kPushKinds{"badge", "sound", "alert"};
 
+// The models whose screens the app knows; any other model text runs as a phone that stretches its content.
+inline constexpr std::array<std::string_view, 4> kKnownModels{"iPhone", "iPod touch", "iPad", "Kindle Fire"};
+
 // Only these models keep the content's aspect ratio; every other model stretches it to fill the screen.
 ScaleMode scaleModeFor(const std::string& model);
 

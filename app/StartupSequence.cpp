@@ -1,14 +1,13 @@
 #include "app/StartupSequence.hpp"
 
-#include "state/AppContext.hpp"
-#include "state/AppState.hpp"
 #include "app/DisplayConfiguration.hpp"
+#include "app/SplashPictures.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "platform/net/Transport.hpp"
@@ -16,8 +15,12 @@
 #include "scenes/stagehand.hpp"
 #include "service/ScriptAnswers.hpp"
 #include "service/ScriptRequests.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ constexpr const char* kInterfacePictures[] = {
 };
 static_assert(std::size(kInterfacePictures) == 23);
 
+constexpr float kNoticeSpinnerSize = 16;
+constexpr float kNoticeGap = 6;
 
 } // namespace
 
@@ -59,7 +64,16 @@ void StartupSequence::start()
 {
     installPushListener();
     createInterfacePictures();
+    removeLeftoverDownloads(m_context.folders.documents);
+    m_documentsWritable = documentsAreWritable();
+    if (!m_documentsWritable)
+        m_context.alerts.show(*this, "Worldkeys cannot save its data",
+                              "The folder " + m_context.folders.documents.string() +
+                                  " can't be written, so new seeds, favourites and pictures can't be kept.",
+                              {"Ok"});
     m_timer = m_context.engine.timers().every(*this, kTickMs, Timers::kEndless, [this] { tick(); });
+    // The probe holds the event thread: without a frame first, a slow service leaves the window black.
+    m_context.engine.present();
     probeConnectivity();
 }
 
@@ -122,13 +136,15 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
     m_downloading = false;
     if (m_finished)
         return;
+    if (holdsCurrentDatabase(outcome))
+        m_retryMs = kFirstRetryMs;
     if (m_waitingForDatabase) {
         // The app opens as soon as a database is here; the status answer, whenever it comes, sets stat.
-        if (outcome == DownloadOutcome::Replaced) {
+        if (holdsCurrentDatabase(outcome)) {
             checkStatus();
             finishStartup();
         } else {
-            m_retry = m_context.engine.timers().after(*this, kWaitingRetryMs, [this] { startDownload(); });
+            retryLater();
         }
         return;
     }
@@ -136,10 +152,16 @@ void StartupSequence::downloaded(DownloadOutcome outcome)
     if (!m_context.state.doDownload)
         return;
     if (outcome == DownloadOutcome::NoAnswer) {
-        startDownload();
+        retryLater();
         return;
     }
     checkStatus();
+}
+
+void StartupSequence::retryLater()
+{
+    m_retry = m_context.engine.timers().after(*this, m_retryMs, [this] { startDownload(); });
+    m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
 }
 
 void StartupSequence::checkStatus()
@@ -164,6 +186,9 @@ void StartupSequence::finishStartup()
     auto database = SeedDatabase::open(m_context.folders.documents / kSeedDatabaseFile);
     if (!database) {
         std::cout << "start-up: no seed database yet (" << database.error() << ")\n";
+        // A copy that can't be opened is fetched whole, not confirmed by its tag as current.
+        std::error_code ignored;
+        std::filesystem::remove(databaseTagFile(m_context.folders.documents), ignored);
         waitForDatabase();
         return;
     }
@@ -180,10 +205,17 @@ void StartupSequence::finishStartup()
     state.versions = std::move(summary.versions);
     state.allVersions = std::move(summary.allVersions);
 
+    // The splash stays until the first screen is in place over it, so no frame between them is empty.
+    m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent,
+                                          [this](const RuntimeEvent&) { removeSplash(); });
+    m_context.stagehand.changeScene("featured");
+}
+
+void StartupSequence::removeSplash()
+{
     for (auto* shown : {m_context.launchPicture.get(), static_cast<DisplayObject*>(m_waitingNotice.get())})
         if (shown && shown->parent())
             shown->parent()->remove(*shown);
-    m_context.stagehand.changeScene("featured");
 }
 
 // A first run that is offline, or whose first download is slower than the fallback, has no database to
@@ -193,23 +225,43 @@ void StartupSequence::waitForDatabase()
 {
     m_waitingForDatabase = true;
     if (!m_waitingNotice) {
+        // Nothing can be fetched into a folder that can't be written; the user is told where it is.
+        bool writable = m_documentsWritable;
+        std::string title = writable ? "Fetching the seed catalogue" : "Worldkeys cannot save its data";
+        std::string hint = writable ? "(Make sure you have an internet connection)"
+                                    : "The folder " + m_context.folders.documents.string() + " can't be written.";
         Engine& engine = m_context.engine;
+        float width = engine.display().contentWidth;
         auto& notice = engine.stage().add<Group>();
-        notice.setPosition(0, 280);
-        auto& spinner = notice.add<ActivityIndicator>(engine, 20.0f);
-        spinner.setPosition(150, 0);
-        auto& title = notice.add<Text>(engine.fonts(), "Fetching the seed catalogue",
-                                       TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6), 320,
-                                                 TextAlign::Center});
-        title.setPosition(0, 28);
-        auto& hint = notice.add<Text>(engine.fonts(), "(Make sure you have an internet connection)",
-                                      TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), 320,
-                                                TextAlign::Center});
-        hint.setPosition(0, 48);
+        // In the band between the launch picture's art and the app's name, the spinner beside the heading.
+        notice.setPosition(0, kLaunchArtBottom + 4);
+        auto& heading =
+            notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+        float lineWidth = heading.width() + (writable ? kNoticeSpinnerSize + kNoticeGap : 0);
+        float left = (width - lineWidth) / 2;
+        if (writable) {
+            auto& spinner = notice.add<ActivityIndicator>(engine, kNoticeSpinnerSize);
+            spinner.setPosition(left, (heading.height() - kNoticeSpinnerSize) / 2);
+            left += kNoticeSpinnerSize + kNoticeGap;
+        }
+        heading.setPosition(left, 0);
+        auto& detail =
+            notice.add<Text>(engine.fonts(), hint,
+                             TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), width - 20, TextAlign::Center});
+        detail.setPosition(10, heading.height() + 4);
         m_waitingNotice = WeakRef<Group>(&notice);
     }
     if (!m_downloading && !m_context.engine.timers().isPending(m_retry))
         startDownload();
+}
+
+bool StartupSequence::documentsAreWritable() const
+{
+    auto probe = m_context.folders.documents / ".write-check";
+    std::error_code error;
+    bool writable = std::ofstream(probe).put('x').flush().good();
+    std::filesystem::remove(probe, error);
+    return writable;
 }
 
 } // namespace wk

@@ -20,8 +20,10 @@ public:
     static constexpr double kTickMs = 1000;
     // The probe holds the event thread, so it may not wait long.
     static constexpr int kProbeTimeoutMs = 3000;
-    // While the app waits for its first database, downloads are tried again this often.
-    static constexpr double kWaitingRetryMs = 3000;
+    // A failed database download is tried again after a pause that starts short and doubles up to a
+    // ceiling, so a service that fails at once is not asked hundreds of times a second.
+    static constexpr double kFirstRetryMs = 250;
+    static constexpr double kLongestRetryMs = 3000;
 
     explicit StartupSequence(AppContext& context);
     ~StartupSequence() override;
@@ -37,8 +39,11 @@ private:
     void startDownload();
     void downloaded(DownloadOutcome outcome);
     void checkStatus();
+    void retryLater();
     void finishStartup();
+    void removeSplash();
     void waitForDatabase();
+    bool documentsAreWritable() const;
 
     AppContext& m_context;
     TimerId m_timer = 0;
@@ -46,6 +51,8 @@ private:
     bool m_finished = false;
     bool m_downloading = false;
     TimerId m_retry = 0;
+    double m_retryMs = kFirstRetryMs;
+    bool m_documentsWritable = true;
     // A first run without a database: the splash stays with a notice while downloads are retried.
     bool m_waitingForDatabase = false;
     WeakRef<Group> m_waitingNotice;

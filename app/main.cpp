@@ -53,6 +53,16 @@ int main(int argc, char** argv)
     if (!parsed.flags)
         return parsed.exitCode;
     const CommandLine& flags = *parsed.flags;
+    // Read before anything starts, so a script that can't be read ends the run at once.
+    std::optional<Script> script;
+    if (flags.script) {
+        auto read = Driver::parseFile(*flags.script);
+        if (!read) {
+            std::cerr << "worldkeys: " << read.error() << '\n';
+            return Driver::kUnreadable;
+        }
+        script = std::move(read).value();
+    }
 
     AppFolders folders;
     folders.resources = flags.resources.value_or(defaultResourceFolder());
@@ -76,7 +86,9 @@ int main(int argc, char** argv)
     bool headless = flags.headless || flags.widgets.has_value();
     auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
     if (!renderer)
-        return fail(headless ? "cannot draw offscreen" : "cannot open a window here; try --headless");
+        return fail(headless
+                        ? "cannot draw offscreen"
+                        : "cannot open a window: there is no display here. Run with --headless to go without one.");
     engine.setRenderer(std::move(renderer));
     engine.setTransport(std::make_unique<CurlTransport>());
     if (flags.widgets)
@@ -86,9 +98,9 @@ int main(int argc, char** argv)
     app.launch();
     auto startup = runStartup(app.context());
 
-    if (flags.script)
-        return exitCodeOf(engine, Driver(engine).runFile(*flags.script));
+    if (script)
+        return exitCodeOf(engine, Driver(engine).run(*script));
     if (flags.tour)
-        return exitCodeOf(engine, runTour(engine, *flags.tour));
+        return exitCodeOf(engine, runTour(app, engine, *flags.tour));
     return engine.run();
 }

@@ -1,159 +1,58 @@
 #include "app/tour.hpp"
 
+#include "app/App.hpp"
 #include "platform/driver/Driver.hpp"
+#include "platform/driver/ScreenReader.hpp"
+#include "platform/engine/Engine.hpp"
+#include "scenes/stagehand.hpp"
 #include "state/AppFolders.hpp"
+#include "state/AppState.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace wk {
 namespace {
 
-// The walk is a chain of stretches, each starting and ending on the featured list, so a screen joins the
-// tour as one more stretch in the table below. Shots are named without a number; the tour numbers them in
-// walking order.
+// What a step waits for: the scene on show at rest, with the list state the step's taps lead to and a text
+// only that screen shows.
+struct Screen {
+    std::string name; // for the failure message
+    std::string scene; // "main" for the splash
+    std::string platform = {};
+    std::string sort = {}; // empty: whichever sort the list shows
+    std::string text = {};
+};
 
-// A first installation: the splash, the featured list of each platform, each sort order, two pages more,
-// and the rating prompt, which a fresh installation shows at the tenth showing of the list.
-constexpr const char* kFeaturedStretch = R"(shot splash.png
-until-text "Sort by:" 15000
-wait 400
-shot featured-pc.png
-tap "iOS"
-wait 400
-shot featured-ios.png
-tap "Xbox"
-wait 400
-shot featured-xbox.png
-tap "PC"
-tap "Ratings"
-wait 400
-shot sort-ratings.png
-tap "Favorited"
-wait 400
-shot sort-favorited.png
-tap "New"
-wait 400
-shot sort-new.png
-drag-until "Load more" 160,400 -> 160,60 60
-tap "Load more"
-drag-until "Load more" 160,400 -> 160,60 60
-tap "Load more"
-drag-until "Load more" 160,400 -> 160,60 60
-shot after-two-load-more.png
-tap "Ratings"
-tap "New"
-tap "Ratings"
-until-text "Rate this app" 3000
-shot rating-prompt.png
-alert-press "Nope"
-)";
+struct TourStep {
+    std::string actions; // driver lines, run before the wait
+    Screen screen;
+    std::string shot = {}; // none for a step that only leads to the next; numbered in walking order
+    double limitMs = 5000;
+    // Frames run once the screen is up, so what still moves on it comes to rest before the shot.
+    double settleMs = 0;
+};
 
-// The More tab, the news and the two information pages, then done back to the list.
-constexpr const char* kMoreStretch = R"(wait 400
-tap 280,450
-until-text "Tell a friend" 3000
-wait 500
-shot more.png
-tap "News"
-until-text "Stay up to date with the latest Worldkeys news." 5000
-wait 500
-shot news.png
-tap 31,42
-until-text "Tell a friend" 3000
-wait 500
-tap "About"
-until-text "Version" 3000
-wait 500
-shot about.png
-tap 31,42
-until-text "Tell a friend" 3000
-wait 500
-tap "What is a seed?"
-until-text "World seeds" 3000
-wait 500
-shot info.png
-tap 31,42
-until-text "Tell a friend" 3000
-wait 500
-tap 31,42
-until-text "Sort by:" 3000
-)";
+Screen featured(const std::string& platform, const std::string& sort = {})
+{
+    std::string name = "the featured list of " + platform + (sort.empty() ? "" : " sorted by " + sort);
+    return {name, "featured", platform, sort, "Sort by:"};
+}
 
-// The newest seed's page, its second screenshot, a rating and a new favourite, then back to the list.
-constexpr const char* kSeedStretch = R"(tap "New"
-wait 400
-tap 160,140
-until-text "Seed:" 10000
-wait 600
-shot seed-page.png
-drag 260,180 -> 80,180
-wait 600
-shot seed-after-swipe.png
-tap 263,313
-until-text "Thank you for your rating." 5000
-wait 300
-shot seed-rating-alert.png
-alert-press "Ok"
-tap 292,42
-until-text "Seed added to favourites" 5000
-wait 300
-shot seed-favourite-alert.png
-alert-press "Ok"
-tap 30,42
-until-text "Sort by:" 3000
-)";
+Screen shown(const std::string& name, const std::string& scene, const std::string& text)
+{
+    return {name, scene, {}, {}, text};
+}
 
-// The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
-// picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its reminder and
-// the upload's end, which returns to the list. "{seed}" is the suggested seed's text.
-constexpr const char* kSuggestStretch = R"(wait 400
-tap 295,42
-until-text "Suggest seed" 3000
-wait 400
-shot suggest-empty.png
-tap "Enter your name"
-type "Alex"
-key return
-wait 300
-tap "Enter seed id"
-type "{seed}"
-key return
-wait 300
-tap "PC 1.9"
-until-text "Available" 5000
-tap 127,131
-until-text "Photos" 3000
-wait 400
-tap 41,105
-wait 800
-tap 283,117
-tap 127,131
-until-text "Photos" 3000
-wait 400
-tap 120,105
-wait 800
-shot suggest-filled.png
-tap 287,451
-until-text "Reminder" 3000
-wait 300
-shot suggest-reminder.png
-alert-press "Ok"
-until-text "Upload completed" 10000
-wait 300
-shot suggest-completed.png
-alert-press "Ok"
-until-text "Sort by:" 3000
-)";
-
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch};
+const Screen kMoreMenu = shown("the More menu", "more", "Tell a friend");
+const Screen kSeedPage = shown("the seed page", "seed", "Seed:");
+const Screen kPhotoPicker = shown("the photo library", "contact", "Photos");
 
 // A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
-// service's data from one run to the next.
+// service's data from one run to the next. Steps name it "{seed}".
 std::string suggestedSeed()
 {
     auto seconds =
@@ -161,45 +60,123 @@ std::string suggestedSeed()
     return "Sunrise Valley " + std::to_string(seconds.count() % 100000);
 }
 
-// The whole walk as one script, every shot named with its place in it: "01-splash.png", ...
-std::string walkScript()
+// The walk is a chain of stretches, each starting and ending on the featured list, so a screen joins the
+// tour as a few more steps here.
+const std::vector<TourStep>& tourSteps()
 {
-    std::string script;
-    int shots = 0;
-    const std::string seed = suggestedSeed();
-    for (std::string_view stretch : kWalk) {
-        std::istringstream lines{std::string(stretch)};
-        for (std::string line; std::getline(lines, line);) {
-            constexpr std::string_view kShot = "shot ";
-            if (line.starts_with(kShot)) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%02d-", ++shots);
-                line.insert(kShot.size(), number);
-            }
-            if (auto at = line.find("{seed}"); at != std::string::npos)
-                line.replace(at, 6, seed);
-            script += line + "\n";
-        }
-    }
-    return script;
+    static const std::vector<TourStep> steps{
+        // A first installation: the splash, the featured list of each platform, each sort order, two pages
+        // more, and the rating prompt, which a fresh installation shows at the tenth showing of the list.
+        {"", shown("the splash", "main", "Worldkeys"), "splash.png", 2000},
+        {"", featured("PC", "new"), "featured-pc.png", 15000, 400},
+        {"tap \"iOS\"", featured("iOS", "new"), "featured-ios.png", 5000, 400},
+        {"tap \"Xbox\"", featured("Xbox", "new"), "featured-xbox.png", 5000, 400},
+        {"tap \"PC\"", featured("PC", "new")},
+        {"tap \"Ratings\"", featured("PC", "rating"), "sort-ratings.png", 5000, 400},
+        {"tap \"Favorited\"", featured("PC", "favourited"), "sort-favorited.png", 5000, 400},
+        {"tap \"New\"", featured("PC", "new"), "sort-new.png", 5000, 400},
+        {"drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
+         "drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
+         "drag-until \"Load more\" 160,400 -> 160,60 60",
+         featured("PC", "new"), "after-two-load-more.png"},
+        {"tap \"Ratings\"", featured("PC", "rating")},
+        {"tap \"New\"", featured("PC", "new")},
+        {"tap \"Ratings\"", {"the rating prompt", "featured", "PC", "rating", "Rate this app"}, "rating-prompt.png"},
+        {"alert-press \"Nope\"", featured("PC", "rating")},
+        // The More tab, the news and the two information pages, then done back to the list.
+        {"tap 280,450", kMoreMenu, "more.png", 3000, 500},
+        {"tap \"News\"", shown("the news", "news", "Stay up to date with the latest Worldkeys news."), "news.png",
+         5000, 500},
+        {"tap 31,42", kMoreMenu, {}, 3000, 500},
+        {"tap \"About\"", shown("the about page", "about", "Version"), "about.png", 3000, 500},
+        {"tap 31,42", kMoreMenu, {}, 3000, 500},
+        {"tap \"What is a seed?\"", shown("the seed information page", "info", "World seeds"), "info.png", 3000, 500},
+        {"tap 31,42", kMoreMenu, {}, 3000, 500},
+        {"tap 31,42", featured("PC"), {}, 3000},
+        // The newest seed's page, its second screenshot, a rating and a new favourite, then back to the list.
+        {"tap \"New\"", featured("PC", "new"), {}, 5000, 400},
+        {"tap 160,140", kSeedPage, "seed-page.png", 10000, 600},
+        {"drag 260,180 -> 80,180", kSeedPage, "seed-after-swipe.png", 5000, 600},
+        {"tap 263,313", shown("the rating alert", "seed", "Thank you for your rating."), "seed-rating-alert.png", 5000,
+         300},
+        {"alert-press \"Ok\"\ntap 292,42", shown("the favourite alert", "seed", "Seed added to favourites"),
+         "seed-favourite-alert.png", 5000, 300},
+        {"alert-press \"Ok\"\ntap 30,42", featured("PC"), {}, 3000},
+        // The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
+        // picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its
+        // reminder and the upload's end, which returns to the list.
+        {"tap 295,42", shown("the suggest form", "contact", "Suggest seed"), "suggest-empty.png", 3000, 400},
+        {"tap \"Enter your name\"\ntype \"Alex\"\nkey return\nwait 300\n"
+         "tap \"Enter seed id\"\ntype \"{seed}\"\nkey return\nwait 300\ntap \"PC 1.9\"",
+         shown("the seed's availability", "contact", "Available"), {}, 5000},
+        {"tap 127,131", kPhotoPicker, {}, 3000, 400},
+        {"tap 41,105\nwait 800\ntap 283,117\ntap 127,131", kPhotoPicker, {}, 3000, 400},
+        {"tap 120,105\nwait 800", shown("the filled suggest form", "contact", "Available"), "suggest-filled.png"},
+        {"tap 287,451", shown("the reminder", "contact", "Reminder"), "suggest-reminder.png", 3000, 300},
+        {"alert-press \"Ok\"", shown("the upload's end", "contact", "Upload completed"), "suggest-completed.png",
+         10000, 300},
+        {"alert-press \"Ok\"", featured("PC"), {}, 3000},
+    };
+    return steps;
+}
+
+bool isShowing(App& app, Engine& engine, const Screen& screen)
+{
+    Stagehand& stagehand = app.stagehand();
+    const AppState& state = app.state();
+    if (stagehand.isChangingScene() || stagehand.getCurrScene() != screen.scene)
+        return false;
+    if (!screen.platform.empty() && state.platform != screen.platform)
+        return false;
+    auto sort = state.cat.find(state.platform);
+    if (!screen.sort.empty() && (sort == state.cat.end() || sort->second != screen.sort))
+        return false;
+    return screen.text.empty() || findVisibleText(visibleTexts(engine), screen.text).has_value();
 }
 
 } // namespace
 
-int runTour(Engine& engine, const std::filesystem::path& folder)
+int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
 {
     if (auto made = ensureFolder(folder); !made) {
         std::cerr << "worldkeys: " << made.error() << '\n';
         return Driver::kUnreadable;
     }
-    auto script = Driver::parseText(walkScript(), "tour");
-    if (!script) {
-        std::cerr << "worldkeys: " << script.error() << '\n';
-        return Driver::kUnreadable;
-    }
     DriverOptions options;
     options.outputFolder = folder;
-    return Driver(engine, options).run(script.value());
+    Driver driver(engine, options);
+    const std::string seed = suggestedSeed();
+    auto play = [&](std::string lines) {
+        if (auto at = lines.find("{seed}"); at != std::string::npos)
+            lines.replace(at, 6, seed);
+        auto script = Driver::parseText(lines, "tour");
+        return script ? driver.run(script.value()) : Driver::kUnreadable;
+    };
+    int shots = 0;
+    for (const auto& step : tourSteps()) {
+        if (!step.actions.empty())
+            if (int failed = play(step.actions))
+                return failed;
+        std::string shot;
+        if (!step.shot.empty()) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%02d-", ++shots);
+            shot = number + step.shot;
+        }
+        if (!engine.runUntil([&] { return isShowing(app, engine, step.screen); }, step.limitMs)) {
+            std::cerr << "worldkeys: the tour stopped: " << step.screen.name << " did not come up within "
+                      << step.limitMs / 1000 << " s" << (shot.empty() ? "" : " (for " + shot + ")")
+                      << "; nothing more was saved\n";
+            return Driver::kFailed;
+        }
+        if (shot.empty())
+            continue;
+        if (step.settleMs > 0)
+            engine.runUntil([] { return false; }, step.settleMs);
+        if (int failed = play("shot " + shot))
+            return failed;
+    }
+    return 0;
 }
 
 } // namespace wk

@@ -2,8 +2,10 @@
 
 #include "data/ListQuery.hpp"
 #include "data/Platform.hpp"
+#include "data/SeedDatabaseSchema.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -108,13 +110,45 @@ NumberColumns declaredNumbers(SQLite::Database& db, std::string_view platform)
     return numbers;
 }
 
+// The progress handler runs every this many virtual machine steps: often enough to stop within
+// milliseconds of the deadline, rarely enough to cost nothing.
+constexpr int kStepsPerCheck = 10000;
+
 } // namespace
 
-SeedDatabase::SeedDatabase(std::unique_ptr<SQLite::Database> db)
+class SeedDatabase::QueryDeadline {
+public:
+    QueryDeadline(SQLite::Database& db, std::chrono::milliseconds budget)
+        : m_budget(budget)
+    {
+        sqlite3_progress_handler(db.getHandle(), kStepsPerCheck, &QueryDeadline::overdue, this);
+        start();
+    }
+    void start() { m_deadline = std::chrono::steady_clock::now() + m_budget; }
+
+private:
+    static int overdue(void* self)
+    {
+        auto& deadline = *static_cast<QueryDeadline*>(self);
+        return std::chrono::steady_clock::now() > deadline.m_deadline ? 1 : 0; // non-zero interrupts
+    }
+
+    std::chrono::milliseconds m_budget;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+SQLite::Database& SeedDatabase::startQuery() const
+{
+    m_deadline->start();
+    return *m_db;
+}
+
+SeedDatabase::SeedDatabase(std::unique_ptr<SQLite::Database> db, std::unique_ptr<QueryDeadline> deadline)
     : m_db(std::move(db))
+    , m_deadline(std::move(deadline))
 {
     for (std::string_view platform : kPlatformKeys)
-        m_numbers.emplace(std::string(platform), declaredNumbers(*m_db, platform));
+        m_numbers.emplace(std::string(platform), declaredNumbers(startQuery(), platform));
 }
 
 NumberColumns SeedDatabase::numberColumns(std::string_view platform) const
@@ -133,9 +167,12 @@ Status SeedDatabase::verify(const fs::path& file)
         return header;
     try {
         SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        QueryDeadline deadline(db, kVerifyBudget);
         SQLite::Statement check(db, "PRAGMA quick_check");
         if (!check.executeStep() || check.getColumn(0).getString() != "ok")
             return Status::failure(file.filename().string() + " is damaged");
+        if (Status schema = checkSeedDatabaseSchema(db); !schema)
+            return Status::failure(file.filename().string() + " is not a seed catalogue: " + schema.error());
     } catch (const std::exception& e) {
         return Status::failure(file.filename().string() + " is not a database: " + e.what());
     }
@@ -148,12 +185,12 @@ Result<SeedDatabase> SeedDatabase::open(const fs::path& file)
         return Result<SeedDatabase>::failure(header.error());
     try {
         auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READONLY);
-        // The schema is read lazily; reading it now tells a foreign file from a database.
-        SQLite::Statement tables(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
-        tables.executeStep();
-        if (tables.getColumn(0).getInt64() == 0)
-            return Result<SeedDatabase>::failure(file.filename().string() + " holds no tables");
-        return SeedDatabase(std::move(db));
+        auto deadline = std::make_unique<QueryDeadline>(*db, kQueryBudget);
+        // A copy from before the schema was checked on download may still be on the device.
+        if (Status schema = checkSeedDatabaseSchema(*db); !schema)
+            return Result<SeedDatabase>::failure(file.filename().string() +
+                                                 " is not a seed catalogue: " + schema.error());
+        return SeedDatabase(std::move(db), std::move(deadline));
     } catch (const std::exception& e) {
         return Result<SeedDatabase>::failure(file.filename().string() + " is not a database: " + e.what());
     }
@@ -164,7 +201,7 @@ std::int64_t SeedDatabase::countRows(std::string_view platform) const
     if (!isPlatformKey(platform))
         return 0;
     try {
-        SQLite::Statement query(*m_db, "SELECT count(*) FROM \"" + std::string(platform) + "\"");
+        SQLite::Statement query(startQuery(), "SELECT count(*) FROM \"" + std::string(platform) + "\"");
         query.executeStep();
         return query.getColumn(0).getInt64();
     } catch (const std::exception& e) {
@@ -177,7 +214,7 @@ VersionSummary SeedDatabase::loadVersions() const
 {
     VersionSummary summary;
     try {
-        SQLite::Statement query(*m_db, "SELECT platform, version, latest FROM Versions");
+        SQLite::Statement query(startQuery(), "SELECT platform, version, latest FROM Versions");
         while (query.executeStep()) {
             std::string platform = query.getColumn(0).getString();
             std::string version = query.getColumn(1).getString();
@@ -204,7 +241,7 @@ std::vector<std::int64_t> SeedDatabase::listIds(std::string_view platform, const
     if (!list)
         return ids;
     try {
-        SQLite::Statement query(*m_db, list->sql);
+        SQLite::Statement query(startQuery(), list->sql);
         for (std::size_t i = 0; i < list->values.size(); ++i)
             query.bind(static_cast<int>(i + 1), list->values[i]);
         while (query.executeStep())
@@ -225,7 +262,7 @@ std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const Lis
     if (!list || limit <= 0)
         return rows;
     try {
-        SQLite::Statement query(*m_db, list->sql + " LIMIT ? OFFSET ?");
+        SQLite::Statement query(startQuery(), list->sql + " LIMIT ? OFFSET ?");
         int index = 1;
         for (const std::string& value : list->values)
             query.bind(index++, value);
@@ -246,8 +283,9 @@ std::optional<SeedRow> SeedDatabase::readSeed(std::string_view platform, std::in
         return std::nullopt;
     try {
         // With a column declared as text the bound number is compared as its decimal text.
-        SQLite::Statement query(*m_db, "SELECT " + std::string(kSeedRowColumns) + " FROM \"" +
-                                           std::string(platform) + "\" WHERE id = ? LIMIT 1");
+        SQLite::Statement query(startQuery(),
+                                "SELECT " + std::string(kSeedRowColumns) + " FROM \"" + std::string(platform) +
+                                    "\" WHERE id = ? LIMIT 1");
         query.bind(1, static_cast<std::int64_t>(id));
         if (query.executeStep())
             return rowFrom(query);

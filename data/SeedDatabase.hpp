@@ -6,6 +6,7 @@
 #include "data/Versions.hpp"
 #include "platform/core/Result.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,12 +29,18 @@ struct VersionSummary {
     AllVersionsMap allVersions;
 };
 
-// The downloaded seed catalogue, opened read-only. Queries never throw: a failed query reads as no rows.
+// The downloaded seed catalogue, opened read-only. Queries never throw: a failed query reads as no rows,
+// and so does one that runs past kQueryBudget, which no query may hold the event thread beyond.
 class SeedDatabase {
 public:
+    static constexpr std::chrono::milliseconds kQueryBudget{2000};
+    static constexpr std::chrono::milliseconds kVerifyBudget{20000};
+
+    // Refuses a file that is not a database with the catalogue's tables (checkSeedDatabaseSchema).
     static Result<SeedDatabase> open(const std::filesystem::path& file);
-    // Whether `file` is a whole, sound SQLite database: right header, not cut short, passes quick_check.
-    // Slower than open(); for a freshly downloaded copy before it replaces the old one.
+    // Whether `file` is a whole, sound seed database: right header, not cut short, passes quick_check,
+    // holds the catalogue's tables. Slower than open(); for a freshly downloaded copy before it replaces
+    // the old one.
     static Status verify(const std::filesystem::path& file);
 
     SeedDatabase(SeedDatabase&&) noexcept;
@@ -50,10 +57,17 @@ public:
     std::optional<SeedRow> readSeed(std::string_view platform, std::int64_t id) const;
 
 private:
-    explicit SeedDatabase(std::unique_ptr<SQLite::Database> db);
+    // Ends any statement of its database that runs past the deadline of the last start(); kept at a fixed
+    // address, since SQLite holds a pointer to it.
+    class QueryDeadline;
+
+    SeedDatabase(std::unique_ptr<SQLite::Database> db, std::unique_ptr<QueryDeadline> deadline);
     NumberColumns numberColumns(std::string_view platform) const;
+    // Every query starts its budget here first.
+    SQLite::Database& startQuery() const;
 
     std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<QueryDeadline> m_deadline;
     std::map<std::string, NumberColumns, std::less<>> m_numbers; // by platform key
 };
 

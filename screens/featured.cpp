@@ -32,7 +32,8 @@ namespace {
 constexpr float kListTop = ListToolbar::kTop + ListToolbar::kHeight;
 const std::vector<SortKey> kSortEntries{SortKey::New, SortKey::Rating, SortKey::Favourited};
 
-enum class Footer { None, LoadMore, Empty };
+// Unreadable: the list counts more rows than a page could read, so offering more would add nothing.
+enum class Footer { None, LoadMore, Empty, Unreadable };
 
 class FeaturedScreen : public Group {
 public:
@@ -42,9 +43,10 @@ private:
     std::size_t footerIndex() const { return 1 + m_rows.size(); }
     std::size_t rowCount() const { return footerIndex() + (m_footer == Footer::None ? 0 : 1); }
     void renderRow(std::size_t index, Group& row);
-    void readFirstPage();
-    void readPage();
-    void addFooter();
+    std::int64_t readFirstPage();
+    std::int64_t readPage();
+    Footer footerAfter(std::int64_t rowsRead) const;
+    void addFooter(Footer footer);
     void rowTouched(const RowEvent& event);
     void openSeed(std::size_t position);
     void loadMore();
@@ -65,6 +67,13 @@ private:
     Footer m_footer = Footer::None;
     TableView* m_list = nullptr;
 };
+
+const char* footerText(Footer footer)
+{
+    return footer == Footer::LoadMore  ? "Load more"
+        : footer == Footer::Unreadable ? "The rest of the list can't be read"
+                                       : "No seeds available yet";
+}
 
 // A platform without a current version matches no seed, so its list shows "No seeds available yet".
 LatestFilter latestFilter(const AppState& state)
@@ -127,9 +136,8 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 
-    readFirstPage();
     // The footer goes in before the scroll, so a position saved at the very end of the list is reachable.
-    addFooter();
+    addFooter(footerAfter(readFirstPage()));
     m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
 
     auto& tabs = add<PlatformTabs>(engine, m_platform);
@@ -169,12 +177,11 @@ void FeaturedScreen::renderRow(std::size_t index, Group& row)
     } else if (index < footerIndex()) {
         row.add<SeedListRow>(m_context.engine, m_rows[index - 1], m_width);
     } else {
-        row.add<ListFooterRow>(m_context.engine, m_footer == Footer::LoadMore ? "Load more" : "No seeds available yet",
-                               m_width);
+        row.add<ListFooterRow>(m_context.engine, footerText(m_footer), m_width);
     }
 }
 
-void FeaturedScreen::readFirstPage()
+std::int64_t FeaturedScreen::readFirstPage()
 {
     std::vector<std::int64_t> ids;
     if (m_database)
@@ -187,10 +194,11 @@ void FeaturedScreen::readFirstPage()
     // before a newer database arrived, must not cut the page short.
     std::int64_t numrows = std::max(valueOr<std::int64_t>(m_state.numrows, m_platform, 0), m_totalRows);
     m_paging.emplace(m_entryOffset, m_pageSize, numrows);
-    readPage();
+    return readPage();
 }
 
-void FeaturedScreen::readPage()
+// The rows a page read, each inserted where the footer stands, so the rows above it keep their places.
+std::int64_t FeaturedScreen::readPage()
 {
     std::vector<SeedRow> page;
     if (m_database)
@@ -201,17 +209,23 @@ void FeaturedScreen::readPage()
         m_rows.push_back(SeedListEntry{seed.seed, seed.header, seed.stars, seed.votes, seen});
         m_list->insertRow(footerIndex() - 1, SeedListRow::kHeight);
     }
+    return static_cast<std::int64_t>(page.size());
 }
 
-void FeaturedScreen::addFooter()
+Footer FeaturedScreen::footerAfter(std::int64_t rowsRead) const
 {
-    if (m_paging->offersLoadMore(m_totalRows))
-        m_footer = Footer::LoadMore;
-    else if (m_totalRows == 0)
-        m_footer = Footer::Empty;
-    else
-        return;
-    m_list->insertRow(footerIndex(), ListFooterRow::kHeight);
+    if (m_totalRows == 0)
+        return Footer::Empty;
+    if (!m_paging->offersLoadMore(m_totalRows))
+        return Footer::None;
+    return rowsRead == 0 ? Footer::Unreadable : Footer::LoadMore;
+}
+
+void FeaturedScreen::addFooter(Footer footer)
+{
+    m_footer = footer;
+    if (m_footer != Footer::None)
+        m_list->insertRow(footerIndex(), ListFooterRow::kHeight);
 }
 
 void FeaturedScreen::rowTouched(const RowEvent& event)
@@ -244,13 +258,16 @@ void FeaturedScreen::loadMore()
 {
     if (m_footer != Footer::LoadMore)
         return;
-    m_list->deleteRow(footerIndex());
-    m_footer = Footer::None;
     m_paging->loadMore();
     m_state.startp = static_cast<int>(m_paging->offset());
     m_state.popp = static_cast<int>(m_paging->pageSize());
-    readPage();
-    addFooter();
+    // The new rows go in above the footer before it changes: taken out first, it would shorten the list
+    // and pull a list scrolled to its end down by a row.
+    auto footer = footerAfter(readPage());
+    if (footer == m_footer)
+        return;
+    m_list->deleteRow(footerIndex());
+    addFooter(footer);
 }
 
 class FeaturedModule : public SceneModule {

@@ -2,14 +2,113 @@
 
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
+#include "platform/core/TextFile.hpp"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <memory>
 
 namespace wk {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kReceivedSuffix = ".download";
+// A real ETag is a few dozen characters; a sidecar longer than this is not one the service wrote.
+constexpr std::uintmax_t kMaxTagBytes = 256;
+
+// Database downloads of this process, numbered as they start, and for each target the number of the
+// download whose copy is in place. All on the event thread.
+std::uint64_t g_databaseDownloads = 0;
+std::map<fs::path, std::uint64_t> g_newestInPlace;
+
+bool isUsableTag(std::string_view tag) { return !tag.empty() && tag.size() <= kMaxTagBytes && isSafeHeaderValue(tag); }
+
+// The tag of the copy in place, when there is a copy and a tag that can be sent back.
+std::optional<std::string> heldTag(const fs::path& documents)
+{
+    std::error_code error;
+    if (!fs::exists(documents / kSeedDatabaseFile, error))
+        return std::nullopt;
+    auto tagFile = databaseTagFile(documents);
+    auto size = fs::file_size(tagFile, error);
+    if (error || size > kMaxTagBytes)
+        return std::nullopt;
+    auto tag = readTextFile(tagFile);
+    if (!tag || !isUsableTag(*tag))
+        return std::nullopt;
+    return tag;
+}
+
+// Puts a verified copy in place with its tag. The old tag goes first, so a crash in between leaves a copy
+// without a tag (fetched again whole next time), never a tag that names another copy.
+bool putInPlace(const fs::path& received, const fs::path& documents, const HttpResponse& response)
+{
+    std::error_code error;
+    auto tagFile = databaseTagFile(documents);
+    fs::remove(tagFile, error);
+    fs::rename(received, documents / kSeedDatabaseFile, error);
+    if (error) {
+        std::cout << "cannot put the downloaded seed database in place: " << error.message() << "\n";
+        return false;
+    }
+    if (auto tag = findHeader(response.headers, "ETag"); tag && isUsableTag(*tag))
+        replaceTextFile(tagFile, *tag);
+    return true;
+}
+
+DownloadOutcome settle(const HttpResponse& response, const fs::path& received, const fs::path& documents, bool sentTag,
+                       std::uint64_t number)
+{
+    if (response.isError)
+        return DownloadOutcome::NoAnswer;
+    std::error_code error;
+    fs::path target = documents / kSeedDatabaseFile;
+    if (response.status == 304) {
+        if (sentTag && fs::exists(target, error))
+            return DownloadOutcome::Unchanged;
+        fs::remove(databaseTagFile(documents), error);
+        return DownloadOutcome::KeptPrevious;
+    }
+    if (response.status != 200)
+        return DownloadOutcome::KeptPrevious;
+    if (Status whole = SeedDatabase::verify(received); !whole) {
+        std::cout << "downloaded seed database refused: " << whole.error() << "\n";
+        return DownloadOutcome::KeptPrevious;
+    }
+    // A download that started later and has already landed holds the newer catalogue.
+    auto& newest = g_newestInPlace[target];
+    if (number < newest)
+        return DownloadOutcome::Unchanged;
+    if (!putInPlace(received, documents, response))
+        return DownloadOutcome::KeptPrevious;
+    newest = number;
+    return DownloadOutcome::Replaced;
+}
+
+} // namespace
+
+fs::path databaseTagFile(const fs::path& documents)
+{
+    auto file = documents / kSeedDatabaseFile;
+    file += ".etag";
+    return file;
+}
+
+void removeLeftoverDownloads(const fs::path& documents)
+{
+    std::string prefix = std::string(kSeedDatabaseFile) + std::string(kReceivedSuffix);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(documents, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && entry.is_regular_file(error))
+            fs::remove(entry.path(), error);
+    }
+}
 
 std::int64_t currentUnixSeconds()
 {
@@ -65,20 +164,22 @@ std::optional<std::string> screenshotFileName(const ScreenshotSource& source, in
 RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view base, const fs::path& documents,
                            std::int64_t unixSeconds, DatabaseDone done)
 {
-    fs::path target = documents / kSeedDatabaseFile;
-    fs::path received = target;
-    received += ".download";
+    auto number = ++g_databaseDownloads;
+    // A name of its own, so downloads that overlap never write into or delete each other's file.
+    fs::path received = documents / kSeedDatabaseFile;
+    received += std::string(kReceivedSuffix) + "-" + std::to_string(getpid()) + "-" + std::to_string(number);
+
+    HttpRequest request{HttpRequest::Method::Get, databaseUrl(base, unixSeconds)};
+    request.acceptGzip = true;
+    request.maxBytes = kMaxDatabaseBytes;
+    auto tag = heldTag(documents);
+    if (tag)
+        request.headers.push_back({"If-None-Match", *tag});
     return transport.download(
-        owner, databaseUrl(base, unixSeconds), received,
-        [target, received, done = std::move(done)](const HttpResponse& response) {
-            DownloadOutcome outcome = response.isError ? DownloadOutcome::NoAnswer : DownloadOutcome::KeptPrevious;
+        owner, std::move(request), received,
+        [documents, received, number, sentTag = tag.has_value(), done = std::move(done)](const HttpResponse& response) {
+            auto outcome = settle(response, received, documents, sentTag, number);
             std::error_code error;
-            if (!response.isError && response.status == 200) {
-                if (Status whole = SeedDatabase::verify(received); !whole)
-                    std::cout << "downloaded seed database refused: " << whole.error() << "\n";
-                else if (fs::rename(received, target, error); !error)
-                    outcome = DownloadOutcome::Replaced;
-            }
             fs::remove(received, error);
             if (done)
                 done(outcome);
@@ -111,8 +212,9 @@ std::optional<RequestId> downloadScreenshot(Transport& transport, Owner& owner, 
     auto name = screenshotFileName(source, n);
     if (!path || !name)
         return std::nullopt;
-    return transport.download(owner, withCacheBuster(std::string(base) + *path, unixSeconds), documents / *name,
-                              std::move(done));
+    HttpRequest request{HttpRequest::Method::Get, withCacheBuster(std::string(base) + *path, unixSeconds)};
+    request.maxBytes = kMaxScreenshotBytes;
+    return transport.download(owner, std::move(request), documents / *name, std::move(done));
 }
 
 } // namespace wk

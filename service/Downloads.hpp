@@ -39,13 +39,30 @@ std::optional<std::string> localScreenshotName(std::string_view imgKind, std::st
 std::optional<std::string> screenshotPath(const ScreenshotSource& source, int n);
 std::optional<std::string> screenshotFileName(const ScreenshotSource& source, int n);
 
-// NoAnswer: no HTTP answer came at all (start-up retries those); KeptPrevious: an answer came but it was
-// not a whole database, so the previous copy stays.
-enum class DownloadOutcome { Replaced, KeptPrevious, NoAnswer };
-using DatabaseDone = std::function<void(DownloadOutcome)>;
+// Downloaded files are outside input; past these sizes a download is refused and its part file deleted.
+inline constexpr std::size_t kMaxDatabaseBytes = 256 * 1024 * 1024;
+inline constexpr std::size_t kMaxScreenshotBytes = 8 * 1024 * 1024;
 
-// Fetches db.sqlite under another name and puts it in place only when it is a whole database, so an
-// error answer or a cut-off body leaves the previous copy usable.
+// Unchanged: the service says the copy held is current (304), or a download started later has already
+// put its copy in place. NoAnswer: no whole HTTP answer came (start-up retries those). KeptPrevious: an
+// answer came but it was not a usable database, so the previous copy stays.
+enum class DownloadOutcome { Replaced, Unchanged, KeptPrevious, NoAnswer };
+using DatabaseDone = std::function<void(DownloadOutcome)>;
+// The device holds the service's current catalogue after this download.
+inline bool holdsCurrentDatabase(DownloadOutcome outcome)
+{
+    return outcome == DownloadOutcome::Replaced || outcome == DownloadOutcome::Unchanged;
+}
+
+// Beside db.sqlite: the ETag the service gave the copy in place, sent back so an unchanged catalogue is
+// not sent again.
+std::filesystem::path databaseTagFile(const std::filesystem::path& documents);
+// Removes what downloads cut off by the end of an earlier run left behind.
+void removeLeftoverDownloads(const std::filesystem::path& documents);
+
+// Fetches db.sqlite under a name of its own and puts it in place only when it is a whole database with
+// the catalogue's tables, so an error answer, a cut-off body or a foreign file leaves the previous copy
+// usable, and downloads that overlap never spoil each other.
 RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view base,
                            const std::filesystem::path& documents, std::int64_t unixSeconds, DatabaseDone done);
 // The list screens' refresh: starts only while `isDownloading` is false, sets it, and clears it when the

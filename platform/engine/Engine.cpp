@@ -17,7 +17,7 @@ namespace {
 class NoTransport final : public Transport {
 public:
     RequestId send(Owner&, HttpRequest, Completion) override { return 0; }
-    RequestId download(Owner&, std::string, std::filesystem::path, Completion) override { return 0; }
+    RequestId download(Owner&, HttpRequest, std::filesystem::path, Completion) override { return 0; }
     void cancel(RequestId) override {}
     std::size_t pendingCount() const override { return 0; }
     void poll(double) override {}
@@ -122,6 +122,15 @@ void Engine::drawIfChanged()
 void Engine::frame()
 {
     stepTo(m_config.clock == ClockMode::Real ? readRealClock() : m_now);
+}
+
+void Engine::present()
+{
+    if (!m_renderer)
+        return;
+    if (!m_renderer->pumpEvents(*m_input))
+        quit(0);
+    drawIfChanged();
 }
 
 void Engine::advance(double ms)

@@ -81,6 +81,9 @@ public:
 
     // One frame at the current time (the real clock is read first).
     void frame();
+    // Draws the display list as it stands, without stepping time: for the moment before a call that
+    // holds the event thread.
+    void present();
     // Virtual clock: frames every kFrameMs, the last one landing exactly on now + ms.
     void advance(double ms);
     // Runs frames until `done` holds or limitMs have passed; false when the limit came first.

@@ -17,9 +17,20 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t appendToString(char* data, size_t size, size_t count, void* target)
+// A whole head is a few kilobytes; past this the answer is not one the app can use.
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+
+struct CappedBody {
+    std::string text;
+    std::size_t maxBytes;
+};
+
+size_t appendCapped(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto& body = *static_cast<CappedBody*>(target);
+    if (body.text.size() + size * count > body.maxBytes)
+        return 0; // curl ends the transfer with a write error
+    body.text.append(data, size * count);
     return size * count;
 }
 
@@ -50,11 +61,30 @@ struct CurlTransport::Transfer {
     {
         auto& transfer = *static_cast<Transfer*>(self);
         std::string_view bytes(data, size * count);
+        // Counted after decompression, so a small compressed answer can't unpack past the limit either.
+        transfer.received += bytes.size();
+        if (transfer.received > transfer.request.maxBytes)
+            return 0; // curl ends the transfer with a write error
         if (!transfer.file)
             transfer.body.append(bytes);
         else if (!transfer.file->write(bytes))
-            return 0; // curl ends the transfer with a write error
+            return 0;
         return bytes.size();
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto& transfer = *static_cast<Transfer*>(self);
+        std::string_view line(data, size * count);
+        transfer.headerBytes += line.size();
+        if (transfer.headerBytes > kMaxHeaderBytes)
+            return 0;
+        // Each answer of a redirect chain starts with its status line; only the last one's headers count.
+        if (line.starts_with("HTTP/"))
+            transfer.responseHeaders.clear();
+        else if (auto header = parseHeaderLine(line))
+            transfer.responseHeaders.push_back(std::move(*header));
+        return line.size();
     }
 
     HttpResponse finish(CURLcode result)
@@ -64,10 +94,10 @@ struct CurlTransport::Transfer {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (!file)
-            return HttpResponse{static_cast<int>(status), std::move(body), false};
+            return HttpResponse{static_cast<int>(status), std::move(body), false, std::move(responseHeaders)};
         if (status == 200 && !file->commit())
             return kNoAnswer;
-        return HttpResponse{static_cast<int>(status), {}, false};
+        return HttpResponse{static_cast<int>(status), {}, false, std::move(responseHeaders)};
     }
 
     CURLM* multi;
@@ -79,6 +109,9 @@ struct CurlTransport::Transfer {
     Completion done;
     curl_slist* headers = nullptr;
     std::string body;
+    std::size_t received = 0;
+    HttpHeaders responseHeaders;
+    std::size_t headerBytes = 0;
     // Left without a commit, the part file is deleted with the transfer.
     std::optional<PartFile> file;
 };
@@ -116,6 +149,16 @@ void CurlTransport::configure(CURL* easy, const std::string& url, long timeoutMs
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(m_limits.connectTimeoutMs, timeoutMs));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    // A service that takes the connection and then sends nothing, or next to nothing, is given up on.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_limits.stallSeconds);
+}
+
+long CurlTransport::timeLimitMs(const HttpRequest& request, bool isDownload) const
+{
+    if (isDownload)
+        return m_limits.downloadBaseTimeoutMs + static_cast<long>(request.maxBytes / 1024);
+    return m_limits.requestTimeoutMs + static_cast<long>(request.body.size() / 16);
 }
 
 RequestId CurlTransport::send(Owner& owner, HttpRequest request, Completion done)
@@ -123,9 +166,10 @@ RequestId CurlTransport::send(Owner& owner, HttpRequest request, Completion done
     return start(owner, std::move(request), std::nullopt, std::move(done));
 }
 
-RequestId CurlTransport::download(Owner& owner, std::string url, std::filesystem::path file, Completion done)
+RequestId CurlTransport::download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done)
 {
-    return start(owner, HttpRequest{HttpRequest::Method::Get, std::move(url), {}}, std::move(file), std::move(done));
+    request.method = HttpRequest::Method::Get;
+    return start(owner, std::move(request), std::move(file), std::move(done));
 }
 
 RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
@@ -144,19 +188,29 @@ RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<
     }
 
     auto* easy = transfer->easy;
-    configure(easy, transfer->request.url, file ? m_limits.downloadTimeoutMs : m_limits.requestTimeoutMs);
+    const auto& sent = transfer->request;
+    configure(easy, sent.url, timeLimitMs(sent, file.has_value()));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    if (transfer->request.method == HttpRequest::Method::Post) {
-        const auto& body = transfer->request.body;
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    // An answer that announces more than it may be is refused before its body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sent.maxBytes));
+    if (sent.acceptGzip)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+    if (sent.method == HttpRequest::Method::Post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, sent.body.c_str());
         // The body goes out as it is: no form content type and no 100-continue round trip.
         transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
         transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     }
+    for (const auto& header : sent.headers)
+        if (isSendable(header))
+            transfer->headers = curl_slist_append(transfer->headers, (header.name + ": " + header.value).c_str());
+    if (transfer->headers)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     if (file)
         transfer->file.emplace(std::move(*file));
 
@@ -214,9 +268,9 @@ std::optional<HttpResponse> CurlTransport::blockingGet(const std::string& url, i
     CURL* easy = curl_easy_init();
     if (!easy)
         return std::nullopt;
-    std::string body;
+    CappedBody body{{}, kMaxAnswerBytes};
     configure(easy, url, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendToString);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendCapped);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     auto result = curl_easy_perform(easy);
     long status = 0;
@@ -224,7 +278,7 @@ std::optional<HttpResponse> CurlTransport::blockingGet(const std::string& url, i
     curl_easy_cleanup(easy);
     if (result != CURLE_OK)
         return std::nullopt;
-    return HttpResponse{static_cast<int>(status), std::move(body), false};
+    return HttpResponse{static_cast<int>(status), std::move(body.text), false};
 }
 
 } // namespace wk

@@ -17,8 +17,13 @@ class CurlTransport final : public Transport {
 public:
     struct Limits {
         long connectTimeoutMs = 10'000;
-        long requestTimeoutMs = 60'000;
-        long downloadTimeoutMs = 600'000;
+        // No byte for this long ends a transfer, whatever its size; short enough that start-up can try
+        // again before its fallback.
+        long stallSeconds = 6;
+        // A request may take this long plus a millisecond per 16 bytes of its body, so a large upload on a
+        // slow line is not cut off; a download this long plus a millisecond per kilobyte it may bring.
+        long requestTimeoutMs = 30'000;
+        long downloadBaseTimeoutMs = 60'000;
         // At most as many as the service has worker threads.
         long maxHostConnections = 8;
     };
@@ -30,7 +35,8 @@ public:
     CurlTransport& operator=(const CurlTransport&) = delete;
 
     RequestId send(Owner& owner, HttpRequest request, Completion done) override;
-    RequestId download(Owner& owner, std::string url, std::filesystem::path file, Completion done) override;
+    using Transport::download;
+    RequestId download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done) override;
     void cancel(RequestId id) override;
     std::size_t pendingCount() const override { return m_transfers.size(); }
     void poll(double nowMs) override;
@@ -41,6 +47,7 @@ private:
 
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
     void configure(CURL* easy, const std::string& url, long timeoutMs) const;
+    long timeLimitMs(const HttpRequest& request, bool isDownload) const;
 
     Limits m_limits;
     CURLM* m_multi;

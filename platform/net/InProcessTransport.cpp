@@ -1,5 +1,6 @@
 #include "platform/net/InProcessTransport.hpp"
 
+#include "platform/net/GzipBody.hpp"
 #include "platform/net/PartFile.hpp"
 
 #include <algorithm>
@@ -50,23 +51,28 @@ RequestId InProcessTransport::send(Owner& owner, HttpRequest request, Completion
     return start(owner, std::move(request), std::nullopt, std::move(done));
 }
 
-RequestId InProcessTransport::download(Owner& owner, std::string url, std::filesystem::path file, Completion done)
+RequestId InProcessTransport::download(Owner& owner, HttpRequest request, std::filesystem::path file, Completion done)
 {
-    return start(owner, HttpRequest{HttpRequest::Method::Get, std::move(url), {}}, std::move(file), std::move(done));
+    request.method = HttpRequest::Method::Get;
+    return start(owner, std::move(request), std::move(file), std::move(done));
 }
 
 RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
                                     Completion done)
 {
     auto id = m_nextId++;
+    // What a socket would carry: headers that can't be sent are left out here as on the wire.
+    std::erase_if(request.headers, [](const HttpHeader& header) { return !isSendable(header); });
     m_sent.push_back(request);
     auto fate = fateOf(request.url);
     // The handler sees the request when it is sent, as a server would; only the answer takes time.
     auto response = fate == Fate::Answer ? answer(request) : kNoConnection;
     const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
-    double dueMs = m_now + (delay ? delay->delayMs : m_delayMs);
+    double dueMs = m_now + (fate == Fate::Stall ? m_stallMs : delay ? delay->delayMs : m_delayMs);
     auto binding = owner.bind([this, id] { m_pending.erase(id); });
-    m_pending.emplace(id, Pending{dueMs, fate, std::move(response), std::move(file), std::move(done), &owner, binding});
+    m_pending.emplace(
+        id,
+        Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done), &owner, binding});
     return id;
 }
 
@@ -96,9 +102,7 @@ void InProcessTransport::poll(double nowMs)
         auto pending = std::move(next->second);
         m_pending.erase(next);
         pending.owner->unbind(pending.binding);
-        auto response = pending.file && !pending.response.isError
-                            ? finishDownload(std::move(pending.response), *pending.file)
-                            : std::move(pending.response);
+        auto response = delivered(pending);
         // The completion may destroy its owner or send more requests; nothing here is touched afterwards.
         pending.done(response);
     }
@@ -106,13 +110,13 @@ void InProcessTransport::poll(double nowMs)
 
 std::optional<HttpResponse> InProcessTransport::blockingGet(const std::string& url, int timeoutMs)
 {
-    HttpRequest request{HttpRequest::Method::Get, url, {}};
+    HttpRequest request{HttpRequest::Method::Get, url};
     m_sent.push_back(request);
     if (fateOf(url) != Fate::Answer)
         return std::nullopt;
     auto response = answer(request);
     const auto* delay = lastSwitch(Switch::Kind::Delay, url);
-    if (delay && delay->delayMs > timeoutMs)
+    if ((delay && delay->delayMs > timeoutMs) || response.body.size() > request.maxBytes)
         return std::nullopt;
     return response;
 }
@@ -121,6 +125,8 @@ void InProcessTransport::drop(std::string urlPart)
 {
     m_switches.push_back({Switch::Kind::Drop, std::move(urlPart)});
 }
+
+void InProcessTransport::stall(std::string urlPart) { m_switches.push_back({Switch::Kind::Stall, std::move(urlPart)}); }
 
 void InProcessTransport::delay(double ms, std::string urlPart)
 {
@@ -149,6 +155,13 @@ void InProcessTransport::damage(Damage how, std::string urlPart)
     m_switches.push_back({Switch::Kind::Damage, std::move(urlPart), 0, 0, how});
 }
 
+void InProcessTransport::setHeader(std::string name, std::string value, std::string urlPart)
+{
+    Switch added{Switch::Kind::Header, std::move(urlPart)};
+    added.header = HttpHeader{std::move(name), std::move(value)};
+    m_switches.push_back(std::move(added));
+}
+
 void InProcessTransport::clearSwitches() { m_switches.clear(); }
 
 const InProcessTransport::Switch* InProcessTransport::lastSwitch(Switch::Kind kind, const std::string& url) const
@@ -166,6 +179,8 @@ InProcessTransport::Fate InProcessTransport::fateOf(const std::string& url) cons
             continue;
         if (rule.kind == Switch::Kind::Drop)
             return Fate::Drop;
+        if (rule.kind == Switch::Kind::Stall)
+            return Fate::Stall;
         if (rule.kind == Switch::Kind::Fail)
             return Fate::Fail;
     }
@@ -177,21 +192,42 @@ HttpResponse InProcessTransport::answer(const HttpRequest& request) const
     auto response = m_handler(request);
     if (const auto* status = lastSwitch(Switch::Kind::Status, request.url))
         response.status = status->status;
-    if (const auto* replacement = lastSwitch(Switch::Kind::Body, request.url))
+    if (const auto* replacement = lastSwitch(Switch::Kind::Body, request.url)) {
+        // The body that stands in is sent as it is, not in the encoding the handler chose.
         response.body = replacement->body;
+        std::erase_if(response.headers, [](const HttpHeader& header) { return isNamed(header, "Content-Encoding"); });
+    }
     if (const auto* damage = lastSwitch(Switch::Kind::Damage, request.url))
         response.body = damaged(std::move(response.body), damage->damage);
+    for (const auto& rule : m_switches) {
+        if (rule.kind != Switch::Kind::Header || !matches(rule.urlPart, request.url))
+            continue;
+        std::erase_if(response.headers, [&](const HttpHeader& header) { return isNamed(header, rule.header.name); });
+        response.headers.push_back(rule.header);
+    }
+    // Unpacked as curl unpacks an answer it asked to have compressed.
+    auto encoding = findHeader(response.headers, "Content-Encoding");
+    if (request.acceptGzip && encoding == "gzip") {
+        auto plain = gunzip(response.body, request.maxBytes);
+        return plain ? HttpResponse{response.status, std::move(*plain), false, std::move(response.headers)}
+                     : kNoConnection;
+    }
     return response;
 }
 
-HttpResponse InProcessTransport::finishDownload(HttpResponse response, const std::filesystem::path& file)
+HttpResponse InProcessTransport::delivered(Pending& pending)
 {
+    auto& response = pending.response;
+    if (response.isError || response.body.size() > pending.maxBytes)
+        return kNoConnection;
+    if (!pending.file)
+        return std::move(response);
     if (response.status == 200) {
-        PartFile part(file);
+        PartFile part(*pending.file);
         if (!part.write(response.body) || !part.commit())
             return kNoConnection;
     }
-    return HttpResponse{response.status, {}, false};
+    return HttpResponse{response.status, {}, false, std::move(response.headers)};
 }
 
 } // namespace wk

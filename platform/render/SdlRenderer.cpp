@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace wk {
@@ -105,6 +106,14 @@ bool SdlRenderer::openWindow()
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "cannot start the video system: %s\n", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to a driver that shows nothing; a window nobody can see is no window,
+    // unless that driver was asked for by name (the hint, or the variable of the same name).
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    bool invisible = driver == "offscreen" || driver == "dummy";
+    if (invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }
     m_window = SDL_CreateWindow("Worldkeys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_mapping.pixelWidth,

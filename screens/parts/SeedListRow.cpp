@@ -1,9 +1,10 @@
 #include "screens/parts/SeedListRow.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/Stars.hpp"
 
@@ -30,22 +31,20 @@ SeedListRow::SeedListRow(Engine& engine, const SeedListEntry& entry, float width
     marker.alpha = seen ? kSeenAlpha : 1;
 
     float textRight = width - kArrowWidth - 14;
-    auto& seed = add<Text>(engine.fonts(), entry.seed, TextStyle{{kSystemFontBold, 14}, kText});
+    auto& seed = add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 14}, kText});
     seed.setPosition(kTextLeft, 3);
 
     auto& stars = add<SmallStars>(engine.images(), starCount(entry.stars, entry.votes));
     stars.setPosition(kTextLeft, 23);
 
     float headerLeft = kTextLeft + SmallStars::kSpacing * (SmallStars::kStars - 1) + SmallStars::kSize + 6;
-    m_header = &add<Text>(engine.fonts(), shortenHeader(entry.header), TextStyle{{kSystemFontBold, 9}, kText});
+    m_header = &add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 9}, kText});
     m_header->setPosition(headerLeft, 23);
     m_header->alpha = kHeaderAlpha;
 
     // Long seed texts and headers stop short of the arrow.
-    for (Text* text : {&seed, m_header}) {
-        if (text->x + text->width() > textRight)
-            text->xScale = text->yScale = (textRight - text->x) / text->width();
-    }
+    fitOneLine(seed, entry.seed, textRight - seed.x);
+    fitOneLine(*m_header, shortenHeader(entry.header), textRight - m_header->x);
 
     auto& arrow = add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{kArrowWidth, kArrowHeight});
     arrow.setPosition(width - kArrowWidth - 8, (kHeight - kArrowHeight) / 2);

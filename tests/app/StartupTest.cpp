@@ -115,17 +115,21 @@ TEST(Startup, OnlyAStatusOfExactlyFalseTurnsPicturesOn)
     }
 }
 
-TEST(Startup, FailedDownloadsAreRetriedAtOnceUntilOneArrives)
+TEST(Startup, FailedDownloadsAreRetriedWithAGrowingPauseUntilOneArrives)
 {
     AppHarness harness({.launch = LaunchNow::No});
     harness.network().fail("db.sqlite");
     harness.launch();
     harness.advance(500);
-    EXPECT_GT(requestsContaining(harness, "db.sqlite"), 5u);
+    // Tried at once, then after 250 ms; the next try waits 500 ms more.
+    EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 2u);
+    harness.advance(8500);
+    // 0, 0.25, 0.75, 1.75, 3.75, 6.75 s: about a try a second at worst, not hundreds.
+    EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 6u);
     EXPECT_FALSE(harness.hasText(kFeaturedShown));
 
     harness.network().clearSwitches();
-    EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 500));
+    EXPECT_TRUE(harness.runUntilText(kFeaturedShown, StartupSequence::kLongestRetryMs + 500));
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 1u);
 }
 
@@ -152,11 +156,11 @@ TEST(Startup, AFirstRunOfflineWaitsOnTheSplashAndOpensWhenTheNetworkComesBack)
     EXPECT_TRUE(harness.hasText("Internet connection required"));
     EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
     EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
-    // One attempt at a time, one a retry period, the fallback's tick starting no extra one.
-    EXPECT_LE(requestsContaining(harness, "db.sqlite"), 1 + 11000 / StartupSequence::kWaitingRetryMs);
+    // One attempt at a time, with growing pauses between them, the fallback's tick starting no extra one.
+    EXPECT_LE(requestsContaining(harness, "db.sqlite"), 7u);
 
     harness.network().clearSwitches();
-    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 4000));
+    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, StartupSequence::kLongestRetryMs + 1000));
     EXPECT_FALSE(harness.hasText("Fetching the seed catalogue"));
 }
 

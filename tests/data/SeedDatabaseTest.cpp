@@ -1,6 +1,7 @@
 #include "data/SeedDatabase.hpp"
 #include "data/SortOrder.hpp"
 
+#include "tests/data/CatalogueFile.hpp"
 #include "tests/data/TestFolder.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -215,10 +216,10 @@ TEST_F(SeedDatabaseFileTest, MissingEmptyForeignAndCutFilesAreRefused)
 
     {
         SQLite::Database db(file.string() + ".good", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("CREATE TABLE PC(id INTEGER, seed TEXT)");
+        testing::createCatalogueTables(db);
         SQLite::Transaction fill(db);
         for (int i = 0; i < 200; ++i)
-            db.exec("INSERT INTO PC VALUES (" + std::to_string(i) + ", '" + std::string(100, 'x') + "')");
+            db.exec("INSERT INTO PC(id, seed) VALUES (" + std::to_string(i) + ", '" + std::string(100, 'x') + "')");
         fill.commit();
     }
     std::filesystem::copy_file(file.string() + ".good", file, std::filesystem::copy_options::overwrite_existing);
@@ -233,13 +234,16 @@ TEST_F(SeedDatabaseFileTest, MissingEmptyForeignAndCutFilesAreRefused)
     EXPECT_FALSE(SeedDatabase::open(file).ok());
 }
 
-TEST_F(SeedDatabaseFileTest, NullsAndMissingTablesReadAsNothing)
+TEST_F(SeedDatabaseFileTest, NullsAndEmptyTablesReadAsNothing)
 {
     auto file = folder.path() / "db.sqlite";
     {
         SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE PC(id, seed, header, user, directions, filename, pictures, votes, stars, version,"
                 " categories, favourited)");
+        db.exec("CREATE TABLE iOS AS SELECT * FROM PC");
+        db.exec("CREATE TABLE Xbox AS SELECT * FROM PC");
+        db.exec("CREATE TABLE Versions(platform, version, latest)");
         db.exec("INSERT INTO PC(id, version) VALUES (5, '1.8')");
         db.exec("INSERT INTO PC(id, version, votes, stars) VALUES (6, '1.8', NULL, 4)");
     }

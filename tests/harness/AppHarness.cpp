@@ -109,8 +109,14 @@ HttpResponse AppHarness::route(const HttpRequest& request)
     if (question != std::string::npos)
         routed.query = target.substr(question + 1);
     routed.body = request.body;
+    routed.ifNoneMatch = findHeader(request.headers, "If-None-Match").value_or("");
+    // What curl sends when asked for a compressed answer; the transport unpacks it as curl would.
+    routed.acceptEncoding = request.acceptGzip ? "deflate, gzip" : "";
     auto answer = m_router->handle(routed);
-    return HttpResponse{answer.status, std::move(answer.body), false};
+    HttpResponse response{answer.status, std::move(answer.body), false};
+    for (auto& [name, value] : answer.headers)
+        response.headers.push_back({name, value});
+    return response;
 }
 
 ::testing::AssertionResult AppHarness::tapText(const std::string& text)

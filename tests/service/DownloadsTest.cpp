@@ -4,6 +4,7 @@
 #include "platform/core/TextFile.hpp"
 #include "platform/net/InProcessTransport.hpp"
 
+#include "tests/data/CatalogueFile.hpp"
 #include "tests/data/TestFolder.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -65,10 +66,10 @@ protected:
         fs::remove(file);
         {
             SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec("CREATE TABLE PC(id INTEGER PRIMARY KEY, seed TEXT)");
+            testing::createCatalogueTables(db);
             SQLite::Transaction fill(db);
             for (int i = 1; i <= rows; ++i)
-                db.exec("INSERT INTO PC VALUES (" + std::to_string(i) + ", '" + std::string(300, 's') + "')");
+                db.exec("INSERT INTO PC(id, seed) VALUES (" + std::to_string(i) + ", '" + std::string(300, 's') + "')");
             fill.commit();
         }
         return readTextFile(file).value();
