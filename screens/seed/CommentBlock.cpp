@@ -14,8 +14,9 @@ namespace {
 constexpr float kFontSize = 12;
 constexpr float kNameTop = 5;
 constexpr float kMessageTop = 21;
-constexpr float kReplyWidth = 40;
-constexpr float kReplyTop = 3;
+// A little under the picture's own size, so that a first line running under it stays clear.
+constexpr Size kReplySize{34, 20};
+constexpr float kReplyTop = 1;
 const Color kText = Color::rgb(0xEEF2F6);
 
 std::string shownMessage(const std::string& message)
@@ -51,8 +52,9 @@ CommentBlock::CommentBlock(Engine& engine, const seedscript::Comment& comment, i
     background.height = m_height;
 
     if (reply == ReplyButton::Shown) {
-        auto& button = add<Button>(engine, ButtonLook{{"buttons/reply.png"}, {"buttons/replyPressed.png"}});
-        button.setPosition(width - left - kReplyWidth, kReplyTop);
+        auto& button = add<Button>(
+            engine, ButtonLook{{"buttons/reply.png"}, {"buttons/replyPressed.png"}, std::nullopt, kReplySize});
+        button.setPosition(width - left - kReplySize.width, kReplyTop);
         button.onTap = [this, nickname = comment.nickname] {
             if (auto replyTo = onReply)
                 replyTo(nickname);
