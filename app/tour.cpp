@@ -150,15 +150,61 @@ alert-press "Ok"
 until-text "Sort by:" 3000
 )";
 
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch};
+// A seed with more than 45 comments before and after "Load more comments", a comment written under a new
+// nickname over the keyboard, and the share menu, then back to the list. "{nickname}" is the new nickname.
+constexpr const char* kCommentsStretch = R"(wait 400
+drag-until "Frozen Basin by the Sea" 160,400 -> 160,200 30
+wait 1500
+tap "Frozen Basin by the Sea"
+until-text "Seed:" 10000
+wait 600
+drag-until "Load more comments" 160,400 -> 160,60 80
+wait 1500
+shot seed-comments.png
+tap "Load more comments"
+wait 300
+shot seed-more-comments.png
+tap 292,458
+wait 500
+until-text "Seed:" 10000
+tap 28,458
+wait 500
+until-text "Seed:" 10000
+wait 400
+tap 32,305
+wait 400
+type "Found the pyramid right away, thanks!"
+wait 300
+shot compose-bar.png
+tap 287,242
+until-text "Choose a nickname" 5000
+wait 300
+type "{nickname}"
+shot nickname-chooser.png
+tap 110,203
+until-text "Your comment has been sent!" 5000
+wait 300
+shot comment-sent.png
+alert-press "Ok"
+wait 400
+tap 160,458
+wait 500
+shot share-menu.png
+tap 160,440
+wait 500
+tap 30,42
+until-text "Sort by:" 3000
+)";
 
-// A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
-// service's data from one run to the next.
-std::string suggestedSeed()
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kCommentsStretch, kSuggestStretch};
+
+// A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
+// taken, and ./run keeps the service's data from one run to the next.
+std::string runStamp()
 {
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return "Sunrise Valley " + std::to_string(seconds.count() % 100000);
+    return std::to_string(seconds.count() % 100000);
 }
 
 // The whole walk as one script, every shot named with its place in it: "01-splash.png", ...
@@ -166,7 +212,9 @@ std::string walkScript()
 {
     std::string script;
     int shots = 0;
-    const std::string seed = suggestedSeed();
+    const std::string stamp = runStamp();
+    const std::pair<std::string_view, std::string> fills[] = {{"{seed}", "Sunrise Valley " + stamp},
+                                                              {"{nickname}", "Tourist" + stamp}};
     for (std::string_view stretch : kWalk) {
         std::istringstream lines{std::string(stretch)};
         for (std::string line; std::getline(lines, line);) {
@@ -176,8 +224,10 @@ std::string walkScript()
                 std::snprintf(number, sizeof number, "%02d-", ++shots);
                 line.insert(kShot.size(), number);
             }
-            if (auto at = line.find("{seed}"); at != std::string::npos)
-                line.replace(at, 6, seed);
+            for (const auto& [name, value] : fills) {
+                if (auto at = line.find(name); at != std::string::npos)
+                    line.replace(at, name.size(), value);
+            }
             script += line + "\n";
         }
     }
