@@ -20,8 +20,9 @@ namespace {
 constexpr float kHeadingTop = 6;
 constexpr float kHeadingGap = 10;
 constexpr float kNoteGap = 10;
-// Long enough for one drawn frame of "Fetching comments.." before the next comments take its place.
-constexpr double kFetchingMs = 1;
+// Drawing the next comments takes no time at all, so "Fetching comments.." stays a moment to say that the tap
+// was taken.
+constexpr double kFetchingMs = 120;
 const Color kText = Color::rgb(0xEEF2F6);
 
 } // namespace
