@@ -77,7 +77,7 @@ ComposeBar::ComposeBar(SeedPageContext page, Group& pageGroup, DismissLayer& dis
     spinner.setPosition(kSendWidth / 2, kSendHeight / 2);
     m_sendWaiting->visible = false;
 
-    m_dismiss.onTap = [this] {
+    m_dismiss.onTapped = [this] {
         if (m_open && !m_sending)
             close();
     };

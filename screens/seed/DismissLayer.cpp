@@ -14,6 +14,8 @@ DismissLayer::DismissLayer(Engine& engine)
 {
     visible = false;
     onTouch = [this](const TouchEvent& event) { return touch(event); };
+    // Taps are its own: nothing of the page beneath answers them while the bar is up.
+    onTap = [](const TapEvent&) { return true; };
 }
 
 bool DismissLayer::touch(const TouchEvent& event)
@@ -39,7 +41,7 @@ bool DismissLayer::touch(const TouchEvent& event)
         bool tapped = m_held && std::abs(event.position.x - event.start.x) <= kDragDistance &&
             std::abs(event.position.y - event.start.y) <= kDragDistance;
         m_held = false;
-        if (auto tap = tapped ? onTap : nullptr)
+        if (auto tap = tapped ? onTapped : nullptr)
             tap();
         return true;
     }

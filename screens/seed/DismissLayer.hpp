@@ -17,7 +17,7 @@ public:
 
     explicit DismissLayer(Engine& engine);
 
-    std::function<void()> onTap;
+    std::function<void()> onTapped;
     // Where drags go; none before the page's body exists.
     void setScrollView(ScrollView* scrollView) { m_scrollView = scrollView; }
 

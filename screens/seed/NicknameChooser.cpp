@@ -50,6 +50,7 @@ NicknameChooser::NicknameChooser(Engine& engine, Alerts& alerts)
     float width = engine.display().contentWidth;
     auto& shade = add<Rect>(width, engine.display().contentHeight, kShade);
     shade.onTouch = [](const TouchEvent&) { return true; };
+    shade.onTap = [](const TapEvent&) { return true; };
 
     auto& title = add<Text>(engine.fonts(), kTitle,
                             TextStyle{{kSystemFontBold, 20}, Color::rgb(0xEEF2F6), width, TextAlign::Center});

@@ -33,6 +33,7 @@ ShareMenu::ShareMenu(SeedPageContext page)
     // Nothing of the page beneath takes a touch while the menu is up.
     auto& layer = add<Rect>(width, engine.display().contentHeight, Color{0, 0, 0, 0});
     layer.onTouch = [](const TouchEvent&) { return true; };
+    layer.onTap = [](const TapEvent&) { return true; };
 
     auto& panel = add<Group>();
     panel.setPosition(0, kPanelTop);

@@ -12,8 +12,13 @@ void CommentsTest::addComments(std::int64_t seed, int count)
     for (int n = 1; n <= count; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, "%03d", n);
-        records.push_back({"PC", {seedservice::SeedKey::Kind::Catalogue, seed}, "someone", std::string("Name") + number,
-                           std::string("Message ") + number, "seed", "1.8"});
+        records.push_back({"PC",
+                           {seedservice::SeedKey::Kind::Catalogue, seed},
+                           "someone",
+                           std::string("Name") + number,
+                           std::string("Message ") + number,
+                           "seed",
+                           "1.8"});
     }
     ASSERT_TRUE(harness.store().insertComments(records));
 }

@@ -83,13 +83,17 @@ TEST_F(CommentsTest, AnAnswerThatCannotBeReadSaysSoAndAHalfReadableOneShowsItsGo
     };
     const Case cases[] = {
         {"failed", [](InProcessTransport& n) { n.fail("fetchComments="); }, {"Comments could not be loaded"}},
-        {"error status", [](InProcessTransport& n) { n.setStatus(500, "fetchComments="); },
+        {"error status",
+         [](InProcessTransport& n) { n.setStatus(500, "fetchComments="); },
          {"Comments could not be loaded"}},
-        {"not JSON", [](InProcessTransport& n) { n.setBody("<html>busy</html>", "fetchComments="); },
+        {"not JSON",
+         [](InProcessTransport& n) { n.setBody("<html>busy</html>", "fetchComments="); },
          {"Comments could not be loaded"}},
-        {"an object", [](InProcessTransport& n) { n.setBody(R"({"nickname":"A"})", "fetchComments="); },
+        {"an object",
+         [](InProcessTransport& n) { n.setBody(R"({"nickname":"A"})", "fetchComments="); },
          {"Comments could not be loaded"}},
-        {"only bad elements", [](InProcessTransport& n) { n.setBody(R"([1,{"nickname":2,"message":"m"}])", "fetchComments="); },
+        {"only bad elements",
+         [](InProcessTransport& n) { n.setBody(R"([1,{"nickname":2,"message":"m"}])", "fetchComments="); },
          {"Comments could not be loaded"}},
         {"some bad elements",
          [](InProcessTransport& n) {

@@ -33,11 +33,8 @@ TEST_F(NicknameTest, OnlyAsciiLettersAndDigitsAreAName)
         const char* alert;
     };
     const Case refused[] = {
-        {"", "Please fill in a nickname"},
-        {"Steve_99", "Invalid nickname"},
-        {"Steve 99", "Invalid nickname"},
-        {"Ren\xC3\xA9", "Invalid nickname"},
-        {"x-1", "Invalid nickname"},
+        {"", "Please fill in a nickname"},   {"Steve_99", "Invalid nickname"}, {"Steve 99", "Invalid nickname"},
+        {"Ren\xC3\xA9", "Invalid nickname"}, {"x-1", "Invalid nickname"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.typed);
