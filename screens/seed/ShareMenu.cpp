@@ -131,7 +131,11 @@ void ShareMenu::mail()
 {
     AppContext& app = m_page.app;
     MailMessage message = shareMail(m_page.seed, app.state.stat, app.settings, app.folders.documents);
-    if (!app.mail.compose(*this, std::move(message)) && !app.mail.isAvailable())
+    bool opened = app.mail.compose(*this, std::move(message), [this](MailResult result) {
+        if (result == MailResult::Failed)
+            m_page.app.alerts.show(*this, "", kMailFailed, {"Ok"});
+    });
+    if (!opened && !app.mail.isAvailable())
         app.alerts.show(*this, "", kNoMail, {"Ok"});
     slideAway(kAwayMs);
 }

@@ -127,6 +127,18 @@ TEST_F(ShareTest, AnUploadsMailAttachesItsTwoUploadScreenshots)
     EXPECT_EQ(count(mail, "filename=\"U-PC-up2.jpg\""), 1);
 }
 
+TEST_F(ShareTest, AMailThatCannotBeWrittenSaysSo)
+{
+    launchWith({pageSeed(1, 0)});
+    // A file where the outbox should be: the message has nowhere to go.
+    ASSERT_TRUE(replaceTextFile(harness.documents() / "Outbox", "in the way"));
+    openFrom("featured", {std::int64_t{1}}, 1);
+    ASSERT_TRUE(settle());
+    share(kMail);
+    ASSERT_TRUE(harness.tapText("Send"));
+    EXPECT_TRUE(harness.runUntilText("The mail could not be sent.", 1000));
+}
+
 TEST_F(ShareTest, ASeedStringStaysTextInTheMailAndWholeInTheFeedPost)
 {
     auto seed = pageSeed(1, 0);
