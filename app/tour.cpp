@@ -51,13 +51,19 @@ const Screen kMoreMenu = shown("the More menu", "more", "Tell a friend");
 const Screen kSeedPage = shown("the seed page", "seed", "Seed:");
 const Screen kPhotoPicker = shown("the photo library", "contact", "Photos");
 
-// A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
-// service's data from one run to the next. Steps name it "{seed}".
-std::string suggestedSeed()
+// The seed page scrolled down to its comments, where "Seed:" is out of view.
+const Screen kSeedPageScrolled = shown("the seed page", "seed", "");
+const Screen kNicknameChooser = shown("the nickname chooser", "seed", "Choose a nickname");
+
+// A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
+// taken, and ./run keeps the service's data from one run to the next. Steps name them "{seed}" and
+// "{nickname}".
+std::vector<std::pair<std::string, std::string>> runFills()
 {
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return "Sunrise Valley " + std::to_string(seconds.count() % 100000);
+    auto stamp = std::to_string(seconds.count() % 100000);
+    return {{"{seed}", "Sunrise Valley " + stamp}, {"{nickname}", "Tourist" + stamp}};
 }
 
 // The walk is a chain of stretches, each starting and ending on the featured list, so a screen joins the
@@ -102,6 +108,25 @@ const std::vector<TourStep>& tourSteps()
         {"alert-press \"Ok\"\ntap 292,42", shown("the favourite alert", "seed", "Seed added to favourites"),
          "seed-favourite-alert.png", 5000, 300},
         {"alert-press \"Ok\"\ntap 30,42", featured("PC"), {}, 3000},
+        // A seed with more than 45 comments before and after "Load more comments", the arrows, a comment
+        // written under a new nickname over the keyboard, and the share menu, then back to the list.
+        {"wait 400\ndrag-until \"Frozen Basin by the Sea\" 160,400 -> 160,200 30\nwait 1500\n"
+         "tap \"Frozen Basin by the Sea\"",
+         kSeedPage, {}, 10000, 600},
+        {"drag-until \"Load more comments\" 160,400 -> 160,60 80",
+         shown("the comments", "seed", "Load more comments"), "seed-comments.png", 5000, 1500},
+        {"tap \"Load more comments\"", kSeedPageScrolled, "seed-more-comments.png", 5000, 300},
+        {"tap 292,458", kSeedPage, {}, 10000, 500},
+        {"tap 28,458", kSeedPage, {}, 10000, 900},
+        {"tap 32,305\nwait 400\ntype \"Found the pyramid right away, thanks!\"", kSeedPageScrolled, "compose-bar.png", 5000,
+         300},
+        {"tap 287,242", kNicknameChooser, {}, 5000, 300},
+        {"type \"{nickname}\"", kNicknameChooser, "nickname-chooser.png"},
+        {"tap 110,203", shown("the comment confirmation", "seed", "Your comment has been sent!"), "comment-sent.png",
+         5000, 300},
+        {"alert-press \"Ok\"\nwait 400\ntap 160,458", shown("the share menu", "seed", "Share this seed by:"),
+         "share-menu.png", 5000, 500},
+        {"tap 160,440\nwait 500\ntap 30,42", featured("PC"), {}, 3000},
         // The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
         // picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its
         // reminder and the upload's end, which returns to the list.
@@ -145,10 +170,12 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
     DriverOptions options;
     options.outputFolder = folder;
     Driver driver(engine, options);
-    const std::string seed = suggestedSeed();
+    const auto fills = runFills();
     auto play = [&](std::string lines) {
-        if (auto at = lines.find("{seed}"); at != std::string::npos)
-            lines.replace(at, 6, seed);
+        for (const auto& [name, value] : fills) {
+            if (auto at = lines.find(name); at != std::string::npos)
+                lines.replace(at, name.size(), value);
+        }
         auto script = Driver::parseText(lines, "tour");
         return script ? driver.run(script.value()) : Driver::kUnreadable;
     };

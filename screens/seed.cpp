@@ -8,12 +8,16 @@
 #include "scenes/stagehand.hpp"
 #include "screens/parts/FadingNote.hpp"
 #include "screens/parts/WaitingLook.hpp"
+#include "screens/seed/CommentsSection.hpp"
+#include "screens/seed/ComposeBar.hpp"
+#include "screens/seed/DismissLayer.hpp"
 #include "screens/seed/FavouriteButton.hpp"
 #include "screens/seed/ScreenshotFetch.hpp"
 #include "screens/seed/SeedBody.hpp"
 #include "screens/seed/SeedBottomBar.hpp"
 #include "screens/seed/SeedPageContext.hpp"
 #include "screens/seed/SeedToolbar.hpp"
+#include "screens/seed/ShareMenu.hpp"
 #include "screens/seed/ShownSeed.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
@@ -44,6 +48,7 @@ private:
     void startScreenshots(const std::vector<std::string>& names);
     void arrived(const std::vector<std::string>& names);
     void buildBody(const std::vector<std::string>& names);
+    void addComments();
     void step(Side side);
     void back();
     void leave();
@@ -62,6 +67,7 @@ private:
     WaitingLook* m_loading = nullptr;
     ScrollView* m_scroll = nullptr;
     SeedBody* m_body = nullptr;
+    ComposeBar* m_compose = nullptr;
     WeakRef<FadingNote> m_copied;
 };
 
@@ -78,16 +84,22 @@ SeedScreen::SeedScreen(AppContext& context)
     float middle = (kBodyTop + engine.display().contentHeight - SeedBottomBar::kHeight) / 2;
     m_loading = &add<WaitingLook>(engine, kFetchingImages, Point{width / 2, middle - 20}, width - 20,
                                   ConnectionHint::AfterTenSeconds);
-    startScreenshots(names);
 
     auto& toolbar = add<SeedToolbar>(engine, m_seed.row ? m_seed.row->seed : m_seed.knownTitle);
     toolbar.onBack = [this] { back(); };
     if (m_seed.row && m_seed.origin == SeedOrigin::Catalogue)
         toolbar.favouriteSlot().add<FavouriteButton>(m_page);
 
+    // Under the bottom bar, so the compose bar that rises from behind it stays above the layer.
+    auto& dismiss = add<DismissLayer>(engine);
     auto& bottomBar = add<SeedBottomBar>(engine);
     bottomBar.onNext = [this] { step(Side::Next); };
     bottomBar.onPrevious = [this] { step(Side::Previous); };
+    m_compose = &bottomBar.commentBarSlot().add<ComposeBar>(m_page, *this, dismiss);
+    auto& share = add<ShareMenu>(m_page);
+    bottomBar.onShare = [&share] { share.present(); };
+    // Last: with every screenshot on disk the body is built at once, and it plugs into the bars above.
+    startScreenshots(names);
 }
 
 void SeedScreen::enter()
@@ -122,11 +134,9 @@ void SeedScreen::startScreenshots(const std::vector<std::string>& names)
         return;
     }
     m_expectedArrivals = static_cast<int>(names.size());
-    const SeedRow& row = *m_seed.row;
-    ImageKind kind = m_seed.origin == SeedOrigin::UserUpload ? ImageKind::UserUpload : ImageKind::Catalogue;
-    ScreenshotSource source{kind, m_seed.platform, row.version, row.filename, m_seed.date};
     fetchScreenshots(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
-                     m_context.folders.documents, source, m_expectedArrivals, [this, names] { arrived(names); });
+                     m_context.folders.documents, m_seed.screenshotSource(), m_expectedArrivals,
+                     [this, names] { arrived(names); });
 }
 
 void SeedScreen::arrived(const std::vector<std::string>& names)
@@ -145,8 +155,25 @@ void SeedScreen::buildBody(const std::vector<std::string>& names)
     m_scroll->bottomPadding = 10;
     m_body = &m_scroll->content().add<SeedBody>(m_page, *m_scroll, names);
     m_body->onCopySeed = [this] { copySeed(); };
+    m_body->onComment = [this] { m_compose->open(); };
+    m_compose->setScrollView(*m_scroll);
+    addComments();
     remove(*m_loading);
     m_loading = nullptr;
+}
+
+void SeedScreen::addComments()
+{
+    // A seed that is gone has no comments; a seed that takes none gets no reply buttons either.
+    if (!m_seed.row)
+        return;
+    float width = m_context.engine.display().contentWidth;
+    ReplyButton replies = m_seed.isCurrentVersion ? ReplyButton::Shown : ReplyButton::Hidden;
+    auto& comments = m_body->commentsSection().add<CommentsSection>(m_context.engine, width, replies);
+    comments.setPosition(0, SeedBody::kCommentsTop);
+    comments.onShown = [this] { m_body->endCommentsLoading(); };
+    comments.onReply = [this](const std::string& nickname) { m_compose->reply(nickname); };
+    comments.load(m_page);
 }
 
 void SeedScreen::step(Side side)

@@ -172,22 +172,24 @@ NicknameClaim parseClaimNickname(const HttpResponse& response)
     return !response.isError && response.body == "Name taken" ? NicknameClaim::Taken : NicknameClaim::Accepted;
 }
 
-std::optional<std::vector<Comment>> parseComments(const HttpResponse& response)
+std::optional<CommentList> parseComments(const HttpResponse& response)
 {
+    if (response.body.size() > kMaxCommentsAnswerBytes)
+        return std::nullopt;
     auto list = jsonArrayOf(response);
     if (!list)
         return std::nullopt;
-    std::vector<Comment> comments;
+    CommentList read;
     for (const json& element : *list) {
-        if (!element.is_object())
-            return std::nullopt;
-        auto nickname = textField(element, "nickname");
-        auto message = textField(element, "message");
-        if (!nickname || !message)
-            return std::nullopt;
-        comments.push_back({std::move(*nickname), std::move(*message)});
+        auto nickname = element.is_object() ? textField(element, "nickname") : std::nullopt;
+        auto message = element.is_object() ? textField(element, "message") : std::nullopt;
+        if (!nickname || !message) {
+            ++read.unreadable;
+            continue;
+        }
+        read.comments.push_back({std::move(*nickname), std::move(*message)});
     }
-    return comments;
+    return read;
 }
 
 std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response)

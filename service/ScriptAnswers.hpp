@@ -26,6 +26,15 @@ struct Comment {
     std::string message;
 };
 
+// The comments an answer holds, in the order received, and how many of its elements were not comments.
+struct CommentList {
+    std::vector<Comment> comments;
+    std::size_t unreadable = 0;
+};
+
+// Beyond this a comments answer is not read at all.
+inline constexpr std::size_t kMaxCommentsAnswerBytes = 8 * 1024 * 1024;
+
 struct NewsItem {
     // The id's decimal digits without leading zeros; none when the id is no whole number of 0 or more,
     // sent as a number or as digit text.
@@ -54,7 +63,9 @@ std::optional<std::string> parseOwnVote(const HttpResponse& response);
 std::optional<OwnNickname> parseOwnNickname(const HttpResponse& response);
 // addNick: only "Name taken" refuses; any other answer, a failed one included, accepts.
 NicknameClaim parseClaimNickname(const HttpResponse& response);
-std::optional<std::vector<Comment>> parseComments(const HttpResponse& response);
+// fetchComments: a JSON array of objects with text fields `nickname` and `message`. Elements of any other
+// form are counted, not kept, so one bad element does not hide the others.
+std::optional<CommentList> parseComments(const HttpResponse& response);
 // The news, highest id first, compared as numbers of any length; items without a numeric id follow in
 // the answer's order. A missing or non-text header, text or date reads as empty; elements that are not
 // objects are left out.

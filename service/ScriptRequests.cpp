@@ -145,13 +145,14 @@ std::string checkNick(std::string_view base, std::string_view udid)
 
 std::string addNick(std::string_view base, std::string_view nickname, std::string_view udid)
 {
-    return scriptUrl(base, {{"addNick", nickname}, {"udid", udid}});
+    return scriptUrl(base, {{"addNick", nickname, Escape::Yes}, {"udid", udid}});
 }
 
 std::string addComment(std::string_view base, std::string_view nickname, const SeedTarget& target,
                        std::string_view udid, std::string_view comment, std::string_view seed)
 {
-    return scriptUrl(base, {{"addComment", nickname},
+    // The nickname comes back from the service, so it is escaped too: a hostile answer cannot add a key.
+    return scriptUrl(base, {{"addComment", nickname, Escape::Yes},
                             {"platform", target.platform},
                             {"which", target.which},
                             {"udid", udid},

@@ -9,4 +9,7 @@ namespace wk {
 // breaks, character entities (named and numeric) decoded to UTF-8.
 std::string htmlToPlainText(std::string_view html);
 
+// Text made safe to stand in mail HTML as text: "&", "<", ">" and both quotes become entities.
+std::string escapeHtml(std::string_view text);
+
 } // namespace wk

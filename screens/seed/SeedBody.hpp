@@ -29,8 +29,10 @@ public:
     std::function<void()> onComment;
     std::function<void()> onCopySeed;
 
-    // Where the comments go; holds the loading look until then.
+    // Where the comments go, from kCommentsTop down; holds the loading look until endCommentsLoading().
     Group& commentsSection() { return *m_comments; }
+    static constexpr float kCommentsTop = 10;
+    void endCommentsLoading();
     // Null on a seed of an older game version, which takes no comments.
     Button* commentButton() const { return m_commentButton; }
 
@@ -41,6 +43,8 @@ private:
     void addComments(Engine& engine, float top);
 
     Group* m_comments = nullptr;
+    DisplayObject* m_commentsLoading = nullptr;
+    DisplayObject* m_commentsRoom = nullptr;
     Button* m_commentButton = nullptr;
 };
 

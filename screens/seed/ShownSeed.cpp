@@ -63,6 +63,12 @@ bool isCurrent(const AppState& state, const std::string& platform, const std::st
 
 int ShownSeed::pictures() const { return row ? std::clamp(row->pictures, 0, kMaxPictures) : 0; }
 
+ScreenshotSource ShownSeed::screenshotSource() const
+{
+    ImageKind kind = origin == SeedOrigin::UserUpload ? ImageKind::UserUpload : ImageKind::Catalogue;
+    return {kind, platform, row->version, row->filename, date};
+}
+
 ShownSeed chooseShownSeed(AppState& state, const std::filesystem::path& documents)
 {
     ShownSeed shown;

@@ -2,6 +2,7 @@
 
 #include "data/SeedRow.hpp"
 #include "data/SeenList.hpp"
+#include "service/Downloads.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@ struct ShownSeed {
     std::string seenKey() const { return wk::seenKey(id, origin); }
     // The number of screenshots, within 0 and kMaxPictures.
     int pictures() const;
+    // What names the seed's screenshots on the service and in the documents folder; the seed must have its row.
+    ScreenshotSource screenshotSource() const;
 };
 
 // Works out the seed of pageTable[which] as the list it came from hands it over. A favourite of another platform

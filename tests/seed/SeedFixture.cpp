@@ -2,6 +2,7 @@
 
 #include "platform/core/TextFile.hpp"
 #include "platform/display/Image.hpp"
+#include "platform/display/Text.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "scenes/stagehand.hpp"
@@ -9,6 +10,7 @@
 #include "seedservice/ScreenshotPainter.hpp"
 #include "state/AppState.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,6 +49,21 @@ seedservice::SeedRecord pageSeed(std::int64_t id, int pictures, std::string plat
     seed.version = std::move(version);
     seed.categories = "Caves";
     return seed;
+}
+
+std::shared_ptr<const UploadRecord> upload(std::int64_t id, int pictures, std::string filename)
+{
+    auto record = std::make_shared<UploadRecord>();
+    record->id = id;
+    record->seed = "upload" + std::to_string(id);
+    record->user = "visitor";
+    record->directions = "An island of one's own.";
+    record->filename = std::move(filename);
+    record->header = "Upload " + std::to_string(id);
+    record->pictures = pictures;
+    record->version = "1.8";
+    record->date = "2024-03-05";
+    return record;
 }
 
 SeedPageTest::SeedPageTest()
@@ -144,6 +161,14 @@ std::optional<Box> SeedPageTest::textBox(const std::string& text)
             return shown.box;
     }
     return std::nullopt;
+}
+
+int SeedPageTest::textsStartingWith(const std::string& prefix)
+{
+    std::vector<const Text*> texts;
+    collect(harness.engine().stage(), texts);
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                          [&](const Text* text) { return text->text().rfind(prefix, 0) == 0; }));
 }
 
 } // namespace wk

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class Image;
 // A seed of the test catalogue: "seedNNN" with id NNN, "Header NNN", its screenshots "shotNNN-1.jpg" ...
 seedservice::SeedRecord pageSeed(std::int64_t id, int pictures = 2, std::string platform = "PC",
                                  std::string version = "1.8");
+
+// A user upload as the uploads list hands it to the seed page: "upload" + id, its screenshots "<filename>1.jpg" ...
+std::shared_ptr<const UploadRecord> upload(std::int64_t id, int pictures, std::string filename = "up");
 
 // The app launched over a catalogue that holds exactly the seeds a test gives, with their screenshots on
 // the service, and the featured list on show.
@@ -45,6 +49,8 @@ protected:
     // The screenshot files of the documents folder.
     std::vector<std::string> documentScreenshots();
     std::optional<Box> textBox(const std::string& text);
+    // Texts drawn on the page whose words start with the prefix, whether scrolled into view or not.
+    int textsStartingWith(const std::string& prefix);
 
     AppHarness harness;
 };

@@ -84,7 +84,9 @@ TEST_F(SeedNavigationTest, ASeedOfAnOlderVersionHasNoRatingNorCommentButtonButIt
     EXPECT_FALSE(harness.hasText("0 ratings"));
     EXPECT_TRUE(picturesNamed("stars/").empty());
     EXPECT_TRUE(picturesNamed("buttons/comment").empty());
-    EXPECT_TRUE(harness.hasText("Loading comments.."));
+    EXPECT_EQ(requestsWith("fetchComments="), 1);
+    EXPECT_TRUE(harness.hasText("Be the first to comment this seed!"));
+    EXPECT_FALSE(harness.hasText("Loading comments.."));
     EXPECT_EQ(requestsWith("checkVotes="), 0);
 
     openFrom("featured", {std::int64_t{1}}, 1);

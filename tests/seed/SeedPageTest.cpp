@@ -13,21 +13,6 @@
 namespace wk {
 namespace {
 
-std::shared_ptr<const UploadRecord> upload(std::int64_t id, int pictures, std::string filename = "up")
-{
-    auto record = std::make_shared<UploadRecord>();
-    record->id = id;
-    record->seed = "upload" + std::to_string(id);
-    record->user = "visitor";
-    record->directions = "An island of one's own.";
-    record->filename = std::move(filename);
-    record->header = "Upload " + std::to_string(id);
-    record->pictures = pictures;
-    record->version = "1.8";
-    record->date = "2024-03-05";
-    return record;
-}
-
 TEST_F(SeedPageTest, OpeningFromTheListShowsTheSeedAfterItsScreenshotsArrive)
 {
     launchWith({pageSeed(1, 3), pageSeed(2)});

@@ -48,13 +48,25 @@ TEST(ScriptAnswers, PlainTextAnswers)
 
 TEST(ScriptAnswers, CommentsAndNews)
 {
-    auto comments = parseComments(ok(R"([{"nickname":"Al","message":"Nice & big"},{"nickname":"Bo","message":""}])"));
-    ASSERT_TRUE(comments);
-    ASSERT_EQ(comments->size(), 2u);
-    EXPECT_EQ((*comments)[0].nickname, "Al");
-    EXPECT_EQ((*comments)[0].message, "Nice & big");
-    EXPECT_EQ((*comments)[1].nickname, "Bo");
-    EXPECT_TRUE(parseComments(ok("[]"))->empty());
+    auto read = parseComments(ok(R"([{"nickname":"Al","message":"Nice & big"},{"nickname":"Bo","message":""}])"));
+    ASSERT_TRUE(read);
+    const auto& comments = read->comments;
+    ASSERT_EQ(comments.size(), 2u);
+    EXPECT_EQ(comments[0].nickname, "Al");
+    EXPECT_EQ(comments[0].message, "Nice & big");
+    EXPECT_EQ(comments[1].nickname, "Bo");
+    EXPECT_EQ(read->unreadable, 0u);
+    EXPECT_TRUE(parseComments(ok("[]"))->comments.empty());
+
+    // Elements that are not comments are counted and left out; the others stay in their order.
+    auto mixed = parseComments(
+        ok(R"([{"nickname":"Al"},{"nickname":"Bo","message":"one"},{"nickname":1,"message":"m"},7,)"
+           R"({"nickname":"Cy","message":"two","extra":[1]}])"));
+    ASSERT_TRUE(mixed);
+    ASSERT_EQ(mixed->comments.size(), 2u);
+    EXPECT_EQ(mixed->comments[0].nickname, "Bo");
+    EXPECT_EQ(mixed->comments[1].message, "two");
+    EXPECT_EQ(mixed->unreadable, 3u);
 
     auto news = parseNews(ok(R"([{"id":"9","header":"Old","news":"a","date":"01-02-2013"},
                                   {"id":12,"header":"New","news":"b","date":"03-04-2014"},
@@ -123,10 +135,11 @@ TEST(ScriptAnswers, MalformedAnswersAreNoAnswer)
 {
     const std::string record = R"({"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h",)"
                                R"("pictures":1,"votes":1,"stars":5,"version":"1.8","date":"2013-05-17"})";
-    const char* badComments[] = {"", "not json", "{}", R"([{"nickname":"Al"}])", R"([{"nickname":1,"message":"m"}])",
-                                 "[1]", R"([{"nickname":"Al","message":"m"})"};
-    for (const char* body : badComments)
-        EXPECT_FALSE(parseComments(ok(body))) << body;
+    const std::string badComments[] = {"", "not json", "{}", R"({"nickname":"Al","message":"m"})",
+                                       R"([{"nickname":"Al","message":"m"})",
+                                       "[\"" + std::string(kMaxCommentsAnswerBytes, 'x') + "\"]"};
+    for (const std::string& body : badComments)
+        EXPECT_FALSE(parseComments(ok(body))) << body.substr(0, 40);
     EXPECT_FALSE(parseComments({500, "[]", false}));
     EXPECT_FALSE(parseComments(kFailed));
 

@@ -39,6 +39,9 @@ TEST(ScriptRequests, EveryActionBuildsItsQueryInOrder)
         {addComment(kBase, "Steve99", upload, "ab12", "Nice & big = 5? yes", "s&d"),
          "addComment=Steve99&platform=iOS&which=u12&udid=ab12&comment=Nice%20%26%20big%20%3D%205%3F%20yes"
          "&seed=s%26d&version=0.9%20beta"},
+        // A nickname as a hostile service might answer it stays one value.
+        {addComment(kBase, "Al&udid=x", upload, "ab12", "hello there", "s"),
+         "addComment=Al%26udid%3Dx&platform=iOS&which=u12&udid=ab12&comment=hello%20there&seed=s&version=0.9%20beta"},
         {getNews(kBase), "getNews=Y"},
         {getUserUploads(kBase, "PC", "WHERE version='1.8' AND status='approved' ORDER BY id DESC", 50, 25),
          "getUserUploads=Yes&platform=PC"

@@ -1,0 +1,143 @@
+#include "screens/seed/ShareMenu.hpp"
+
+#include "platform/display/Image.hpp"
+#include "platform/display/Rect.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/native/Alerts.hpp"
+#include "platform/native/MailComposer.hpp"
+#include "platform/native/SocialClient.hpp"
+#include "platform/widgets/Button.hpp"
+#include "screens/seed/ShareTexts.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
+
+namespace wk {
+
+namespace {
+
+constexpr float kButtonLeft = 40;
+constexpr float kLabelLeft = 56;
+constexpr float kButtonHeight = 40;
+constexpr float kTitleMiddle = 22;
+const Color kText = Color::rgb(0xEEF2F6);
+
+} // namespace
+
+ShareMenu::ShareMenu(SeedPageContext page)
+    : m_page(page)
+{
+    Engine& engine = page.app.engine;
+    float width = engine.display().contentWidth;
+    y = engine.display().contentHeight;
+    // Nothing of the page beneath takes a touch while the menu is up.
+    auto& layer = add<Rect>(width, engine.display().contentHeight, Color{0, 0, 0, 0});
+    layer.onTouch = [](const TouchEvent&) { return true; };
+    layer.onTap = [](const TapEvent&) { return true; };
+
+    auto& panel = add<Group>();
+    panel.setPosition(0, kPanelTop);
+    panel.add<Image>(engine.images(), ImageSource{"share/menuBackground.png"}).hitTestable = false;
+    auto& title =
+        panel.add<Text>(engine.fonts(), kTitle, TextStyle{{kSystemFontBold, 15}, kText, width, TextAlign::Center});
+    title.setAnchor(0, 0.5f);
+    title.setPosition(0, kTitleMiddle);
+    title.hitTestable = false;
+
+    struct Choice {
+        const char* picture;
+        const char* pressed;
+        const char* label;
+        float top;
+        void (ShareMenu::*action)();
+    };
+    const Choice choices[] = {
+        {"share/social.png", "share/socialPressed.png", "Post on Facebook", 44, &ShareMenu::postToFeed},
+        {"share/mail.png", "share/mailPressed.png", "Send by e-mail", 92, &ShareMenu::mail},
+        {"share/close.png", "share/closePressed.png", nullptr, 140, nullptr},
+    };
+    for (const Choice& choice : choices) {
+        auto& button = panel.add<Button>(engine, ButtonLook{{choice.picture}, {choice.pressed}});
+        button.setPosition(kButtonLeft, choice.top);
+        auto action = choice.action;
+        button.onTap = [this, action] {
+            if (action)
+                (this->*action)();
+            else
+                slideAway(kCloseMs);
+        };
+        if (!choice.label)
+            continue;
+        auto& label = panel.add<Text>(engine.fonts(), choice.label, TextStyle{{kSystemFontBold, 15}, kText});
+        label.setAnchor(0, 0.5f);
+        label.setPosition(kButtonLeft + kLabelLeft, choice.top + kButtonHeight / 2);
+        label.hitTestable = false;
+    }
+}
+
+void ShareMenu::present()
+{
+    if (Group* page = parent())
+        page->toFront(*this);
+    Animator& animator = m_page.app.engine.animator();
+    animator.cancelAll(*this);
+    TransitionSpec up;
+    up.y = 0.0f;
+    up.durationMs = kSlideUpMs;
+    up.easing = Easing::OutQuad;
+    animator.start(*this, up);
+}
+
+void ShareMenu::slideAway(double durationMs)
+{
+    Animator& animator = m_page.app.engine.animator();
+    animator.cancelAll(*this);
+    TransitionSpec down;
+    down.y = m_page.app.engine.display().contentHeight;
+    down.durationMs = durationMs;
+    down.easing = Easing::InOutQuad;
+    animator.start(*this, down);
+}
+
+void ShareMenu::postToFeed()
+{
+    slideAway(kAwayMs);
+    m_feedPostPending = true;
+    const AppContext& app = m_page.app;
+    app.social.login(*this, app.settings.socialAppId, {"publish_stream"},
+                     [this](const SocialEvent& event) { socialEvent(event); });
+}
+
+void ShareMenu::socialEvent(const SocialEvent& event)
+{
+    if (m_page.hasLeft)
+        return;
+    AppContext& app = m_page.app;
+    if (event.type == SocialEvent::Type::Session) {
+        // A cancelled log-in posts nothing and says nothing.
+        if (event.phase != "login" || !m_feedPostPending)
+            return;
+        m_feedPostPending = false;
+        std::string seed = m_page.seed.row ? m_page.seed.row->seed : m_page.seed.knownTitle;
+        app.social.request("me/feed", "POST", feedPost(seed, m_page.seed.platform, app.settings));
+        app.social.logout();
+        return;
+    }
+    // The page has no place of its own for the outcome, so an alert tells it.
+    app.alerts.show(*this, "", event.isError ? kPostFailed : kPosted, {"Ok"});
+}
+
+void ShareMenu::mail()
+{
+    AppContext& app = m_page.app;
+    MailMessage message = shareMail(m_page.seed, app.state.stat, app.settings, app.folders.documents);
+    bool opened = app.mail.compose(*this, std::move(message), [this](MailResult result) {
+        if (result == MailResult::Failed)
+            m_page.app.alerts.show(*this, "", kMailFailed, {"Ok"});
+    });
+    if (!opened && !app.mail.isAvailable())
+        app.alerts.show(*this, "", kNoMail, {"Ok"});
+    slideAway(kAwayMs);
+}
+
+} // namespace wk

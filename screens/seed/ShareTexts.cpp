@@ -1,0 +1,68 @@
+#include "screens/seed/ShareTexts.hpp"
+
+#include "platform/native/HtmlText.hpp"
+#include "screens/seed/ShownSeed.hpp"
+#include "state/AppSettings.hpp"
+
+namespace wk {
+
+namespace {
+
+constexpr const char* kAppName = "Worldkeys \xE2\x80\x94 For Stonebound";
+
+} // namespace
+
+std::string platformLabel(std::string_view platform)
+{
+    if (platform == "PC")
+        return "PC version";
+    if (platform == "iOS")
+        return "Pocket Edition";
+    if (platform == "Xbox")
+        return "Xbox version";
+    return std::string(platform);
+}
+
+std::string feedMessage(std::string_view seed, std::string_view platform)
+{
+    return "I just found the seed '" + std::string(seed) + "' in the iPhone app " + kAppName +
+        ". Extremely awesome seed for the " + platformLabel(platform) + "! Check it out!!";
+}
+
+SocialClient::Fields feedPost(std::string_view seed, std::string_view platform, const AppSettings& settings)
+{
+    return {{"message", feedMessage(seed, platform)},
+            {"name", "The greatest collection of Stonebound seeds!"},
+            {"caption",
+             std::string("Browse a huge collection of Stonebound seeds in the new iPhone app ") + kAppName + "!"},
+            {"link", settings.storePageUrl},
+            {"picture", settings.sharePictureUrl}};
+}
+
+std::string mailBody(std::string_view seed, std::string_view platform, std::string_view storePageUrl)
+{
+    return "Hey,<br>I just found the seed '" + escapeHtml(seed) + "' in the iPhone app <b>" + kAppName +
+        "</b>. Extremely awesome seed for the " + escapeHtml(platformLabel(platform)) +
+        "! Check it out!!<br><br>App link: " + escapeHtml(storePageUrl);
+}
+
+MailMessage shareMail(const ShownSeed& seed, bool stat, const AppSettings& settings,
+                      const std::filesystem::path& documents)
+{
+    MailMessage mail;
+    mail.recipients = {""};
+    mail.subject = "Stonebound Seed";
+    std::string seedText = seed.row ? seed.row->seed : seed.knownTitle;
+    mail.htmlBody = mailBody(seedText, seed.platform, settings.storePageUrl);
+    if (stat || !seed.row)
+        return mail;
+    ScreenshotSource source = seed.screenshotSource();
+    for (int n = 1; n <= seed.pictures(); ++n) {
+        // A name that could reach outside the documents folder is never attached.
+        if (auto name = screenshotFileName(source, n))
+            mail.attachments.push_back(documents / *name);
+    }
+    return mail;
+}
+
+} // namespace wk
