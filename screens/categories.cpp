@@ -116,6 +116,7 @@ private:
     const std::span<const std::string_view> m_names;
     const bool m_showExtras;
     const bool m_showIcons;
+    const float m_width;
     TableView* m_list = nullptr;
 };
 
@@ -125,6 +126,7 @@ CategoriesScreen::CategoriesScreen(AppContext& context)
     , m_names(categoriesOf(context.state.platform))
     , m_showExtras(context.state.scene != "userUploads")
     , m_showIcons(!context.state.stat)
+    , m_width(context.engine.display().contentWidth)
 {
     Engine& engine = context.engine;
     m_state.prevScene = m_state.scene;
@@ -135,14 +137,13 @@ CategoriesScreen::CategoriesScreen(AppContext& context)
         m_state.catPrevScene = m_state.prevScene;
     alignSelection(m_state.selectedCategories, m_names);
 
-    float width = engine.display().contentWidth;
     TableSource source{
         .rowCount = [this] { return firstCategoryRow() + m_names.size(); },
         .rowHeight = [this](std::size_t index) { return rowHeight(index); },
         .renderRow = [this](std::size_t index, Group& row) { renderRow(index, row); },
     };
     m_list = &add<TableView>(engine,
-                             TableOptions{.frame = {0, kListTop, width, engine.display().contentHeight - kListTop},
+                             TableOptions{.frame = {0, kListTop, m_width, engine.display().contentHeight - kListTop},
                                           .background = Color::rgb(0x0E131A, 225)},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
@@ -160,7 +161,7 @@ float CategoriesScreen::rowHeight(std::size_t index) const
 void CategoriesScreen::renderRow(std::size_t index, Group& row)
 {
     Engine& engine = m_context.engine;
-    float width = m_list->size().width;
+    float width = m_width;
     auto icon = [this](std::string picture) { return m_showIcons ? std::optional(std::move(picture)) : std::nullopt; };
     if (index >= firstCategoryRow()) {
         std::size_t slot = index - firstCategoryRow();

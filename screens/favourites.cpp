@@ -153,12 +153,14 @@ private:
     // The rows on show, which change only when the list is built again.
     std::vector<ShownFavourite> m_rows;
     bool m_deleteMoving = false;
+    const float m_width;
     TableView* m_list = nullptr;
 };
 
 FavouritesScreen::FavouritesScreen(AppContext& context)
     : m_context(context)
     , m_state(context.state)
+    , m_width(context.engine.display().contentWidth)
 {
     Engine& engine = context.engine;
     m_state.prevScene = m_state.scene;
@@ -172,14 +174,13 @@ FavouritesScreen::FavouritesScreen(AppContext& context)
             m_favourites.push_back(std::move(favourite));
     }
 
-    float width = engine.display().contentWidth;
     TableSource source{
         .rowCount = [this] { return isEmpty() ? 1 : m_rows.size(); },
         .rowHeight = [this](std::size_t) { return isEmpty() ? ListFooterRow::kHeight : kRowHeight; },
         .renderRow = [this](std::size_t index, Group& row) { renderRow(index, row); },
     };
     m_list = &add<TableView>(engine,
-                             TableOptions{.frame = {0, kListTop, width, engine.display().contentHeight - kListTop},
+                             TableOptions{.frame = {0, kListTop, m_width, engine.display().contentHeight - kListTop},
                                           .background = Color::rgb(0x0E131A, 225)},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
@@ -203,7 +204,7 @@ void FavouritesScreen::buildRows()
 
 void FavouritesScreen::renderRow(std::size_t index, Group& row)
 {
-    float width = m_list->size().width;
+    float width = m_width;
     if (isEmpty()) {
         row.add<ListFooterRow>(m_context.engine, "No seeds available", width);
         return;
@@ -289,7 +290,7 @@ void FavouritesScreen::remove(int nr)
         auto index = static_cast<std::size_t>(shown - m_rows.begin());
         if (Group* row = m_list->rowGroup(index); row && ListRow::in(*row)) {
             TransitionSpec slide;
-            slide.x = -m_list->size().width;
+            slide.x = -m_width;
             slide.durationMs = kSlideMs;
             slide.easing = Easing::InExpo;
             m_context.engine.animator().start(*ListRow::in(*row), std::move(slide));
