@@ -150,7 +150,49 @@ alert-press "Ok"
 until-text "Sort by:" 3000
 )";
 
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch};
+// A favourite of another platform from its seed page; then the categories with two checked and the list
+// they narrow, the older versions, and the favourites with a delete button swiped in.
+constexpr const char* kBrowsingStretch = R"(tap "iOS"
+wait 400
+tap 160,140
+until-text "Seed:" 10000
+wait 600
+tap 292,42
+until-text "Seed added to favourites" 5000
+alert-press "Ok"
+tap 30,42
+until-text "Sort by:" 3000
+tap "PC"
+wait 400
+tap 26,42
+wait 700
+tap "Deserts"
+tap "Floating mountains"
+wait 200
+shot categories-pc.png
+tap 31,42
+wait 700
+shot featured-two-categories.png
+tap 26,42
+wait 700
+tap "Older versions"
+wait 700
+shot older-versions.png
+tap 31,42
+wait 700
+tap "Favorites"
+wait 700
+drag 230,89 -> 110,89
+wait 400
+shot favourites.png
+tap 31,42
+wait 700
+tap 31,42
+until-text "Sort by:" 3000
+)";
+
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch,
+                                 kBrowsingStretch};
 
 // A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
 // service's data from one run to the next.

@@ -16,7 +16,7 @@ constexpr Color kSeparator = Color::rgb(0x2A3646);
 constexpr Color kVersion = Color::rgb(0x5AA6FF);
 constexpr float kTextLeft = 22;
 // The version column: room for texts such as "1.7.3" or "TU14"; longer ones are drawn smaller.
-constexpr float kVersionWidth = 44;
+constexpr float kVersionWidth = 34;
 constexpr float kVersionTextLeft = 6 + kVersionWidth + 6;
 constexpr float kMarkerSize = 10;
 constexpr float kArrowWidth = 10;
