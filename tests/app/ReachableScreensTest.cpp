@@ -77,7 +77,6 @@ struct Control {
 
 // The featured list's controls that lead to a screen still to come, by where they are drawn.
 const Control kControls[] = {
-    {"categories", {26, 42}, "categories", "Categories"},
     {"uploads", {190, 42}, "userUploads", "User uploads"},
 };
 
