@@ -4,7 +4,6 @@
 #include "scenes/SceneRegistry.hpp"
 #include "screens/about.hpp"
 #include "screens/categories.hpp"
-#include "screens/comingSoon.hpp"
 #include "screens/contact.hpp"
 #include "screens/favourites.hpp"
 #include "screens/featured.hpp"
@@ -13,25 +12,12 @@
 #include "screens/news.hpp"
 #include "screens/olderversions.hpp"
 #include "screens/seed.hpp"
-
-#include <vector>
+#include "screens/userUploads.hpp"
 
 namespace wk {
 
-namespace {
-
-// Every scene the screens change to whose screen has not landed yet, so that no tap ends in the scene
-// manager's error. A screen that lands registers below, over its stand-in, and takes its row out.
-const std::vector<StandIn> kStandIns = {
-    {"userUploads", "User uploads", "moveFromLeft"},
-};
-
-} // namespace
-
 void registerAppScreens(SceneRegistry& scenes, AppContext& context)
 {
-    for (const auto& standIn : kStandIns)
-        registerComingSoon(scenes, context, standIn);
     registerContact(scenes, context);
     registerFeatured(scenes, context);
     registerMore(scenes, context);
@@ -42,6 +28,7 @@ void registerAppScreens(SceneRegistry& scenes, AppContext& context)
     registerCategories(scenes, context);
     registerOlderVersions(scenes, context);
     registerFavourites(scenes, context);
+    registerUserUploads(scenes, context);
 }
 
 } // namespace wk
