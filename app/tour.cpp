@@ -191,8 +191,19 @@ tap 31,42
 until-text "Sort by:" 3000
 )";
 
-constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch, kSeedStretch, kSuggestStretch,
-                                 kBrowsingStretch};
+// The user uploads through the list's switch, sorted by rating, then back through the switch.
+constexpr const char* kUploadsStretch = R"(wait 400
+tap 190,42
+wait 1500
+tap "Ratings"
+wait 1500
+shot user-uploads-ratings.png
+tap 130,42
+until-text "Sort by:" 3000
+)";
+
+constexpr const char* kWalk[] = {kFeaturedStretch, kMoreStretch,     kSeedStretch,
+                                 kSuggestStretch,  kBrowsingStretch, kUploadsStretch};
 
 // A seed of its own each run: the service counts an earlier run's upload as taken, and ./run keeps the
 // service's data from one run to the next.
