@@ -19,6 +19,7 @@
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ constexpr float kListTop = ListToolbar::kTop + ListToolbar::kHeight;
 constexpr double kFirstRequestDelayMs = 200;
 constexpr std::int64_t kFirstPageSize = 50;
 constexpr std::int64_t kMorePageSize = 25;
+// The most uploads the service hands out in one answer. A list built again after a seed page asks for every
+// row it showed, which may be more: that page then comes in several answers.
+constexpr std::int64_t kMostPerRequest = 200;
 const std::vector<SortKey> kSortEntries{SortKey::New, SortKey::Rating};
 
 // What follows the upload rows.
@@ -74,7 +78,7 @@ private:
     void renderRow(std::size_t index, Group& row);
     void setFooter(Footer footer);
     void request();
-    void answered(const HttpResponse& response);
+    void answered(const HttpResponse& response, std::int64_t asked);
     void rowTouched(const RowEvent& event);
     void openUpload(std::size_t position);
     void loadMore();
@@ -89,6 +93,8 @@ private:
     std::string m_fragment;
     std::int64_t m_offset;
     std::int64_t m_pageSize;
+    // Uploads of the current page received so far.
+    std::int64_t m_pageReceived = 0;
     std::int64_t m_total = 0;
     bool m_answered = false;
     std::string m_seenList;
@@ -210,18 +216,19 @@ void UserUploadsScreen::setFooter(Footer footer)
 
 void UserUploadsScreen::request()
 {
-    std::int64_t pop = m_pageSize;
-    auto url = seedscript::getUserUploads(m_context.settings.serviceBaseUrl, m_platform, m_fragment, m_offset, pop);
+    std::int64_t pop = std::min(m_pageSize - m_pageReceived, kMostPerRequest);
+    auto url = seedscript::getUserUploads(m_context.settings.serviceBaseUrl, m_platform, m_fragment,
+                                          m_offset + m_pageReceived, pop);
     m_context.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, std::move(url), {}},
-                                      [this](const HttpResponse& response) { answered(response); });
+                                      [this, pop](const HttpResponse& response) { answered(response, pop); });
 }
 
-void UserUploadsScreen::answered(const HttpResponse& response)
+void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t asked)
 {
     // Once the user has left, or another list of uploads has been built, the answer is for nobody.
     if (m_turn.newest != m_myTurn || m_state.scene != kUserUploadsScene || m_state.platform != m_platform)
         return;
-    auto page = seedscript::parseUserUploads(response, static_cast<std::size_t>(m_pageSize));
+    auto page = seedscript::parseUserUploads(response, static_cast<std::size_t>(asked));
     if (!page) {
         setFooter(Footer::Failed);
         return;
@@ -235,9 +242,16 @@ void UserUploadsScreen::answered(const HttpResponse& response)
         m_list->insertRow(footerIndex() - 1, SeedListRow::kHeight);
     }
     auto shown = static_cast<std::int64_t>(m_rows.size());
+    auto received = static_cast<std::int64_t>(page->records.size());
+    m_pageReceived += received;
     // A total that can't be read is taken as what has arrived, so no "Load more" asks for pages that may
     // not exist; one smaller than the rows shown offers no more either.
     m_total = page->total.value_or(shown);
+    if (received > 0 && m_pageReceived < m_pageSize && shown < m_total) {
+        setFooter(Footer::FetchingMore);
+        request();
+        return;
+    }
     if (shown < m_total)
         setFooter(Footer::LoadMore);
     else if (m_total == 0)
@@ -284,6 +298,7 @@ void UserUploadsScreen::loadMore()
 {
     m_offset += m_pageSize;
     m_pageSize = kMorePageSize;
+    m_pageReceived = 0;
     m_state.startp = static_cast<int>(m_offset);
     m_state.popp = static_cast<int>(m_pageSize);
     setFooter(Footer::FetchingMore);

@@ -288,6 +288,30 @@ TEST_F(UserUploadsTest, BackFromASeedAsksForEveryRowShownAndLoadsMoreAfterThem)
     EXPECT_EQ(lastRequest().pop, "25");
 }
 
+TEST_F(UserUploadsTest, MoreRowsThanTheServiceGivesAtOnceComeBackInSeveralAnswers)
+{
+    openApp();
+    addUploads(250);
+    openUploads();
+    for (int page = 0; page < 7; ++page)
+        loadMore();
+    ASSERT_EQ(harness.state().pageTable.size(), 225u);
+    ASSERT_TRUE(harness.tapText(*lastUploadShown()));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(harness.state().popp, 225);
+    std::size_t before = requests().size();
+    ASSERT_TRUE(harness.tapText("Back"));
+    ASSERT_TRUE(settle());
+    waitForAnswer();
+    auto asked = requests();
+    ASSERT_EQ(asked.size(), before + 2);
+    EXPECT_EQ(asked[before].start + "/" + asked[before].pop, "0/200");
+    EXPECT_EQ(asked[before + 1].start + "/" + asked[before + 1].pop, "200/25");
+    EXPECT_EQ(harness.state().pageTable.size(), 225u);
+    loadMore();
+    EXPECT_EQ(lastRequest().start + "/" + lastRequest().pop, "225/25");
+}
+
 TEST_F(UserUploadsTest, TheCurrentSortAndTheCurrentTabDoNothing)
 {
     openApp();
