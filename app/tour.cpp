@@ -162,8 +162,9 @@ until-text "Seed added to favourites" 5000
 alert-press "Ok"
 tap 30,42
 until-text "Sort by:" 3000
+wait 600
 tap "PC"
-wait 400
+wait 600
 tap 26,42
 wait 700
 tap "Deserts"

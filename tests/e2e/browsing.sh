@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browsing screens against a real service: two categories narrow the featured list, the favourites of
 # two platforms are listed and one is removed from the service's store too, and the older versions open
-# a seed. The values to look for are read from the catalogue the app downloaded.
+# its newest seed's page. The values to look for are read from the catalogue the app downloaded.
 set -euo pipefail
 build=$1
 docs="$WORK/documents"
@@ -63,7 +63,8 @@ tap "Older versions"
 wait 800
 expect-order "Older versions" "$newest_older"
 tap "$newest_older"
-wait 800
+until-text "Seed:" 10000
+expect-text "$newest_older"
 SCRIPT
 app "$WORK/browsing.script"
 

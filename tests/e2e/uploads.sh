@@ -39,8 +39,9 @@ expect-order "Sort by:" "e2e30" "e2e29"
 expect-no-text "e2e60"
 wait 800
 tap "e2e29"
-wait 800
+until-text "Seed:" 10000
 expect-no-text "Sort by:"
+expect-text "e2e29"
 SCRIPT
 "$build/worldkeys" --headless --service "$SERVICE_URL" --documents "$WORK/documents" --script "$WORK/uploads.script"
 
