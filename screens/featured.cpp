@@ -45,13 +45,6 @@ LatestFilter latestFilter(const AppState& state)
             {state.selectedCategories.begin(), state.selectedCategories.end()}};
 }
 
-template<typename T>
-T valueOr(const std::map<std::string, T>& map, const std::string& key, T fallback)
-{
-    auto found = map.find(key);
-    return found == map.end() ? fallback : found->second;
-}
-
 FeaturedScreen::FeaturedScreen(AppContext& context)
     : m_context(context)
     , m_state(context.state)

@@ -33,13 +33,12 @@ OlderFilter olderFilter(const AppState& state)
 SeedPagesQuery olderQuery(const AppState& state)
 {
     bool backFromSeed = state.scene == "seed";
-    auto numrows = state.numrows.find(state.platform);
     return {.platform = state.platform,
             .filter = olderFilter(state),
             .order = std::string(sortOrder(SortKey::New).order),
             .startp = backFromSeed ? state.startp : 0,
             .popp = backFromSeed ? state.popp : 0,
-            .numrows = numrows == state.numrows.end() ? 0 : numrows->second};
+            .numrows = valueOr<std::int64_t>(state.numrows, state.platform, 0)};
 }
 
 class OlderVersionsScreen : public Group {

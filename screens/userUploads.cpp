@@ -61,13 +61,6 @@ struct ListTurn {
     std::uint64_t newest = 0;
 };
 
-template<typename T>
-T valueOr(const std::map<std::string, T>& map, const std::string& key, T fallback)
-{
-    auto found = map.find(key);
-    return found == map.end() ? fallback : found->second;
-}
-
 class UserUploadsScreen : public Group {
 public:
     UserUploadsScreen(AppContext& context, ListTurn& turn);
