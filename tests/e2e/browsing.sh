@@ -58,8 +58,10 @@ wait 800
 expect-no-text "$seed_iOS"
 expect-text "$seed_PC"
 tap 31,42
+until-text "Older versions" 5000
 wait 800
 tap "Older versions"
+until-text "$newest_older" 5000
 wait 800
 expect-order "Older versions" "$newest_older"
 tap "$newest_older"

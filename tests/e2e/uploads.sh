@@ -19,6 +19,7 @@ cat >"$WORK/uploads.script" <<'SCRIPT'
 until-text "Sort by:" 15000
 tap 190,42
 until-text "e2e60" 5000
+wait 800
 expect-order "Sort by:" "New" "Ratings" "e2e60" "e2e59"
 drag-until "Load more" 160,400 -> 160,60 60
 wait 1500
@@ -28,8 +29,10 @@ drag-until "e2e01" 160,400 -> 160,60 60
 expect-no-text "Load more"
 tap "Ratings"
 until-text "e2e45" 5000
+wait 800
 expect-order "Sort by:" "e2e45"
 tap 26,42
+until-text "Caves" 5000
 wait 800
 expect-no-text "Favorites"
 tap "Caves"
