@@ -53,6 +53,8 @@ const Screen kPhotoPicker = shown("the photo library", "contact", "Photos");
 
 // The seed page scrolled down to its comments, where "Seed:" is out of view.
 const Screen kSeedPageScrolled = shown("the seed page", "seed", "");
+const Screen kCategories = shown("the categories", "categories", "Categories");
+const Screen kUserUploads = shown("the user uploads", "userUploads", "Sort by:");
 const Screen kNicknameChooser = shown("the nickname chooser", "seed", "Choose a nickname");
 
 // A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
@@ -141,6 +143,27 @@ const std::vector<TourStep>& tourSteps()
         {"alert-press \"Ok\"", shown("the upload's end", "contact", "Upload completed"), "suggest-completed.png",
          10000, 300},
         {"alert-press \"Ok\"", featured("PC"), {}, 3000},
+        // A favourite of another platform, two categories and the list they narrow, the older versions and
+        // the favourites with a row's delete button shown, then back to the list.
+        {"tap \"iOS\"", featured("iOS"), {}, 5000, 400},
+        {"tap 160,140", kSeedPage, {}, 10000, 600},
+        {"tap 292,42", shown("the favourite alert", "seed", "Seed added to favourites")},
+        {"alert-press \"Ok\"\ntap 30,42", featured("iOS"), {}, 3000, 600},
+        {"tap \"PC\"", featured("PC"), {}, 3000, 600},
+        {"tap 26,42", kCategories, {}, 3000, 700},
+        {"tap \"Deserts\"\ntap \"Floating mountains\"", kCategories, "categories-pc.png", 3000, 200},
+        {"tap 31,42", featured("PC"), "featured-two-categories.png", 3000, 700},
+        {"tap 26,42", kCategories, {}, 3000, 700},
+        {"tap \"Older versions\"", shown("the older versions", "olderversions", ""), "older-versions.png", 3000, 700},
+        {"tap 31,42", kCategories, {}, 3000, 700},
+        {"tap \"Favorites\"", shown("the favourites", "favourites", ""), {}, 3000, 700},
+        {"drag 230,89 -> 110,89", shown("the favourites", "favourites", ""), "favourites.png", 3000, 400},
+        {"tap 31,42", kCategories, {}, 3000, 700},
+        {"tap 31,42", featured("PC"), {}, 3000},
+        // The user uploads through the list's switch, sorted by rating, then back through the switch.
+        {"tap 190,42", kUserUploads, {}, 5000, 1500},
+        {"tap \"Ratings\"", kUserUploads, "user-uploads-ratings.png", 5000, 1500},
+        {"tap 130,42", featured("PC"), {}, 3000},
     };
     return steps;
 }

@@ -83,22 +83,25 @@ std::optional<UploadRecord> uploadOf(const json& object)
     if (!object.is_object())
         return std::nullopt;
     auto id = countField(object, "id");
-    auto pictures = countField(object, "pictures");
+    auto seed = textField(object, "seed");
+    if (!id || !seed)
+        return std::nullopt;
+    auto pictures = countField(object, "pictures").value_or(0);
     auto votes = countField(object, "votes");
     auto stars = countField(object, "stars");
-    auto seed = textField(object, "seed");
-    auto user = textField(object, "user");
-    auto directions = textField(object, "directions");
-    auto filename = textField(object, "filename");
-    auto header = textField(object, "header");
-    auto version = textField(object, "version");
-    auto date = textField(object, "date");
-    if (!id || !pictures || *pictures > INT_MAX || !votes || !stars || !seed || !user || !directions ||
-        !filename || !header || !version || !date)
-        return std::nullopt;
-    return UploadRecord{*id,     std::move(*seed),    std::move(*user),  std::move(*directions),
-                        std::move(*filename), std::move(*header), static_cast<int>(*pictures), *votes, *stars,
-                        std::move(*version),  std::move(*date)};
+    // A rating needs both of its counts.
+    bool rated = votes && stars;
+    return UploadRecord{*id,
+                        std::move(*seed),
+                        textField(object, "user").value_or(""),
+                        textField(object, "directions").value_or(""),
+                        textField(object, "filename").value_or(""),
+                        textField(object, "header").value_or(""),
+                        pictures > INT_MAX ? 0 : static_cast<int>(pictures),
+                        rated ? *votes : 0,
+                        rated ? *stars : 0,
+                        textField(object, "version").value_or(""),
+                        textField(object, "date").value_or("")};
 }
 
 // A news id as digits without leading zeros. Digit text may be longer than any machine number.
@@ -216,24 +219,21 @@ std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response)
     return items;
 }
 
-std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response)
+std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response, std::size_t maxRecords)
 {
     auto list = jsonArrayOf(response);
-    if (!list || list->empty())
-        return std::nullopt;
-    const json& last = list->back();
-    if (!last.is_array() || last.empty())
-        return std::nullopt;
-    auto total = countOf(last.front());
-    if (!total)
+    if (!list)
         return std::nullopt;
     UserUploadsPage page;
-    page.total = *total;
-    for (std::size_t i = 0; i + 1 < list->size(); ++i) {
-        auto record = uploadOf((*list)[i]);
-        if (!record)
-            return std::nullopt;
-        page.records.push_back(std::move(*record));
+    std::size_t records = list->size();
+    if (!list->empty() && list->back().is_array()) {
+        --records;
+        if (const json& count = list->back(); !count.empty())
+            page.total = countOf(count.front());
+    }
+    for (std::size_t i = 0; i < records && page.records.size() < maxRecords; ++i) {
+        if (auto record = uploadOf((*list)[i]))
+            page.records.push_back(std::move(*record));
     }
     return page;
 }

@@ -46,7 +46,8 @@ struct NewsItem {
 
 struct UserUploadsPage {
     std::vector<UploadRecord> records;
-    std::int64_t total = 0;
+    // How many uploads match over all pages; none when the answer's count can't be read.
+    std::optional<std::int64_t> total;
 };
 
 // checkStat: exactly "True" or "False".
@@ -70,6 +71,11 @@ std::optional<CommentList> parseComments(const HttpResponse& response);
 // the answer's order. A missing or non-text header, text or date reads as empty; elements that are not
 // objects are left out.
 std::optional<std::vector<NewsItem>> parseNews(const HttpResponse& response);
-std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response);
+// getUserUploads: a JSON array of upload records, its last element an array whose first element is the
+// total. The answer is outside input, so it is read as far as it is sound: a record without a readable
+// id or seed text is left out, a count that can't be read in a record is 0 (its row shows no rating),
+// missing texts are empty, and at most `maxRecords` records are kept. Nothing only when the answer is
+// not a JSON array at all.
+std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response, std::size_t maxRecords);
 
 } // namespace wk::seedscript

@@ -25,6 +25,14 @@ std::map<std::string, T> perPlatform(const T& value)
     return map;
 }
 
+// A platform's entry of such a map, or `fallback` when it has none.
+template<typename T>
+T valueOr(const std::map<std::string, T>& map, const std::string& key, T fallback)
+{
+    auto found = map.find(key);
+    return found == map.end() ? fallback : found->second;
+}
+
 // The process-wide record through which screens hand state to each other. Never stored: every run starts
 // from these values. Screens read what they need when they are built and write what the next screen needs
 // just before they change scene.

@@ -1,22 +1,32 @@
 #include "screens/parts/ListFooterRow.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
 
 namespace wk {
 
-ListFooterRow::ListFooterRow(Engine& engine, std::string text, float width)
-    : ListRow(engine, Size{width, kHeight})
-    , m_width(width)
-{
-    m_text = &add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
-    setText(std::move(text));
-}
+namespace {
 
-void ListFooterRow::setText(std::string text)
+constexpr float kSpinnerGap = 8;
+constexpr float kSideMargin = 10;
+
+} // namespace
+
+ListFooterRow::ListFooterRow(Engine& engine, std::string text, float width, Busy busy)
+    : ListRow(engine, Size{width, kHeight})
 {
-    m_text->setText(std::move(text));
-    m_text->setPosition((m_width - m_text->width()) / 2, (kHeight - m_text->height()) / 2);
+    auto& label = add<Text>(engine.fonts(), std::move(text), TextStyle{{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+    float spinnerRoom = busy == Busy::Yes ? kSpinnerSize + kSpinnerGap : 0;
+    // A long note is drawn smaller rather than cut at the row's edges.
+    float room = width - 2 * kSideMargin - spinnerRoom;
+    if (label.width() > room)
+        label.xScale = label.yScale = room / label.width();
+    // The spinner and the text are centred together.
+    float left = (width - label.width() * label.xScale - spinnerRoom) / 2;
+    label.setPosition(left + spinnerRoom, (kHeight - label.height() * label.yScale) / 2);
+    if (busy == Busy::Yes)
+        add<ActivityIndicator>(engine, kSpinnerSize).setPosition(left, (kHeight - kSpinnerSize) / 2);
 }
 
 } // namespace wk

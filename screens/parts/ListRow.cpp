@@ -1,7 +1,7 @@
 #include "screens/parts/ListRow.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
+#include "platform/engine/Engine.hpp"
 
 namespace wk {
 
@@ -24,24 +24,19 @@ ListRow* ListRow::in(Group& tableRow)
     return nullptr;
 }
 
-void ListRow::feedback(RowPhase phase)
+void ListRow::feedback(RowPhase phase, double restoreMs)
 {
     switch (phase) {
-    case RowPhase::Press:
-        setHighlighted(true);
-        break;
+    case RowPhase::Press: setHighlighted(true); break;
     case RowPhase::Release:
     case RowPhase::Tap:
         setHighlighted(true);
         // Bound to the row: a row dropped or removed in the meantime takes its timer with it.
-        m_engine.timers().after(*this, kRestoreMs, [this] { setHighlighted(false); });
+        m_engine.timers().after(*this, restoreMs, [this] { setHighlighted(false); });
         break;
-    case RowPhase::Cancelled:
-        setHighlighted(false);
-        break;
+    case RowPhase::Cancelled: setHighlighted(false); break;
     case RowPhase::SwipeLeft:
-    case RowPhase::SwipeRight:
-        break;
+    case RowPhase::SwipeRight: break;
     }
 }
 

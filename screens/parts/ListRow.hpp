@@ -17,7 +17,8 @@ public:
 
     ListRow(Engine& engine, Size size);
 
-    void feedback(RowPhase phase);
+    // `restoreMs`: how long the highlight stays after the finger lifts.
+    void feedback(RowPhase phase, double restoreMs = kRestoreMs);
 
     // The ListRow inside a table row's group, if it holds one.
     static ListRow* in(Group& tableRow);

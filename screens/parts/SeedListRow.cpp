@@ -14,7 +14,11 @@ namespace {
 
 constexpr Color kText = Color::rgb(0xEEF2F6);
 constexpr Color kSeparator = Color::rgb(0x2A3646);
+constexpr Color kVersion = Color::rgb(0x5AA6FF);
 constexpr float kTextLeft = 22;
+// The version column: room for texts such as "1.7.3" or "TU14"; longer ones are drawn smaller.
+constexpr float kVersionWidth = 34;
+constexpr float kVersionTextLeft = 6 + kVersionWidth + 6;
 constexpr float kMarkerSize = 10;
 constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 16;
@@ -24,20 +28,29 @@ constexpr float kArrowHeight = 16;
 SeedListRow::SeedListRow(Engine& engine, const SeedListEntry& entry, float width)
     : ListRow(engine, Size{width, kHeight})
 {
-    bool seen = entry.seen == Seen::Yes;
-    auto& marker = add<Image>(engine.images(), ImageSource{seen ? "markers/seen.png" : "markers/unseen.png"},
-                              Size{kMarkerSize, kMarkerSize});
-    marker.setPosition(6, (kHeight - kMarkerSize) / 2);
-    marker.alpha = seen ? kSeenAlpha : 1;
+    float textLeft = entry.version ? kVersionTextLeft : kTextLeft;
+    float headerLeft = textLeft;
+    if (entry.version) {
+        auto& version = add<Text>(engine.fonts(), *entry.version, TextStyle{{kSystemFontBold, 11}, kVersion});
+        version.setPosition(6, (kHeight - version.height()) / 2);
+        if (version.width() > kVersionWidth)
+            version.xScale = version.yScale = kVersionWidth / version.width();
+    } else {
+        bool seen = entry.seen == Seen::Yes;
+        auto& marker = add<Image>(engine.images(), ImageSource{seen ? "markers/seen.png" : "markers/unseen.png"},
+                                  Size{kMarkerSize, kMarkerSize});
+        marker.setPosition(6, (kHeight - kMarkerSize) / 2);
+        marker.alpha = seen ? kSeenAlpha : 1;
+
+        auto& stars = add<SmallStars>(engine.images(), starCount(entry.stars, entry.votes));
+        stars.setPosition(textLeft, 23);
+        headerLeft = textLeft + SmallStars::kSpacing * (SmallStars::kStars - 1) + SmallStars::kSize + 6;
+    }
 
     float textRight = width - kArrowWidth - 14;
     auto& seed = add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 14}, kText});
-    seed.setPosition(kTextLeft, 3);
+    seed.setPosition(textLeft, 3);
 
-    auto& stars = add<SmallStars>(engine.images(), starCount(entry.stars, entry.votes));
-    stars.setPosition(kTextLeft, 23);
-
-    float headerLeft = kTextLeft + SmallStars::kSpacing * (SmallStars::kStars - 1) + SmallStars::kSize + 6;
     m_header = &add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 9}, kText});
     m_header->setPosition(headerLeft, 23);
     m_header->alpha = kHeaderAlpha;

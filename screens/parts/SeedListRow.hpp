@@ -3,6 +3,7 @@
 #include "screens/parts/ListRow.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wk {
@@ -18,10 +19,12 @@ struct SeedListEntry {
     std::int64_t stars = 0;
     std::int64_t votes = 0;
     Seen seen = Seen::No;
+    // The older-versions list shows the seed's game version at the left instead of the marker and stars.
+    std::optional<std::string> version = std::nullopt;
 };
 
-// One seed of a list, 40 points high: the seen marker, the seed text over its small stars and the shortened
-// header, an arrow at the right edge and a separator line along the bottom.
+// One seed of a list, 40 points high: the seen marker (or the version), the seed text over its small stars
+// and the shortened header, an arrow at the right edge and a separator line along the bottom.
 class SeedListRow : public ListRow {
 public:
     static constexpr float kHeight = 40;

@@ -18,14 +18,18 @@ constexpr float kTitleInset = 64;
 
 ButtonLook lookOf(TitleButton button)
 {
-    if (button == TitleButton::Done)
-        return ButtonLook{{"buttons/done.png"}, {"buttons/donePressed.png"}};
+    switch (button) {
+    case TitleButton::Done: return ButtonLook{{"buttons/done.png"}, {"buttons/donePressed.png"}};
+    case TitleButton::UnselectAll: return ButtonLook{{"buttons/unselectAll.png"}, {"buttons/unselectAllPressed.png"}};
+    case TitleButton::Back: break;
+    }
     return ButtonLook{{"buttons/back.png"}, {"buttons/backPressed.png"}};
 }
 
 } // namespace
 
-TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton button, TitleSide side)
+TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton button, TitleSide side,
+                   std::optional<TitleButton> other)
 {
     float width = engine.display().contentWidth;
     setPosition(0, kTop);
@@ -39,12 +43,22 @@ TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton button,
     heading.setPosition(kTitleInset, (kHeight - heading.height()) / 2);
     heading.hitTestable = false;
 
+    float left = 6;
+    float right = width - kButtonWidth - 6;
     auto& back = add<Button>(engine, lookOf(button));
-    back.setPosition(side == TitleSide::Left ? 6 : width - kButtonWidth - 6, (kHeight - kButtonHeight) / 2);
+    back.setPosition(side == TitleSide::Left ? left : right, (kHeight - kButtonHeight) / 2);
     back.onTap = [this] {
         if (auto leave = onBack)
             leave();
     };
+    if (other) {
+        auto& second = add<Button>(engine, lookOf(*other));
+        second.setPosition(side == TitleSide::Left ? right : left, (kHeight - kButtonHeight) / 2);
+        second.onTap = [this] {
+            if (auto run = onOther)
+                run();
+        };
+    }
 }
 
 } // namespace wk

@@ -1,6 +1,10 @@
 #include "seedservice/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace seedservice {
 namespace {
 
@@ -154,23 +158,43 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
 
         // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
         // highest first; ties by votes; unrated uploads last.
-        const char* order = filter.order == UploadOrder::Rating
-            ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
-            : " ORDER BY id DESC";
+        std::string order = filter.order == UploadOrder::Rating
+            ? "votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
+            : "id DESC";
         UploadPage page;
+        // One pass over the matching ids counts them and picks out the page's, so a page far down the list
+        // costs what the first one does, instead of a count and then a second scan that reaches the offset.
+        // Only the page's rows are then read whole.
+        std::vector<int64_t> ids;
         {
-            auto count = connection.prepared("SELECT COUNT(*) FROM uploads" + where);
-            bindFilter(*count);
-            count->executeStep();
-            page.total = count->getColumn(0).getInt64();
+            auto matching = connection.prepared("SELECT id FROM uploads" + where + " ORDER BY " + order);
+            bindFilter(*matching);
+            int64_t position = 0;
+            while (matching->executeStep()) {
+                if (position >= start && position - start < pop)
+                    ids.push_back(matching->getColumn(0).getInt64());
+                ++position;
+            }
+            page.total = position;
         }
-        auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads" + where + order +
-                                         " LIMIT ? OFFSET ?");
-        int index = bindFilter(*query);
-        query->bind(index++, pop);
-        query->bind(index++, start);
-        while (query->executeStep())
-            page.records.push_back(readUpload(*query));
+        if (ids.empty())
+            return page;
+        std::string placeholders;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            placeholders += i == 0 ? "?" : ",?";
+        auto rows = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id IN (" +
+                                        placeholders + ")");
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            rows->bind(static_cast<int>(i) + 1, ids[i]);
+        std::map<int64_t, UploadRecord> byId;
+        while (rows->executeStep()) {
+            UploadRecord record = readUpload(*rows);
+            byId.emplace(record.id, std::move(record));
+        }
+        for (int64_t id : ids) {
+            if (auto found = byId.find(id); found != byId.end())
+                page.records.push_back(std::move(found->second));
+        }
         return page;
     });
 }

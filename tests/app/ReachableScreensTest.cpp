@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFeaturedShown = "Sort by:";
-constexpr const char* kComingSoon = "Coming soon";
 // The back button at the left of a title bar.
 constexpr Point kBack{31, 42};
 
@@ -67,52 +66,6 @@ TEST(ReachableScreens, EverySceneTheScreensChangeToIsRegistered)
     for (const auto& name : names)
         EXPECT_TRUE(harness.app().scenes().contains(name)) << "no screen registered for \"" << name << "\"";
 }
-
-struct Control {
-    const char* name;
-    Point at;
-    std::string scene;
-    std::string title;
-};
-
-// The featured list's controls that lead to a screen still to come, by where they are drawn.
-const Control kControls[] = {
-    {"categories", {26, 42}, "categories", "Categories"},
-    {"uploads", {190, 42}, "userUploads", "User uploads"},
-};
-
-class FeaturedControl : public ::testing::TestWithParam<Control> {
-protected:
-    bool settle()
-    {
-        return harness.engine().runUntil([this] { return !harness.stagehand().isChangingScene(); }, 2000);
-    }
-
-    AppHarness harness;
-};
-
-TEST_P(FeaturedControl, OpensAComingSoonScreenWhoseBackReturnsToTheList)
-{
-    const Control& control = GetParam();
-    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 5000));
-
-    harness.tap(control.at.x, control.at.y);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(harness.stagehand().getCurrScene(), control.scene);
-    EXPECT_TRUE(harness.hasText(control.title));
-    EXPECT_TRUE(harness.hasText(kComingSoon));
-    EXPECT_FALSE(harness.hasText(kFeaturedShown));
-    EXPECT_FALSE(harness.stagehand().isStopped()) << harness.console();
-
-    harness.tap(kBack.x, kBack.y);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "featured");
-    EXPECT_TRUE(harness.hasText(kFeaturedShown));
-    EXPECT_FALSE(harness.hasText(kComingSoon));
-}
-
-INSTANTIATE_TEST_SUITE_P(Taps, FeaturedControl, ::testing::ValuesIn(kControls),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReachableScreens, APageOfTheMoreMenuReturnsToTheMenu)
 {

@@ -7,4 +7,4 @@ find "$WORK/service/seeds/PC" -name '*.jpg' | sort | head -n 6 | while read -r s
 "$1/worldkeys" --headless --service "$SERVICE_URL" --photos "$WORK/photos" --tour "$WORK/tour"
 count=$(ls "$WORK/tour"/*.png | wc -l)
 echo "tour wrote $count pictures"
-[ "$count" -ge 27 ]
+[ "$count" -ge 32 ]

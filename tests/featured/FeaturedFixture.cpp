@@ -1,7 +1,5 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "state/AppContext.hpp"
-#include "state/AppState.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
@@ -14,6 +12,8 @@
 #include "scenes/stagehand.hpp"
 #include "screens/featured.hpp"
 #include "seedservice/CatalogueExport.hpp"
+#include "state/AppContext.hpp"
+#include "state/AppState.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,14 +26,23 @@ namespace {
 
 constexpr float kRowHeight = 40;
 
+// How the seed page's stand-in names the entry it was asked for: "28", "iOS 7" or "u12".
+std::string entryName(const PageEntry& entry)
+{
+    if (auto* id = std::get_if<std::int64_t>(&entry))
+        return std::to_string(*id);
+    if (auto* favourite = std::get_if<FavouriteRef>(&entry))
+        return favourite->platform + " " + std::to_string(favourite->id);
+    return "u" + std::to_string(std::get<std::shared_ptr<const UploadRecord>>(entry)->id);
+}
+
 // A stand-in for a screen that is not under test: its name, and on the seed page the id it shows.
 class StandInModule : public SceneModule {
 public:
     StandInModule(AppContext& context, std::string name)
         : m_context(context)
         , m_name(std::move(name))
-    {
-    }
+    {}
 
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {
@@ -44,7 +53,7 @@ public:
         screen->add<Rect>(320, 480, Color::rgb(0x000000));
         std::string title = m_name;
         if (m_name == "seed" && state.which >= 1 && static_cast<std::size_t>(state.which) <= state.pageTable.size())
-            title += " " + std::to_string(std::get<std::int64_t>(state.pageTable[static_cast<std::size_t>(state.which - 1)]));
+            title += " " + entryName(state.pageTable[static_cast<std::size_t>(state.which - 1)]);
         screen->add<Text>(m_context.engine.fonts(), title).setPosition(20, 100);
         auto& back = screen->add<Text>(m_context.engine.fonts(), "Back");
         back.setPosition(20, 200);
@@ -104,10 +113,10 @@ std::vector<seedservice::SeedRecord> testSeeds(int count, std::string platform)
     return seeds;
 }
 
-FeaturedTest::FeaturedTest()
+FeaturedTest::FeaturedTest(std::vector<std::string> standIns)
     : harness(HarnessOptions{.seedsPerPlatform = 0, .launch = LaunchNow::No})
-{
-}
+    , m_standIns(std::move(standIns))
+{}
 
 FeaturedTest::~FeaturedTest() = default;
 
@@ -122,7 +131,7 @@ void FeaturedTest::open(const std::vector<seedservice::SeedRecord>& seeds)
     SceneRegistry& scenes = harness.app().scenes();
     if (!scenes.contains(kFeaturedScene))
         registerFeatured(scenes, context);
-    for (const char* name : {"seed", "categories", "contact", "more", "userUploads"})
+    for (const std::string& name : m_standIns)
         scenes.add(name, [&context, name] { return std::make_unique<StandInModule>(context, name); });
     auto listShown = [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); };
     if (harness.engine().runUntil(listShown, 15000))
@@ -155,8 +164,32 @@ int FeaturedTest::picturesShown(const std::string& name)
 {
     std::vector<const Image*> images;
     collectImages(harness.engine().stage(), images);
-    return static_cast<int>(std::count_if(images.begin(), images.end(),
-                                          [&](const Image* image) { return image->source().name == name; }));
+    return static_cast<int>(
+        std::count_if(images.begin(), images.end(), [&](const Image* image) { return image->source().name == name; }));
+}
+
+std::vector<Point> FeaturedTest::picturePositions(const std::string& name)
+{
+    std::vector<const Image*> images;
+    collectImages(harness.engine().stage(), images);
+    std::vector<Point> positions;
+    for (const Image* image : images) {
+        if (image->source().name == name)
+            positions.push_back(image->stagePosition());
+    }
+    return positions;
+}
+
+std::vector<std::string> FeaturedTest::missingPictures()
+{
+    std::vector<const Image*> images;
+    collectImages(harness.engine().stage(), images);
+    std::vector<std::string> missing;
+    for (const Image* image : images) {
+        if (!image->isLoaded())
+            missing.push_back(image->source().name);
+    }
+    return missing;
 }
 
 std::string FeaturedTest::currentScene() { return harness.stagehand().getCurrScene(); }

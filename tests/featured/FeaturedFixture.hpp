@@ -31,7 +31,8 @@ std::string seedName(std::int64_t id);
 // it was asked for and a "Back" that returns where it came from.
 class FeaturedTest : public ::testing::Test {
 protected:
-    FeaturedTest();
+    // The scenes that show stand-ins instead of their screens.
+    explicit FeaturedTest(std::vector<std::string> standIns = {"seed", "categories", "contact", "more", "userUploads"});
     ~FeaturedTest() override;
 
     // Fills the catalogue, launches the app and waits until the featured list is on show.
@@ -48,9 +49,16 @@ protected:
     std::optional<RowPictures> rowPictures(const std::string& seedText);
     // How many pictures of that name are on show.
     int picturesShown(const std::string& name);
+    // Where the pictures of that name on show stand, in stage points.
+    std::vector<Point> picturePositions(const std::string& name);
+    // The pictures on show that found no file.
+    std::vector<std::string> missingPictures();
     std::string currentScene();
 
     AppHarness harness;
+
+private:
+    std::vector<std::string> m_standIns;
 };
 
 } // namespace wk

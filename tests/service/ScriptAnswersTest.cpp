@@ -109,7 +109,8 @@ TEST(ScriptAnswers, UserUploadsReadNumbersAsNumbersOrText)
          "pictures":"2","votes":3,"stars":"14","version":"1.8","date":"2013-05-17"},
         {"id":"5","seed":"x","user":"","directions":"","filename":"x","header":"","pictures":0,"votes":"0",
          "stars":0,"version":"1.8","date":"2013-04-01"},
-        ["42"]])"));
+        ["42"]])"),
+                                 50);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->total, 42);
     ASSERT_EQ(page->records.size(), 2u);
@@ -125,7 +126,7 @@ TEST(ScriptAnswers, UserUploadsReadNumbersAsNumbersOrText)
     EXPECT_EQ(first.date, "2013-05-17");
     EXPECT_EQ(page->records[1].id, 5);
 
-    auto empty = parseUserUploads(ok("[[0]]"));
+    auto empty = parseUserUploads(ok("[[0]]"), 50);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->total, 0);
     EXPECT_TRUE(empty->records.empty());
@@ -148,25 +149,78 @@ TEST(ScriptAnswers, MalformedAnswersAreNoAnswer)
         EXPECT_FALSE(parseNews(ok(body))) << body;
     EXPECT_FALSE(parseNews(kFailed));
 
-    const std::string badUploads[] = {
-        "[]",
-        "[" + record + "]",
-        "[" + record + ",[]]",
-        "[" + record + ",[-1]]",
-        "[" + record + ",[\"12x\"]]",
-        "[" + record + ",[1e30]]",
-        "[" + record + ",{\"total\":1}]",
-        R"([{"id":1},[1]])",
-        R"([{"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h","pictures":"-2",)"
-        R"("votes":1,"stars":5,"version":"1.8","date":"x"},[1]])",
-        R"([{"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h","pictures":99999999999,)"
-        R"("votes":1,"stars":5,"version":"1.8","date":"x"},[1]])",
-        "[1,[1]]",
-        "[" + record + ",[1]",
+    for (const char* body : {"", "<html>", R"({"total":1})", "[1,[1]"})
+        EXPECT_FALSE(parseUserUploads(ok(body), 50)) << body;
+    EXPECT_FALSE(parseUserUploads({500, "[[0]]", false}, 50));
+    EXPECT_FALSE(parseUserUploads(kFailed, 50));
+}
+
+// What can be read of an uploads answer that is partly unsound: the records kept, their ids, the ratings
+// kept and the total, if any.
+struct UploadsCase {
+    std::string body;
+    std::vector<std::int64_t> ids;
+    std::optional<std::int64_t> total;
+    std::int64_t firstVotes = 0;
+};
+
+std::string upload(const std::string& id, const std::string& votes = "1", const std::string& stars = "5")
+{
+    return R"({"id":)" + id + R"(,"seed":"s","user":"u","directions":"d","filename":"f","header":"h",)" +
+        R"("pictures":1,"votes":)" + votes + R"(,"stars":)" + stars + R"(,"version":"1.8","date":"d"})";
+}
+
+TEST(ScriptAnswers, UserUploadsKeepTheSoundRecordsOfAnUnsoundAnswer)
+{
+    const UploadsCase cases[] = {
+        {"[" + upload("1") + ",[1]]", {1}, 1, 1},
+        {"[]", {}, std::nullopt},
+        {"[" + upload("1") + "]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + "," + upload("2") + "]", {1, 2}, std::nullopt, 1},
+        {"[" + upload("1") + ",[]]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + ",[-1]]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + ",[\"12x\"]]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + ",[1.5]]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + ",[1e30]]", {1}, std::nullopt, 1},
+        {"[" + upload("1") + ",{\"total\":1}]", {1}, std::nullopt, 1},
+        {"[1,\"x\",[3]," + upload("4") + ",[7]]", {4}, 7, 1},
+        {R"([{"id":1},{"seed":"s"},{"id":"x","seed":"s"},{"id":-1,"seed":"s"},{"id":"9","seed":"s"},[4]])", {9}, 4},
+        {"[" + upload("1", "\"three\"") + ",[1]]", {1}, 1, 0},
+        {"[" + upload("1", "-3") + ",[1]]", {1}, 1, 0},
+        {"[" + upload("1", "2.5") + ",[1]]", {1}, 1, 0},
+        {"[" + upload("1", "2", "null") + ",[1]]", {1}, 1, 0},
+        {"[" + upload("1", "\"2\"", "\"7\"") + ",[\"1\"]]", {1}, 1, 2},
     };
-    for (const std::string& body : badUploads)
-        EXPECT_FALSE(parseUserUploads(ok(body))) << body;
-    EXPECT_TRUE(parseUserUploads(ok("[" + record + ",[1]]")));
+    for (const UploadsCase& test : cases) {
+        auto page = parseUserUploads(ok(test.body), 50);
+        ASSERT_TRUE(page) << test.body;
+        std::vector<std::int64_t> ids;
+        for (const UploadRecord& record : page->records)
+            ids.push_back(record.id);
+        EXPECT_EQ(ids, test.ids) << test.body;
+        EXPECT_EQ(page->total, test.total) << test.body;
+        if (!page->records.empty()) {
+            EXPECT_EQ(page->records.front().votes, test.firstVotes) << test.body;
+        }
+    }
+    // A record without a seed text is left out; one without its other texts keeps them empty.
+    auto bare = parseUserUploads(ok(R"([{"id":3,"seed":"abc"},[1]])"), 50);
+    ASSERT_TRUE(bare && bare->records.size() == 1);
+    EXPECT_EQ(bare->records[0].header, "");
+    EXPECT_EQ(bare->records[0].filename, "");
+}
+
+TEST(ScriptAnswers, UserUploadsKeepNoMoreRecordsThanAsked)
+{
+    std::string body = "[";
+    for (int id = 1; id <= 100000; ++id)
+        body += upload(std::to_string(id)) + ",";
+    body += "[100000]]";
+    auto page = parseUserUploads(ok(body), 50);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->records.size(), 50u);
+    EXPECT_EQ(page->records.back().id, 50);
+    EXPECT_EQ(page->total, 100000);
 }
 
 } // namespace
