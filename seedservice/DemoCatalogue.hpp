@@ -10,7 +10,8 @@ namespace seedservice {
 class Store;
 
 struct DemoOptions {
-    int seedsPerPlatform = 300;
+    // The size the end-to-end runs and the tour are written against, so ./run shows the same catalogue.
+    int seedsPerPlatform = 120;
     uint32_t randomSeed = 1;
     bool paintScreenshots = true;
 };

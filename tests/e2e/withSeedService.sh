@@ -8,7 +8,7 @@ shift
 WORK=$(mktemp -d)
 log="$WORK/service.log"
 
-"$build/seedservice" --data "$WORK/service" --demo --seeds-per-platform 120 --port 0 >"$log" 2>&1 &
+"$build/seedservice" --data "$WORK/service" --demo --port 0 >"$log" 2>&1 &
 service=$!
 trap 'kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
