@@ -1,6 +1,5 @@
 #include "screens/news.hpp"
 
-#include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "platform/widgets/TableView.hpp"
@@ -8,6 +7,7 @@
 #include "screens/parts/NewsCard.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/TitleBar.hpp"
+#include "screens/parts/WaitingLook.hpp"
 #include "service/ScriptAnswers.hpp"
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
@@ -19,7 +19,6 @@ namespace wk {
 
 namespace {
 
-constexpr int kHintTick = 10;
 // Bigger answers are no news answer; ten thousand long items fit well within it.
 constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 // Cards are measured a batch a frame after the first screenful, so a long list shows at once and the
@@ -32,7 +31,6 @@ public:
 
 private:
     void buildLoadingLook();
-    void tick();
     void request();
     void answered(const HttpResponse& response);
     void showNews(std::vector<seedscript::NewsItem> items);
@@ -44,15 +42,10 @@ private:
     AppContext& m_context;
     Engine& m_engine;
     const float m_width;
-    int m_ticks = 0;
-    TimerId m_ticker = 0;
     TimerId m_measuring = 0;
     bool m_waiting = false;
-    bool m_failed = false;
     bool m_left = false;
-    Group* m_loading = nullptr;
-    Text* m_hint = nullptr;
-    Text* m_retry = nullptr;
+    WaitingLook* m_loading = nullptr;
     std::vector<seedscript::NewsItem> m_items;
     std::vector<float> m_cardHeights;
     TableView* m_list = nullptr;
@@ -67,44 +60,19 @@ NewsScreen::NewsScreen(AppContext& context)
     buildLoadingLook();
     auto& bar = add<TitleBar>(m_engine, "News", TitleButton::Back);
     bar.onBack = [this] { leave(); };
-
-    m_ticker = m_engine.timers().every(*this, 1000, Timers::kEndless, [this] { tick(); });
     request();
 }
 
 void NewsScreen::buildLoadingLook()
 {
-    m_loading = &add<Group>();
-    float middle = m_width / 2;
-    float top = TitleBar::kBottom + 120;
-    auto& spinner = m_loading->add<ActivityIndicator>(m_engine);
-    spinner.setPosition(middle - spinner.width() / 2, top);
-
-    auto addLine = [&](const std::string& text, TextStyle style, float lineTop) -> Text& {
-        auto& line = m_loading->add<Text>(m_engine.fonts(), text, std::move(style));
-        line.setPosition(middle - line.width() / 2, lineTop);
-        return line;
-    };
-    addLine("Fetching news..", TextStyle{{kSystemFont, 12}, Color::rgb(0xFFFFFF)}, top + 44).alpha = 0.8f;
-    m_hint = &addLine("(Make sure you have an internet connection)",
-                      TextStyle{{"Helvetica Neue Italic", 10}, Color::rgb(0xEEF2F6)}, top + 64);
-    m_hint->visible = false;
-    // Offered only after a failed answer, once the hint is up.
-    m_retry = &addLine("Tap to try again", TextStyle{{kSystemFontBold, 13}, Color::rgb(0x5AA6FF)}, top + 92);
-    m_retry->visible = false;
-    m_retry->onTap = [this](const TapEvent&) {
-        request();
-        return true;
-    };
-}
-
-void NewsScreen::tick()
-{
-    ++m_ticks;
-    if (m_ticks < kHintTick)
-        return;
-    m_hint->visible = true;
-    m_retry->visible = m_failed;
+    WaitingStyle style{.textFont = {kSystemFont, 12},
+                       .textColor = Color::rgb(0xFFFFFF),
+                       .textAlpha = 0.8f,
+                       .hintFont = {"Helvetica Neue Italic", 10},
+                       .hintColor = Color::rgb(0xEEF2F6)};
+    Point centre{m_width / 2, TitleBar::kBottom + 120 + ActivityIndicator::kNaturalSize / 2};
+    m_loading =
+        &add<WaitingLook>(m_engine, "Fetching news..", centre, m_width - 20, ConnectionHint::AfterTenSeconds, style);
 }
 
 void NewsScreen::request()
@@ -112,8 +80,6 @@ void NewsScreen::request()
     if (m_waiting)
         return;
     m_waiting = true;
-    m_failed = false;
-    m_retry->visible = false;
     HttpRequest get{HttpRequest::Method::Get, seedscript::getNews(m_context.settings.serviceBaseUrl), {}};
     m_engine.transport().send(*this, std::move(get), [this](const HttpResponse& response) { answered(response); });
 }
@@ -128,8 +94,7 @@ void NewsScreen::answered(const HttpResponse& response)
         items = seedscript::parseNews(response);
     if (!items) {
         // The loading look stays; after the tenth second the user may ask again.
-        m_failed = true;
-        m_retry->visible = m_ticks >= kHintTick;
+        m_loading->offerRetry([this] { request(); });
         return;
     }
     showNews(std::move(*items));
@@ -137,10 +102,8 @@ void NewsScreen::answered(const HttpResponse& response)
 
 void NewsScreen::showNews(std::vector<seedscript::NewsItem> items)
 {
-    m_engine.timers().cancel(m_ticker);
     remove(*m_loading);
     m_loading = nullptr;
-    m_hint = m_retry = nullptr;
     m_items = std::move(items);
 
     float top = TitleBar::kBottom;
@@ -201,7 +164,8 @@ void NewsScreen::leave()
 {
     // The screen stays on show during the change; from now on nothing it waits for may touch it.
     m_left = true;
-    m_engine.timers().cancel(m_ticker);
+    if (m_loading)
+        m_loading->stopHint();
     m_engine.timers().cancel(m_measuring);
     m_context.stagehand.changeScene("more", "moveFromLeft");
 }

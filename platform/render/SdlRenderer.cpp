@@ -209,7 +209,7 @@ void SdlRenderer::render(const Group& stage, const Group& overlay)
         return;
     clearToBlack(m_frameRenderer);
     DrawState root;
-    m_painter->resetClip();
+    m_painter->startFrame();
     stage.draw(*m_painter, root);
     m_painter->resetClip();
     overlay.draw(*m_painter, root);

@@ -12,6 +12,14 @@ int toPixel(float value) { return static_cast<int>(std::lround(value)); }
 
 Uint8 toByte(float fraction) { return static_cast<Uint8>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 255)); }
 
+std::size_t textCacheBytes(const Box& pixelBounds)
+{
+    constexpr std::size_t kBytesPerPixel = 4;
+    auto pixels = static_cast<std::size_t>(std::max(0l, std::lround(pixelBounds.width))) *
+        static_cast<std::size_t>(std::max(0l, std::lround(pixelBounds.height)));
+    return SurfacePainter::kTextCacheScreens * pixels * kBytesPerPixel;
+}
+
 } // namespace
 
 SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds,
@@ -22,7 +30,7 @@ SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels
     , m_fonts(fonts)
     , m_images(images)
     , m_imageGeneration(images.generation())
-    , m_texts(renderer, fonts, kTextCacheLines)
+    , m_texts(renderer, fonts, textCacheBytes(pixelBounds))
 {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     resetClip();
@@ -148,6 +156,12 @@ void SurfacePainter::drawText(const FontSpec& font, const std::string& line, Poi
 void SurfacePainter::setClip(const Box& box) { clipToPixels(m_toPixels.apply(box)); }
 
 void SurfacePainter::resetClip() { clipToPixels(m_bounds); }
+
+void SurfacePainter::startFrame()
+{
+    m_texts.startFrame();
+    resetClip();
+}
 
 void SurfacePainter::clipToPixels(const Box& pixels)
 {

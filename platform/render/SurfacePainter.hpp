@@ -19,7 +19,9 @@ namespace wk {
 // pixels. Pictures and lines of text become textures of that renderer once and are reused every frame.
 class SurfacePainter final : public Painter {
 public:
-    static constexpr std::size_t kTextCacheLines = 512;
+    // Text textures are kept up to this many content areas' worth of pixels: a scene change draws two
+    // screens at once, and what is on show must not fall out of the cache while it is drawn.
+    static constexpr std::size_t kTextCacheScreens = 1;
 
     // Nothing is drawn outside pixelBounds (the content's area; letterbox bars stay empty).
     SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds, FontLibrary& fonts,
@@ -38,6 +40,8 @@ public:
 
     // Lets the whole content area be drawn again, as at the start of a frame.
     void resetClip();
+    // A new frame: the whole content area may be drawn, and texts drawn before now may make room.
+    void startFrame();
 
 private:
     // Edges are rounded one by one, so boxes that touch in points touch in pixels.

@@ -3,14 +3,25 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
-#include <algorithm>
-
 namespace wk {
+namespace {
 
-TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t capacity)
+// What an entry weighs: its texture's pixels, and its key and bookkeeping, so lines that could not be
+// rendered are bounded too.
+std::size_t entryBytes(const std::string& line, const TextTextureCache::Line& rendered)
+{
+    constexpr std::size_t kBytesPerPixel = 4;
+    constexpr std::size_t kBookkeeping = 128;
+    auto pixels = static_cast<std::size_t>(rendered.width) * static_cast<std::size_t>(rendered.height);
+    return (rendered.texture ? pixels * kBytesPerPixel : 0) + line.size() + kBookkeeping;
+}
+
+} // namespace
+
+TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t budgetBytes)
     : m_renderer(renderer)
     , m_fonts(fonts)
-    , m_capacity(std::max<std::size_t>(1, capacity))
+    , m_budget(budgetBytes)
 {
 }
 
@@ -27,19 +38,28 @@ TextTextureCache::Line TextTextureCache::get(const FontSpec& font, const std::st
     auto found = m_index.find(key);
     if (found != m_index.end()) {
         m_entries.splice(m_entries.begin(), m_entries, found->second);
+        found->second->drawnInFrame = m_frame;
         return found->second->line;
     }
-    if (m_entries.size() >= m_capacity) {
-        Entry& oldest = m_entries.back();
-        if (oldest.line.texture)
-            SDL_DestroyTexture(oldest.line.texture);
-        m_index.erase(oldest.key);
-        m_entries.pop_back();
-    }
     Line rendered = render(key);
-    m_entries.push_front(Entry{key, rendered});
+    std::size_t bytes = entryBytes(key.line, rendered);
+    // The oldest line drawn in this frame means every line left is on show.
+    while (!m_entries.empty() && m_entries.back().drawnInFrame != m_frame && m_bytes + bytes > m_budget)
+        dropOldest();
+    m_entries.push_front(Entry{key, rendered, bytes, m_frame});
+    m_bytes += bytes;
     m_index.emplace(std::move(key), m_entries.begin());
     return rendered;
+}
+
+void TextTextureCache::dropOldest()
+{
+    Entry& oldest = m_entries.back();
+    if (oldest.line.texture)
+        SDL_DestroyTexture(oldest.line.texture);
+    m_bytes -= oldest.bytes;
+    m_index.erase(oldest.key);
+    m_entries.pop_back();
 }
 
 TextTextureCache::Line TextTextureCache::render(const Key& key)

@@ -14,8 +14,10 @@ struct SDL_Texture;
 
 namespace wk {
 
-// Lines of text rendered once into textures of one renderer. The least recently drawn line goes first
-// when the cache is full, so a long scroll through many texts keeps memory bounded.
+// Lines of text rendered once into textures of one renderer. The cache is bounded by the bytes its textures
+// take, not by their count, since a long line at 2x weighs a hundred short ones; the least recently drawn
+// lines go first, so stepping through page after page of new texts keeps memory flat. Lines drawn in the
+// current frame always stay, so a frame with more text than the budget costs memory, not a render a line.
 class TextTextureCache {
 public:
     struct Line {
@@ -24,14 +26,17 @@ public:
         int height = 0;
     };
 
-    TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t capacity);
+    TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t budgetBytes);
     ~TextTextureCache();
     TextTextureCache(const TextTextureCache&) = delete;
     TextTextureCache& operator=(const TextTextureCache&) = delete;
 
     // The line in the font and colour (its alpha is left to the caller); no texture when it cannot be rendered.
     Line get(const FontSpec& font, const std::string& line, Color color);
+    // Lines drawn before now may go to make room.
+    void startFrame() { ++m_frame; }
     std::size_t size() const { return m_entries.size(); }
+    std::size_t bytes() const { return m_bytes; }
 
 private:
     struct Key {
@@ -44,13 +49,18 @@ private:
     struct Entry {
         Key key;
         Line line;
+        std::size_t bytes = 0;
+        std::uint64_t drawnInFrame = 0;
     };
 
     Line render(const Key& key);
+    void dropOldest();
 
     SDL_Renderer* m_renderer;
     FontLibrary& m_fonts;
-    std::size_t m_capacity;
+    std::size_t m_budget;
+    std::size_t m_bytes = 0;
+    std::uint64_t m_frame = 0;
     // Most recently drawn first.
     std::list<Entry> m_entries;
     std::map<Key, std::list<Entry>::iterator> m_index;

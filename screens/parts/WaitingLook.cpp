@@ -5,34 +5,79 @@
 #include "platform/widgets/ActivityIndicator.hpp"
 
 namespace wk {
+namespace {
+
+// One shared instance: a temporary default style per look makes GCC see its strings as maybe uninitialised.
+const WaitingStyle& pageStyle()
+{
+    static const WaitingStyle style;
+    return style;
+}
+
+} // namespace
 
 WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint)
-    : m_engine(engine)
+    : WaitingLook(engine, std::move(text), centre, width, hint, pageStyle())
 {
+}
+
+WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint,
+                         const WaitingStyle& style)
+    : m_engine(engine)
+    , m_width(width)
+{
+    // Hit only through a retry row, once there is one; the rest lets touches through.
     hitTestable = false;
     auto& spinner = add<ActivityIndicator>(engine);
     spinner.setAnchor(0.5f, 0.5f);
     spinner.setPosition(centre.x, centre.y);
-    auto& label = add<Text>(engine.fonts(), std::move(text),
-                            TextStyle{{kSystemFont, 14}, Color::rgb(0xEEF2F6), width, TextAlign::Center});
-    label.setAnchor(0.5f, 0);
-    label.setPosition(centre.x, centre.y + ActivityIndicator::kNaturalSize / 2 + 8);
-    label.hitTestable = false;
+    m_label = &add<Text>(engine.fonts(), std::move(text),
+                         TextStyle{style.textFont, style.textColor, width, TextAlign::Center});
+    m_label->setAnchor(0.5f, 0);
+    m_label->setPosition(centre.x, centre.y + ActivityIndicator::kNaturalSize / 2 + 8);
+    m_label->alpha = style.textAlpha;
+    m_label->hitTestable = false;
     if (hint == ConnectionHint::No)
         return;
-    m_hint =
-        &add<Text>(engine.fonts(), kHint, TextStyle{{kSystemFont, 12}, Color::rgb(0x8B97A6), width, TextAlign::Center});
+    m_hint = &add<Text>(engine.fonts(), kHint, TextStyle{style.hintFont, style.hintColor, width, TextAlign::Center});
     m_hint->setAnchor(0.5f, 0);
-    m_hint->setPosition(centre.x, label.y + label.height() + 4);
+    m_hint->setPosition(centre.x, m_label->y + m_label->height() + 4);
     m_hint->visible = false;
     m_hint->hitTestable = false;
     // Bound to this look: removing it when the wait is over stops the ticking.
     m_hintTimer = engine.timers().every(*this, 1000, kHintTick, [this] {
-        if (++m_ticks == kHintTick)
-            m_hint->visible = true;
+        if (++m_ticks != kHintTick)
+            return;
+        m_hint->visible = true;
+        if (m_onRetry)
+            m_retry->visible = true;
     });
 }
 
 void WaitingLook::stopHint() { m_engine.timers().cancel(m_hintTimer); }
+
+bool WaitingLook::hintIsUp() const { return !m_hint || m_hint->visible; }
+
+void WaitingLook::offerRetry(std::function<void()> retry)
+{
+    m_onRetry = std::move(retry);
+    if (!m_retry) {
+        m_retry = &add<Text>(m_engine.fonts(), kTryAgain,
+                             TextStyle{{kSystemFontBold, 13}, Color::rgb(0x5AA6FF), m_width, TextAlign::Center});
+        m_retry->setAnchor(0.5f, 0);
+        const Text& above = m_hint ? *m_hint : *m_label;
+        m_retry->setPosition(m_label->x, above.y + above.height() + 12);
+        m_retry->onTap = [this](const TapEvent&) {
+            m_retry->visible = false;
+            // Taken out first: the retry may offer itself again straight away.
+            auto retryNow = std::move(m_onRetry);
+            m_onRetry = nullptr;
+            retryNow();
+            return true;
+        };
+        hitTestable = true;
+    }
+    m_retry->visible = hintIsUp();
+}
 
 } // namespace wk

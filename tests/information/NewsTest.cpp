@@ -154,6 +154,23 @@ TEST_F(InformationTest, ABadAnswerKeepsTheLoadingLookAndOffersToTryAgain)
     }
 }
 
+TEST_F(InformationTest, ATryThatFailsAgainOffersToTryOnceMore)
+{
+    harness.network().fail("getNews");
+    openMoreFromFeatured();
+    ASSERT_TRUE(go("News"));
+    harness.advance(10500);
+    ASSERT_TRUE(harness.tapText("Tap to try again"));
+    harness.advance(100);
+    EXPECT_TRUE(harness.hasText(kLoading));
+    ASSERT_TRUE(harness.hasText("Tap to try again")) << "the hint is up, so the row comes back at once";
+
+    harness.network().clearSwitches();
+    harness.network().setBody(R"([{"id":1,"header":"At last","news":"n","date":"01 Jan 2014"}])", "getNews");
+    ASSERT_TRUE(harness.tapText("Tap to try again"));
+    ASSERT_TRUE(harness.runUntilText("At last", 2000));
+}
+
 TEST_F(InformationTest, OddItemsAreShownWithoutTrustingThem)
 {
     std::string huge;

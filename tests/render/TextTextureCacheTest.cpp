@@ -24,26 +24,53 @@ protected:
     FontLibrary fonts{2};
 };
 
-TEST_F(TextTextureCacheTest, KeepsTheRecentLinesWithinItsCapacity)
+TEST_F(TextTextureCacheTest, KeepsTheRecentLinesWithinItsBudget)
+{
+    // One line in four colours: four textures that weigh the same.
+    FontSpec font{kSystemFont, 12};
+    const Color colours[] = {{255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    std::size_t oneLine = 0;
+    {
+        TextTextureCache measure(renderer, fonts, 0);
+        measure.get(font, "line", colours[0]);
+        oneLine = measure.bytes();
+    }
+    ASSERT_GT(oneLine, 0u);
+    TextTextureCache cache(renderer, fonts, 3 * oneLine);
+    auto drawNext = [&](const Color& colour) {
+        cache.startFrame();
+        return cache.get(font, "line", colour);
+    };
+    SDL_Texture* first = drawNext(colours[0]).texture;
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(drawNext(colours[1]).texture, first) << "another colour is another texture";
+    drawNext(colours[2]);
+    EXPECT_EQ(drawNext(colours[0]).texture, first) << "a hit is not rendered again";
+    drawNext(colours[3]);
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_LE(cache.bytes(), 3 * oneLine);
+    // The red line was the least recently drawn, so the white one is still there.
+    EXPECT_EQ(drawNext(colours[0]).texture, first);
+    auto green = drawNext(colours[2]);
+    EXPECT_GT(green.width, 0);
+    EXPECT_GT(green.height, 0);
+    EXPECT_EQ(cache.get(font, "", colours[0]).texture, nullptr);
+}
+
+TEST_F(TextTextureCacheTest, LinesOfTheFrameBeingDrawnStayOverTheBudget)
 {
     FontSpec font{kSystemFont, 12};
     Color white{255, 255, 255, 255};
-    TextTextureCache cache(renderer, fonts, 3);
+    TextTextureCache cache(renderer, fonts, 1);
+    cache.startFrame();
     SDL_Texture* first = cache.get(font, "first", white).texture;
-    ASSERT_NE(first, nullptr);
     cache.get(font, "second", white);
     cache.get(font, "third", white);
-    EXPECT_EQ(cache.get(font, "first", white).texture, first) << "a hit is not rendered again";
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache.get(font, "first", white).texture, first) << "a line on show is not rendered twice in a frame";
+    cache.startFrame();
     cache.get(font, "fourth", white);
-    EXPECT_EQ(cache.size(), 3u);
-    // "second" was the least recently drawn, so "first" is still there.
-    EXPECT_EQ(cache.get(font, "first", white).texture, first);
-    auto red = cache.get(font, "first", Color{255, 0, 0, 255});
-    EXPECT_NE(red.texture, first) << "another colour is another texture";
-    EXPECT_EQ(cache.size(), 3u);
-    EXPECT_GT(red.width, 0);
-    EXPECT_GT(red.height, 0);
-    EXPECT_EQ(cache.get(font, "", white).texture, nullptr);
+    EXPECT_EQ(cache.size(), 1u) << "what the last frame drew makes room in the next";
 }
 
 } // namespace
