@@ -39,10 +39,9 @@ const HttpResponse kNoAnswer{0, {}, true};
 } // namespace
 
 struct CurlTransport::Transfer {
-    Transfer(CURLM* multiHandle, Owner& boundTo, HttpRequest sent, Completion completion)
+    Transfer(CURLM* multiHandle, HttpRequest sent, Completion completion)
         : multi(multiHandle)
         , easy(curl_easy_init())
-        , owner(&boundTo)
         , request(std::move(sent))
         , done(std::move(completion))
     {
@@ -103,8 +102,6 @@ struct CurlTransport::Transfer {
     CURLM* multi;
     CURL* easy;
     bool added = false;
-    Owner* owner;
-    Owner::BindingKey binding = 0;
     HttpRequest request; // curl reads the POST body from here while it sends
     Completion done;
     curl_slist* headers = nullptr;
@@ -123,6 +120,7 @@ CurlTransport::CurlTransport()
 
 CurlTransport::CurlTransport(Limits limits)
     : m_limits(limits)
+    , m_transfers([this](RequestId id, std::unique_ptr<Transfer>&) { forgetFailedStart(id); })
 {
     initCurlOnce();
     m_multi = curl_multi_init();
@@ -131,9 +129,7 @@ CurlTransport::CurlTransport(Limits limits)
 
 CurlTransport::~CurlTransport()
 {
-    // Owners that outlive the transport must not call back into it later.
-    for (auto& [id, transfer] : m_transfers)
-        transfer->owner->unbind(transfer->binding);
+    // The transfers leave the multi handle before it goes.
     m_transfers.clear();
     curl_multi_cleanup(m_multi);
 }
@@ -175,15 +171,10 @@ RequestId CurlTransport::download(Owner& owner, HttpRequest request, std::filesy
 RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
                                Completion done)
 {
-    auto id = m_nextId++;
-    auto transfer = std::make_unique<Transfer>(m_multi, owner, std::move(request), std::move(done));
-    transfer->binding = owner.bind([this, id] {
-        m_transfers.erase(id);
-        std::erase_if(m_failedToStart, [id](const auto& failed) { return failed.first == id; });
-    });
+    auto id = m_transfers.add(owner, std::make_unique<Transfer>(m_multi, std::move(request), std::move(done)));
+    auto* transfer = m_transfers.find(id)->get();
     if (!transfer->easy) {
         m_failedToStart.emplace_back(id, CURLE_OUT_OF_MEMORY);
-        m_transfers.emplace(id, std::move(transfer));
         return id;
     }
 
@@ -192,9 +183,9 @@ RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<
     configure(easy, sent.url, timeLimitMs(sent, file.has_value()));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     // An answer that announces more than it may be is refused before its body comes.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sent.maxBytes));
     if (sent.acceptGzip)
@@ -218,17 +209,17 @@ RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<
     transfer->added = added == CURLM_OK;
     if (!transfer->added)
         m_failedToStart.emplace_back(id, CURLE_FAILED_INIT);
-    m_transfers.emplace(id, std::move(transfer));
     return id;
 }
 
 void CurlTransport::cancel(RequestId id)
 {
-    auto it = m_transfers.find(id);
-    if (it == m_transfers.end())
-        return;
-    it->second->owner->unbind(it->second->binding);
-    m_transfers.erase(it);
+    m_transfers.remove(id);
+    forgetFailedStart(id);
+}
+
+void CurlTransport::forgetFailedStart(RequestId id)
+{
     std::erase_if(m_failedToStart, [id](const auto& failed) { return failed.first == id; });
 }
 
@@ -249,12 +240,10 @@ void CurlTransport::poll(double)
 
     for (auto [id, result] : finished) {
         // An earlier completion in this round may have cancelled this one or destroyed its owner.
-        auto it = m_transfers.find(id);
-        if (it == m_transfers.end())
+        auto taken = m_transfers.take(id);
+        if (!taken)
             continue;
-        auto transfer = std::move(it->second);
-        m_transfers.erase(it);
-        transfer->owner->unbind(transfer->binding);
+        auto transfer = std::move(*taken);
         auto response = transfer->finish(result);
         auto done = std::move(transfer->done);
         transfer.reset();

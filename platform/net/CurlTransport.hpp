@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/OwnerBound.hpp"
 #include "platform/net/Transport.hpp"
 
 #include <curl/curl.h>
@@ -48,13 +49,13 @@ private:
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
     void configure(CURL* easy, const std::string& url, long timeoutMs) const;
     long timeLimitMs(const HttpRequest& request, bool isDownload) const;
+    void forgetFailedStart(RequestId id);
 
     Limits m_limits;
     CURLM* m_multi;
-    std::map<RequestId, std::unique_ptr<Transfer>> m_transfers;
+    OwnerBound<std::unique_ptr<Transfer>> m_transfers;
     // Transfers that curl refused to take on; they fail at the next poll, like any other failure.
     std::vector<std::pair<RequestId, CURLcode>> m_failedToStart;
-    RequestId m_nextId = 1;
 };
 
 } // namespace wk

@@ -39,12 +39,7 @@ InProcessTransport::InProcessTransport(Handler handler, double delayMs)
 {
 }
 
-InProcessTransport::~InProcessTransport()
-{
-    // Owners that outlive the transport must not call back into it later.
-    for (auto& [id, pending] : m_pending)
-        pending.owner->unbind(pending.binding);
-}
+InProcessTransport::~InProcessTransport() = default;
 
 RequestId InProcessTransport::send(Owner& owner, HttpRequest request, Completion done)
 {
@@ -60,7 +55,6 @@ RequestId InProcessTransport::download(Owner& owner, HttpRequest request, std::f
 RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file,
                                     Completion done)
 {
-    auto id = m_nextId++;
     // What a socket would carry: headers that can't be sent are left out here as on the wire.
     std::erase_if(request.headers, [](const HttpHeader& header) { return !isSendable(header); });
     m_sent.push_back(request);
@@ -69,42 +63,40 @@ RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::opti
     auto response = fate == Fate::Answer ? answer(request) : kNoConnection;
     const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
     double dueMs = m_now + (fate == Fate::Stall ? m_stallMs : delay ? delay->delayMs : m_delayMs);
-    auto binding = owner.bind([this, id] { m_pending.erase(id); });
-    m_pending.emplace(
-        id,
-        Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done), &owner, binding});
-    return id;
+    m_lastId = m_pending.add(owner, Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file),
+                                            std::move(done)});
+    return m_lastId;
 }
 
 void InProcessTransport::cancel(RequestId id)
 {
-    auto it = m_pending.find(id);
-    if (it == m_pending.end())
-        return;
-    it->second.owner->unbind(it->second.binding);
-    m_pending.erase(it);
+    m_pending.remove(id);
 }
 
 void InProcessTransport::poll(double nowMs)
 {
     m_now = nowMs;
     // Requests sent by a completion wait for the next poll, so a chain of instant answers can't spin here.
-    auto lastId = m_nextId - 1;
+    auto lastId = m_lastId;
     for (;;) {
-        auto next = m_pending.end();
-        for (auto it = m_pending.begin(); it != m_pending.end() && it->first <= lastId; ++it)
-            if (it->second.fate != Fate::Drop && it->second.dueMs <= nowMs
-                && (next == m_pending.end() || it->second.dueMs < next->second.dueMs))
-                next = it;
-        if (next == m_pending.end())
+        std::optional<RequestId> next;
+        double nextDue = 0;
+        for (const auto& [id, slot] : m_pending) {
+            if (id > lastId)
+                break;
+            const Pending& pending = slot.entry;
+            if (pending.fate != Fate::Drop && pending.dueMs <= nowMs && (!next || pending.dueMs < nextDue)) {
+                next = id;
+                nextDue = pending.dueMs;
+            }
+        }
+        if (!next)
             return;
 
-        auto pending = std::move(next->second);
-        m_pending.erase(next);
-        pending.owner->unbind(pending.binding);
-        auto response = delivered(pending);
+        auto pending = m_pending.take(*next);
+        auto response = delivered(*pending);
         // The completion may destroy its owner or send more requests; nothing here is touched afterwards.
-        pending.done(response);
+        pending->done(response);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/OwnerBound.hpp"
 #include "platform/net/Transport.hpp"
 
 #include <map>
@@ -72,8 +73,6 @@ private:
         std::size_t maxBytes;
         std::optional<std::filesystem::path> file;
         Completion done;
-        Owner* owner;
-        Owner::BindingKey binding;
     };
 
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);
@@ -87,9 +86,9 @@ private:
     const double m_stallMs = kDefaultStallMs;
     double m_now = 0;
     std::vector<Switch> m_switches;
-    std::map<RequestId, Pending> m_pending;
+    OwnerBound<Pending> m_pending;
     std::vector<HttpRequest> m_sent;
-    RequestId m_nextId = 1;
+    RequestId m_lastId = 0;
 };
 
 } // namespace wk
