@@ -45,7 +45,7 @@ void generate(const fs::path& file)
         insert.bind(4, std::string(200, 'd'));
         insert.bind(5, "shot" + std::to_string(id));
         insert.bind(6, votes);
-        insert.bind(7, votes == 0 ? 0 : votes + static_cast<int>(random() % (4 * votes + 1)));
+        insert.bind(7, votes == 0 ? 0 : votes + static_cast<int>(random() % static_cast<unsigned>(4 * votes + 1)));
         insert.bind(8, versions[random() % 3]);
         insert.bind(9, categories[random() % 4]);
         insert.bind(10, static_cast<int>(random() % 1000));

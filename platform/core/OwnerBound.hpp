@@ -11,10 +11,9 @@
 namespace wk {
 
 // The keeper's side of owner-bound work (timers, transitions, listeners, deferred work, native sheets,
-// network requests):
-// entries in the order they were added, each bound to an owner. Destroying the owner drops its entries,
-// so a callback never outlives what it captures; destroying the keeper unbinds every owner it still
-// holds, so an owner may outlive its keeper. Either side may go first.
+// network requests): entries in the order they were added, each bound to an owner. Destroying the owner
+// drops its entries, so a callback never outlives what it captures; destroying the keeper unbinds every
+// owner it still holds, so an owner may outlive its keeper. Either side may go first.
 template<typename Entry>
 class OwnerBound {
 public:
