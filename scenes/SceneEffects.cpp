@@ -62,11 +62,11 @@ std::optional<Slide> slideOf(SceneEffect effect)
 
 TransitionSpec motion(double durationMs, double delayMs, Easing easing)
 {
-    TransitionSpec spec;
-    spec.durationMs = durationMs;
-    spec.delayMs = delayMs;
-    spec.easing = easing;
-    return spec;
+    TransitionSpec transition;
+    transition.durationMs = durationMs;
+    transition.delayMs = delayMs;
+    transition.easing = easing;
+    return transition;
 }
 
 void runSlide(const Slide& slide, const EffectLayers& layers, double fxTime, float w, float h, Animator& animator,

@@ -199,12 +199,12 @@ bool Stagehand::slideBook(int page)
     }
     m_bookSliding = true;
     auto slide = [this](Layer which, float to, std::function<void()> done) {
-        TransitionSpec spec;
-        spec.x = to;
-        spec.durationMs = m_fxTime;
-        spec.easing = Easing::OutQuad;
-        spec.onComplete = std::move(done);
-        m_engine.animator().start(layer(which), std::move(spec));
+        TransitionSpec transition;
+        transition.x = to;
+        transition.durationMs = m_fxTime;
+        transition.easing = Easing::OutQuad;
+        transition.onComplete = std::move(done);
+        m_engine.animator().start(layer(which), std::move(transition));
     };
     slide(Layer::Previous, -w + shift, {});
     slide(Layer::Current, shift, {});

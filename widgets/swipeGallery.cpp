@@ -23,12 +23,12 @@ constexpr float kShadowHeight = 8;
 
 TransitionSpec slide(float toX, std::function<void()> onComplete = {})
 {
-    TransitionSpec spec;
-    spec.x = toX;
-    spec.durationMs = SwipeGallery::kSlideMs;
-    spec.easing = Easing::OutExpo;
-    spec.onComplete = std::move(onComplete);
-    return spec;
+    TransitionSpec transition;
+    transition.x = toX;
+    transition.durationMs = SwipeGallery::kSlideMs;
+    transition.easing = Easing::OutExpo;
+    transition.onComplete = std::move(onComplete);
+    return transition;
 }
 
 } // namespace

@@ -47,7 +47,7 @@ struct TextItem {
 };
 
 // The scene as plain data, so both ways of drawing it draw the same thing.
-struct SceneSpec {
+struct SceneRecipe {
     Gradient background{Color::rgb(0x17212D), Color::rgb(0x0A0E13)};
     Box clip{0, 300, 320, 120};
     std::vector<RectItem> rects;
@@ -55,36 +55,36 @@ struct SceneSpec {
     std::vector<TextItem> texts;
 };
 
-SceneSpec makeSpec()
+SceneRecipe makeRecipe()
 {
-    SceneSpec spec;
+    SceneRecipe scene;
     for (int i = 0; i < 30; ++i) {
         bool clipped = i >= 20;
         float x = static_cast<float>(10 + (i % 6) * 50);
         float y = clipped ? static_cast<float>(290 + (i - 20) * 14) : static_cast<float>(20 + (i / 6) * 30);
-        spec.rects.push_back({Box{x, y, 44, 24}, Color::rgb(0x2A3646 + static_cast<std::uint32_t>(i) * 0x050301, 220),
+        scene.rects.push_back({Box{x, y, 44, 24}, Color::rgb(0x2A3646 + static_cast<std::uint32_t>(i) * 0x050301, 220),
                               clipped});
     }
     for (int i = 0; i < 15; ++i)
-        spec.pictures.push_back({"picture" + std::to_string(i) + ".png",
+        scene.pictures.push_back({"picture" + std::to_string(i) + ".png",
                                  Box{static_cast<float>(8 + (i % 5) * 62), static_cast<float>(170 + (i / 5) * 40), 56, 36}});
     for (int i = 0; i < 40; ++i) {
         bool clipped = i >= 30;
         FontSpec font{i % 3 == 0 ? kSystemFontBold : kSystemFont, i % 2 == 0 ? 14.0f : 12.0f};
         Point origin = clipped ? Point{170, static_cast<float>(295 + (i - 30) * 14)}
                                : Point{static_cast<float>(12 + (i % 2) * 160), static_cast<float>(20 + (i / 2) * 14)};
-        spec.texts.push_back({"Seed " + std::to_string(1000 + i * 37) + " by player" + std::to_string(i), font, origin,
+        scene.texts.push_back({"Seed " + std::to_string(1000 + i * 37) + " by player" + std::to_string(i), font, origin,
                               Color::rgb(i % 2 ? 0xEEF2F6 : 0x8B97A6), clipped});
     }
-    return spec;
+    return scene;
 }
 
 // Pictures with soft alpha, written once as "@2x" files.
-void writePictures(const SceneSpec& spec, const std::filesystem::path& folder)
+void writePictures(const SceneRecipe& scene, const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
-    for (std::size_t i = 0; i < spec.pictures.size(); ++i) {
-        auto& picture = spec.pictures[i];
+    for (std::size_t i = 0; i < scene.pictures.size(); ++i) {
+        auto& picture = scene.pictures[i];
         int w = static_cast<int>(picture.box.width) * kScale;
         int h = static_cast<int>(picture.box.height) * kScale;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -100,21 +100,21 @@ void writePictures(const SceneSpec& spec, const std::filesystem::path& folder)
     }
 }
 
-void buildDisplayList(Engine& engine, const SceneSpec& spec)
+void buildDisplayList(Engine& engine, const SceneRecipe& scene)
 {
     Group& stage = engine.stage();
     auto& background = stage.add<Rect>(320, 480);
-    background.gradient = spec.background;
+    background.gradient = scene.background;
     auto& list = stage.add<Group>();
-    list.clip = spec.clip;
-    for (auto& item : spec.rects) {
+    list.clip = scene.clip;
+    for (auto& item : scene.rects) {
         auto& rect = (item.clipped ? list : stage).add<Rect>(item.box.width, item.box.height, item.color);
         rect.setPosition(item.box.x, item.box.y);
     }
-    for (auto& item : spec.pictures)
+    for (auto& item : scene.pictures)
         stage.add<Image>(engine.images(), ImageSource{item.name}, Size{item.box.width, item.box.height})
             .setPosition(item.box.x, item.box.y);
-    for (auto& item : spec.texts)
+    for (auto& item : scene.texts)
         (item.clipped ? list : stage)
             .add<Text>(engine.fonts(), item.line, TextStyle{item.font, item.color})
             .setPosition(item.origin.x, item.origin.y);
@@ -129,19 +129,19 @@ SDL_Rect pixels(const Box& box)
 // The same frame with SDL calls only: textures made beforehand, no display list, no caches.
 class DirectScene {
 public:
-    DirectScene(const SceneSpec& spec, FontLibrary& fonts, const std::filesystem::path& folder)
-        : m_spec(spec)
+    DirectScene(const SceneRecipe& scene, FontLibrary& fonts, const std::filesystem::path& folder)
+        : m_recipe(scene)
     {
         m_surface = SDL_CreateRGBSurfaceWithFormat(0, 320 * kScale, 480 * kScale, 32, SDL_PIXELFORMAT_RGB888);
         m_renderer = SDL_CreateSoftwareRenderer(m_surface);
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-        for (auto& item : spec.pictures) {
+        for (auto& item : scene.pictures) {
             std::filesystem::path name = item.name;
             SDL_Surface* loaded = IMG_Load((folder / (name.stem().string() + "@2x.png")).c_str());
             m_pictures.push_back(SDL_CreateTextureFromSurface(m_renderer, loaded));
             SDL_FreeSurface(loaded);
         }
-        for (auto& item : spec.texts) {
+        for (auto& item : scene.texts) {
             SDL_Color ink{item.color.r, item.color.g, item.color.b, 255};
             SDL_Surface* line = TTF_RenderUTF8_Blended(fonts.font(item.font), item.line.c_str(), ink);
             m_texts.push_back(SDL_CreateTextureFromSurface(m_renderer, line));
@@ -163,29 +163,29 @@ public:
     void draw()
     {
         SDL_Rect screen{0, 0, m_surface->w, m_surface->h};
-        SDL_Rect clip = pixels(m_spec.clip);
+        SDL_Rect clip = pixels(m_recipe.clip);
         SDL_RenderSetClipRect(m_renderer, &screen);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         drawGradient(screen.h);
         // In display-list order: unclipped rects, then the clipped group, then pictures and texts on the stage.
-        for (auto& item : m_spec.rects)
+        for (auto& item : m_recipe.rects)
             if (!item.clipped)
                 fill(item);
         SDL_RenderSetClipRect(m_renderer, &clip);
-        for (auto& item : m_spec.rects)
+        for (auto& item : m_recipe.rects)
             if (item.clipped)
                 fill(item);
-        for (std::size_t i = 0; i < m_spec.texts.size(); ++i)
-            if (m_spec.texts[i].clipped)
+        for (std::size_t i = 0; i < m_recipe.texts.size(); ++i)
+            if (m_recipe.texts[i].clipped)
                 SDL_RenderCopy(m_renderer, m_texts[i], nullptr, &m_textRects[i]);
         SDL_RenderSetClipRect(m_renderer, &screen);
-        for (std::size_t i = 0; i < m_spec.pictures.size(); ++i) {
-            SDL_Rect destination = pixels(m_spec.pictures[i].box);
+        for (std::size_t i = 0; i < m_recipe.pictures.size(); ++i) {
+            SDL_Rect destination = pixels(m_recipe.pictures[i].box);
             SDL_RenderCopy(m_renderer, m_pictures[i], nullptr, &destination);
         }
-        for (std::size_t i = 0; i < m_spec.texts.size(); ++i)
-            if (!m_spec.texts[i].clipped)
+        for (std::size_t i = 0; i < m_recipe.texts.size(); ++i)
+            if (!m_recipe.texts[i].clipped)
                 SDL_RenderCopy(m_renderer, m_texts[i], nullptr, &m_textRects[i]);
         SDL_RenderFlush(m_renderer);
     }
@@ -193,8 +193,8 @@ public:
     // The background as shaded triangles, the software renderer's own gradient.
     void drawGradientGeometry()
     {
-        Color top = m_spec.background.top;
-        Color bottom = m_spec.background.bottom;
+        Color top = m_recipe.background.top;
+        Color bottom = m_recipe.background.bottom;
         auto w = static_cast<float>(m_surface->w);
         auto h = static_cast<float>(m_surface->h);
         SDL_Vertex corners[4] = {{{0, 0}, {top.r, top.g, top.b, top.a}, {0, 0}},
@@ -210,8 +210,8 @@ private:
     // The background as opaque rows of one colour each, the fastest way SDL offers.
     void drawGradient(int height)
     {
-        Color top = m_spec.background.top;
-        Color bottom = m_spec.background.bottom;
+        Color top = m_recipe.background.top;
+        Color bottom = m_recipe.background.bottom;
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         for (int row = 0; row < height; ++row) {
             float t = (static_cast<float>(row) + 0.5f) / static_cast<float>(height);
@@ -230,7 +230,7 @@ private:
         SDL_RenderFillRect(m_renderer, &r);
     }
 
-    const SceneSpec& m_spec;
+    const SceneRecipe& m_recipe;
     SDL_Surface* m_surface = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::vector<SDL_Texture*> m_pictures;
@@ -263,19 +263,19 @@ Figures measure(const std::function<void()>& frame)
 int main()
 {
     auto folder = std::filesystem::temp_directory_path() / "worldkeys-render-bench";
-    SceneSpec spec = makeSpec();
-    writePictures(spec, folder);
+    SceneRecipe scene = makeRecipe();
+    writePictures(scene, folder);
 
     DisplayConfig display;
     display.windowScale = kScale;
     display.statusBar = StatusBarStyle::Hidden;
     Engine engine(EngineConfig{ClockMode::Virtual, display, AssetFolders{folder, folder, folder}});
     SdlRenderer renderer(RenderTarget::Headless, engine.display(), engine.fonts(), engine.images());
-    buildDisplayList(engine, spec);
-    DirectScene direct(spec, engine.fonts(), folder);
+    buildDisplayList(engine, scene);
+    DirectScene direct(scene, engine.fonts(), folder);
 
     std::printf("busy scene at %dx: %zu texts, %zu pictures, %zu rects, a gradient, a clipped group; %d frames\n", kScale,
-                spec.texts.size(), spec.pictures.size(), spec.rects.size(), kFrames);
+                scene.texts.size(), scene.pictures.size(), scene.rects.size(), kFrames);
     for (int round = 1; round <= kRounds; ++round) {
         Figures ours = measure([&] { renderer.render(engine.stage(), engine.overlay()); });
         Figures floor = measure([&] { direct.draw(); });

@@ -9,37 +9,37 @@ void addChannel(std::vector<Property>& out, const std::optional<float>& value, P
         out.push_back(property);
 }
 
-float targetOf(const TransitionSpec& spec, Property property)
+float targetOf(const TransitionSpec& wanted, Property property)
 {
     switch (property) {
-    case Property::X: return *spec.x;
-    case Property::Y: return *spec.y;
-    case Property::XScale: return *spec.xScale;
-    case Property::YScale: return *spec.yScale;
-    case Property::Alpha: return *spec.alpha;
+    case Property::X: return *wanted.x;
+    case Property::Y: return *wanted.y;
+    case Property::XScale: return *wanted.xScale;
+    case Property::YScale: return *wanted.yScale;
+    case Property::Alpha: return *wanted.alpha;
     }
     return 0;
 }
 
 } // namespace
 
-TransitionId Animator::start(Animatable& target, TransitionSpec spec)
+TransitionId Animator::start(Animatable& target, TransitionSpec wanted)
 {
     std::vector<Property> properties;
-    addChannel(properties, spec.x, Property::X);
-    addChannel(properties, spec.y, Property::Y);
-    addChannel(properties, spec.xScale, Property::XScale);
-    addChannel(properties, spec.yScale, Property::YScale);
-    addChannel(properties, spec.alpha, Property::Alpha);
+    addChannel(properties, wanted.x, Property::X);
+    addChannel(properties, wanted.y, Property::Y);
+    addChannel(properties, wanted.xScale, Property::XScale);
+    addChannel(properties, wanted.yScale, Property::YScale);
+    addChannel(properties, wanted.alpha, Property::Alpha);
 
     Transition transition;
     transition.target = &target;
     for (auto property : properties)
-        transition.channels.push_back({property, 0, targetOf(spec, property)});
-    transition.startMs = m_now + spec.delayMs;
-    transition.durationMs = spec.durationMs;
-    transition.easing = spec.easing;
-    transition.onComplete = std::move(spec.onComplete);
+        transition.channels.push_back({property, 0, targetOf(wanted, property)});
+    transition.startMs = m_now + wanted.delayMs;
+    transition.durationMs = wanted.durationMs;
+    transition.easing = wanted.easing;
+    transition.onComplete = std::move(wanted.onComplete);
 
     return m_running.add(target, std::move(transition));
 }

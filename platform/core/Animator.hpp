@@ -33,7 +33,7 @@ using TransitionId = std::uint64_t;
 // Runs transitions, stepped once a frame by the engine. A transition lives as long as its target.
 class Animator {
 public:
-    TransitionId start(Animatable& target, TransitionSpec spec);
+    TransitionId start(Animatable& target, TransitionSpec wanted);
     void cancel(TransitionId id);
     // Cancels every transition of one target, as a new motion of a whole layer does.
     void cancelAll(Animatable& target);

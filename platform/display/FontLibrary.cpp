@@ -63,7 +63,7 @@ FontLibrary::FontLibrary(int contentScale)
 
 FontLibrary::~FontLibrary()
 {
-    for (auto& [spec, font] : m_fonts)
+    for (auto& [face, font] : m_fonts)
         if (font)
             TTF_CloseFont(font);
 }
@@ -92,29 +92,29 @@ std::filesystem::path FontLibrary::resolveFace(const std::string& face)
     return file;
 }
 
-TTF_Font* FontLibrary::font(const FontSpec& spec)
+TTF_Font* FontLibrary::font(const FontSpec& face)
 {
-    auto it = m_fonts.find(spec);
+    auto it = m_fonts.find(face);
     if (it != m_fonts.end())
         return it->second;
-    int pixels = std::max(1, static_cast<int>(std::lround(spec.size * static_cast<float>(m_scale))));
-    auto file = resolveFace(spec.face);
+    int pixels = std::max(1, static_cast<int>(std::lround(face.size * static_cast<float>(m_scale))));
+    auto file = resolveFace(face.face);
     TTF_Font* opened = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
     if (!opened)
-        std::fprintf(stderr, "no font for \"%s\": %s\n", spec.face.c_str(), TTF_GetError());
-    m_fonts.emplace(spec, opened);
+        std::fprintf(stderr, "no font for \"%s\": %s\n", face.face.c_str(), TTF_GetError());
+    m_fonts.emplace(face, opened);
     return opened;
 }
 
-float FontLibrary::lineHeight(const FontSpec& spec)
+float FontLibrary::lineHeight(const FontSpec& face)
 {
-    TTF_Font* f = font(spec);
-    return f ? static_cast<float>(TTF_FontLineSkip(f)) / static_cast<float>(m_scale) : spec.size * 1.2f;
+    TTF_Font* f = font(face);
+    return f ? static_cast<float>(TTF_FontLineSkip(f)) / static_cast<float>(m_scale) : face.size * 1.2f;
 }
 
-float FontLibrary::measureWidth(const FontSpec& spec, std::string_view text)
+float FontLibrary::measureWidth(const FontSpec& face, std::string_view text)
 {
-    TTF_Font* f = font(spec);
+    TTF_Font* f = font(face);
     if (!f || text.empty())
         return 0;
     int w = 0;
@@ -124,7 +124,7 @@ float FontLibrary::measureWidth(const FontSpec& spec, std::string_view text)
     return static_cast<float>(w) / static_cast<float>(m_scale);
 }
 
-std::size_t FontLibrary::fittingPrefix(const FontSpec& spec, std::string_view word, float maxWidth)
+std::size_t FontLibrary::fittingPrefix(const FontSpec& face, std::string_view word, float maxWidth)
 {
     // Cut points lie between UTF-8 characters; the first character always stays, so every line makes progress.
     auto cutAtOrAfter = [word](std::size_t at) {
@@ -132,7 +132,7 @@ std::size_t FontLibrary::fittingPrefix(const FontSpec& spec, std::string_view wo
             ++at;
         return std::min(at, word.size());
     };
-    auto fits = [&](std::size_t cut) { return measureWidth(spec, word.substr(0, cut)) <= maxWidth; };
+    auto fits = [&](std::size_t cut) { return measureWidth(face, word.substr(0, cut)) <= maxWidth; };
     std::size_t good = cutAtOrAfter(1);
     // Doubling first, so only starts up to twice the fitting length are measured and breaking a word of any
     // length costs what its lines cost.
@@ -160,7 +160,7 @@ std::size_t FontLibrary::fittingPrefix(const FontSpec& spec, std::string_view wo
     }
 }
 
-std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_view text, float maxWidth)
+std::vector<std::string> FontLibrary::wrap(const FontSpec& face, std::string_view text, float maxWidth)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -177,7 +177,7 @@ std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_vie
                 std::string_view word = paragraph.substr(pos, space == paragraph.npos ? paragraph.npos : space - pos);
                 bool wordStartsLine = line.empty();
                 std::string candidate = wordStartsLine ? std::string(word) : line + " " + std::string(word);
-                if (wordStartsLine || measureWidth(spec, candidate) <= maxWidth) {
+                if (wordStartsLine || measureWidth(face, candidate) <= maxWidth) {
                     line = std::move(candidate);
                 } else {
                     lines.push_back(std::move(line));
@@ -185,9 +185,9 @@ std::vector<std::string> FontLibrary::wrap(const FontSpec& spec, std::string_vie
                     wordStartsLine = true;
                 }
                 // A word wider than the whole line is broken where it reaches the edge.
-                if (wordStartsLine && measureWidth(spec, line) > maxWidth) {
+                if (wordStartsLine && measureWidth(face, line) > maxWidth) {
                     std::string_view rest = line;
-                    for (std::size_t cut; (cut = fittingPrefix(spec, rest, maxWidth)) < rest.size();) {
+                    for (std::size_t cut; (cut = fittingPrefix(face, rest, maxWidth)) < rest.size();) {
                         lines.emplace_back(rest.substr(0, cut));
                         rest.remove_prefix(cut);
                     }

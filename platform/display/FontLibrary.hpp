@@ -35,17 +35,17 @@ public:
     // The installed font file for a typeface name; never fails (fontconfig falls back).
     std::filesystem::path resolveFace(const std::string& face);
     // The open font for drawing, at size x contentScale pixels; null only when no face could be opened.
-    TTF_Font* font(const FontSpec& spec);
+    TTF_Font* font(const FontSpec& face);
 
-    float lineHeight(const FontSpec& spec);
-    float measureWidth(const FontSpec& spec, std::string_view text);
+    float lineHeight(const FontSpec& face);
+    float measureWidth(const FontSpec& face, std::string_view text);
     // Greedy word wrap within maxWidth points; "\n" always breaks and a word wider than a line is broken
     // between characters. maxWidth <= 0 only splits at "\n".
-    std::vector<std::string> wrap(const FontSpec& spec, std::string_view text, float maxWidth);
+    std::vector<std::string> wrap(const FontSpec& face, std::string_view text, float maxWidth);
 
 private:
     // The longest start of `word`, in bytes and at least one character, that fits within maxWidth.
-    std::size_t fittingPrefix(const FontSpec& spec, std::string_view word, float maxWidth);
+    std::size_t fittingPrefix(const FontSpec& face, std::string_view word, float maxWidth);
 
     int m_scale;
     std::map<std::string, std::filesystem::path> m_faces;

@@ -18,11 +18,11 @@ protected:
 
 TEST_F(AnimatorTest, CompletesAtItsExactTimeWithTheFinalValue)
 {
-    TransitionSpec spec;
-    spec.x = 100;
-    spec.durationMs = 320;
-    spec.onComplete = [&] { log.push_back("done at " + std::to_string(static_cast<int>(engine.now()))); };
-    auto id = engine.animator().start(box, spec);
+    TransitionSpec transition;
+    transition.x = 100;
+    transition.durationMs = 320;
+    transition.onComplete = [&] { log.push_back("done at " + std::to_string(static_cast<int>(engine.now()))); };
+    auto id = engine.animator().start(box, transition);
 
     engine.advance(160);
     EXPECT_NEAR(box.x, 50, 0.01f);
@@ -70,12 +70,12 @@ TEST_F(AnimatorTest, CompletionsRunInStartOrderAndChainFromTheEndValue)
 TEST_F(AnimatorTest, DelayHoldsTheStartValueUntilItPasses)
 {
     box.x = 10;
-    TransitionSpec spec;
-    spec.x = 30;
-    spec.durationMs = 100;
-    spec.delayMs = 200;
-    spec.onComplete = [&] { log.push_back("done"); };
-    engine.animator().start(box, spec);
+    TransitionSpec transition;
+    transition.x = 30;
+    transition.durationMs = 100;
+    transition.delayMs = 200;
+    transition.onComplete = [&] { log.push_back("done"); };
+    engine.animator().start(box, transition);
 
     engine.advance(150);
     // Moved by hand during the delay: the motion picks up from here.
@@ -91,11 +91,11 @@ TEST_F(AnimatorTest, DelayHoldsTheStartValueUntilItPasses)
 
 TEST_F(AnimatorTest, CancelledTransitionsStopWhereTheyAreAndNeverComplete)
 {
-    TransitionSpec spec;
-    spec.x = 100;
-    spec.durationMs = 100;
-    spec.onComplete = [&] { log.push_back("done"); };
-    auto id = engine.animator().start(box, spec);
+    TransitionSpec transition;
+    transition.x = 100;
+    transition.durationMs = 100;
+    transition.onComplete = [&] { log.push_back("done"); };
+    auto id = engine.animator().start(box, transition);
     TransitionSpec fade;
     fade.alpha = 0;
     fade.durationMs = 100;
@@ -108,7 +108,7 @@ TEST_F(AnimatorTest, CancelledTransitionsStopWhereTheyAreAndNeverComplete)
     EXPECT_NEAR(box.x, 50, 0.01f);
     EXPECT_EQ(log, std::vector<std::string>{"faded"});
 
-    engine.animator().start(box, spec);
+    engine.animator().start(box, transition);
     engine.animator().start(box, fade);
     engine.animator().cancelAll(box);
     engine.advance(200);
@@ -119,16 +119,16 @@ TEST_F(AnimatorTest, CancelledTransitionsStopWhereTheyAreAndNeverComplete)
 TEST_F(AnimatorTest, CompletionThatDestroysAnotherTargetSkipsItsCompletion)
 {
     Rect& other = engine.stage().add<Rect>(10, 10);
-    TransitionSpec spec;
-    spec.x = 5;
-    spec.durationMs = 100;
-    spec.onComplete = [&] {
+    TransitionSpec transition;
+    transition.x = 5;
+    transition.durationMs = 100;
+    transition.onComplete = [&] {
         log.push_back("box");
         engine.stage().remove(other);
     };
-    engine.animator().start(box, spec);
-    spec.onComplete = [&] { log.push_back("other"); };
-    engine.animator().start(other, spec);
+    engine.animator().start(box, transition);
+    transition.onComplete = [&] { log.push_back("other"); };
+    engine.animator().start(other, transition);
 
     engine.advance(100);
     EXPECT_EQ(log, std::vector<std::string>{"box"});

@@ -14,11 +14,11 @@ TEST(Lifetime, DestroyedObjectCancelsItsTimersTransitionsAndListeners)
     int fired = 0;
     engine.timers().after(box, 50, [&] { ++fired; });
     engine.timers().every(screen, 20, Timers::kEndless, [&] { ++fired; });
-    TransitionSpec spec;
-    spec.x = 100;
-    spec.durationMs = 100;
-    spec.onComplete = [&] { ++fired; };
-    engine.animator().start(box, spec);
+    TransitionSpec transition;
+    transition.x = 100;
+    transition.durationMs = 100;
+    transition.onComplete = [&] { ++fired; };
+    engine.animator().start(box, transition);
     engine.events().addListener(box, "tick", [&](const RuntimeEvent&) { ++fired; });
 
     // The group goes, taking the box with it.

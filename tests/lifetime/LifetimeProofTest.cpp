@@ -40,11 +40,11 @@ protected:
         Rect& box = group.add<Rect>(10, 10);
         engine.timers().after(box, 50, [this] { ++callbacks; });
         engine.timers().every(group, 20, Timers::kEndless, [this] { ++callbacks; });
-        TransitionSpec spec;
-        spec.x = 100;
-        spec.durationMs = 100;
-        spec.onComplete = [this] { ++callbacks; };
-        engine.animator().start(box, spec);
+        TransitionSpec transition;
+        transition.x = 100;
+        transition.durationMs = 100;
+        transition.onComplete = [this] { ++callbacks; };
+        engine.animator().start(box, transition);
         engine.transport().send(group, {HttpRequest::Method::Get, requestUrl, {}},
                                 [this](const HttpResponse&) { ++callbacks; });
         engine.transport().download(box, downloadUrl, folder / "shot.jpg", [this](const HttpResponse&) { ++callbacks; });

@@ -53,11 +53,11 @@ const CallbackKind kKinds[] = {
      [](World& w) { w.engine().advance(15); }},
     {"transition",
      [](World& w, Group& owner, auto callback) {
-         TransitionSpec spec;
-         spec.x = 50;
-         spec.durationMs = 30;
-         spec.onComplete = callback;
-         w.engine().animator().start(owner, spec);
+         TransitionSpec transition;
+         transition.x = 50;
+         transition.durationMs = 30;
+         transition.onComplete = callback;
+         w.engine().animator().start(owner, transition);
      },
      [](World& w) { w.engine().advance(40); }},
     {"listener",

@@ -59,11 +59,11 @@ TEST(FontLibrary, MeasuresInPointsWhateverTheScale)
 {
     FontLibrary single(1);
     FontLibrary doubled(2);
-    FontSpec spec{kSystemFont, 14};
-    float one = single.measureWidth(spec, "Worldkeys");
+    FontSpec face{kSystemFont, 14};
+    float one = single.measureWidth(face, "Worldkeys");
     EXPECT_GT(one, 0);
-    EXPECT_NEAR(doubled.measureWidth(spec, "Worldkeys"), one, 2);
-    EXPECT_NEAR(doubled.lineHeight(spec), single.lineHeight(spec), 1);
+    EXPECT_NEAR(doubled.measureWidth(face, "Worldkeys"), one, 2);
+    EXPECT_NEAR(doubled.lineHeight(face), single.lineHeight(face), 1);
 }
 
 struct WrapCase {
@@ -77,11 +77,11 @@ class FontLibraryWrap : public testing::TestWithParam<WrapCase> {};
 TEST_P(FontLibraryWrap, BreaksGreedilyWithinTheWidth)
 {
     FontLibrary fonts(2);
-    FontSpec spec{kSystemFont, 14};
+    FontSpec face{kSystemFont, 14};
     const WrapCase& c = GetParam();
     // Widths are given in characters of "M", so the cases do not depend on the face's exact metrics.
-    float width = c.width * fonts.measureWidth(spec, "M");
-    auto lines = fonts.wrap(spec, c.text, width);
+    float width = c.width * fonts.measureWidth(face, "M");
+    auto lines = fonts.wrap(face, c.text, width);
     EXPECT_EQ(lines, c.lines);
 }
 
@@ -98,18 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FontLibrary, BreaksLongWordsBetweenCharactersOnly)
 {
     FontLibrary fonts(2);
-    FontSpec spec{kSystemFont, 14};
+    FontSpec face{kSystemFont, 14};
     std::string word;
     for (int i = 0; i < 30; ++i)
         word += "\xC3\xA9\xE2\x82\xAC"; // "é€"
     float width = 60;
-    auto lines = fonts.wrap(spec, word, width);
+    auto lines = fonts.wrap(face, word, width);
     ASSERT_GT(lines.size(), 1u);
     std::string joined;
     for (auto& line : lines) {
         ASSERT_FALSE(line.empty());
         EXPECT_NE(static_cast<unsigned char>(line.front()) & 0xC0, 0x80) << "a line starts inside a character";
-        EXPECT_LE(fonts.measureWidth(spec, line), width);
+        EXPECT_LE(fonts.measureWidth(face, line), width);
         joined += line;
     }
     EXPECT_EQ(joined, word);
