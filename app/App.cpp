@@ -3,9 +3,9 @@
 #include "app/AppScreens.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/SplashPictures.hpp"
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/PhotoLibrary.hpp"
 #include "platform/native/PushRegistration.hpp"
@@ -28,8 +28,7 @@ App::App(Engine& engine, AppOptions options)
     , m_mail(std::make_unique<MailComposer>(engine, m_options.folders.documents, m_options.mail))
     , m_photos(std::make_unique<PhotoLibrary>(engine, m_options.photos.value_or(std::filesystem::path())))
     , m_social(std::make_unique<SocialClient>(engine, m_options.settings.graphUrl))
-{
-}
+{}
 
 App::~App()
 {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/native/Device.hpp"
+#include "platform/native/MailComposer.hpp"
+#include "scenes/SceneRegistry.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppFolders.hpp"
 #include "state/AppSettings.hpp"
 #include "state/AppState.hpp"
-#include "platform/native/Device.hpp"
-#include "platform/native/MailComposer.hpp"
-#include "scenes/SceneRegistry.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,5 @@
 #include "app/AppScreens.hpp"
 
-#include "state/AppContext.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/about.hpp"
 #include "screens/categories.hpp"
@@ -13,6 +12,7 @@
 #include "screens/olderversions.hpp"
 #include "screens/seed.hpp"
 #include "screens/userUploads.hpp"
+#include "state/AppContext.hpp"
 
 namespace wk {
 

@@ -30,14 +30,29 @@ namespace {
 
 // Pictures every screen uses, decoded once at start and kept, hidden, for the life of the app.
 constexpr const char* kInterfacePictures[] = {
-    "backgrounds/appBackground.png", "bars/titleBar.png",          "bars/toolbar.png",
-    "bars/tabBar.png",               "buttons/back.png",           "buttons/backPressed.png",
-    "buttons/done.png",              "buttons/donePressed.png",    "buttons/categories.png",
-    "buttons/categoriesPressed.png", "buttons/suggest.png",        "buttons/suggestPressed.png",
-    "buttons/switchFeatured.png",    "buttons/switchFeaturedPressed.png", "buttons/switchUploads.png",
-    "buttons/switchUploadsPressed.png", "ui/checkBox.png",         "ui/checkBoxTicked.png",
-    "anim/spinner.png",              "ui/rowHighlight.png",        "ui/rowArrow.png",
-    "markers/unseen.png",            "markers/seen.png",
+    "backgrounds/appBackground.png",
+    "bars/titleBar.png",
+    "bars/toolbar.png",
+    "bars/tabBar.png",
+    "buttons/back.png",
+    "buttons/backPressed.png",
+    "buttons/done.png",
+    "buttons/donePressed.png",
+    "buttons/categories.png",
+    "buttons/categoriesPressed.png",
+    "buttons/suggest.png",
+    "buttons/suggestPressed.png",
+    "buttons/switchFeatured.png",
+    "buttons/switchFeaturedPressed.png",
+    "buttons/switchUploads.png",
+    "buttons/switchUploadsPressed.png",
+    "ui/checkBox.png",
+    "ui/checkBoxTicked.png",
+    "anim/spinner.png",
+    "ui/rowHighlight.png",
+    "ui/rowArrow.png",
+    "markers/unseen.png",
+    "markers/seen.png",
 };
 static_assert(std::size(kInterfacePictures) == 23);
 
@@ -48,8 +63,7 @@ constexpr float kNoticeGap = 6;
 
 StartupSequence::StartupSequence(AppContext& context)
     : m_context(context)
-{
-}
+{}
 
 StartupSequence::~StartupSequence() { cancelBound(); }
 
@@ -83,7 +97,8 @@ void StartupSequence::installPushListener()
         AppState& state = m_context.state;
         state.pushtoken = event.field("token");
         HttpRequest request{HttpRequest::Method::Get,
-                            seedscript::addUser(m_context.settings.serviceBaseUrl, state.udid, *state.pushtoken), {}};
+                            seedscript::addUser(m_context.settings.serviceBaseUrl, state.udid, *state.pushtoken),
+                            {}};
         // The answer is ignored, and a failure is not retried.
         m_context.engine.transport().send(*this, std::move(request), [](const HttpResponse&) {});
     });
@@ -166,8 +181,8 @@ void StartupSequence::retryLater()
 
 void StartupSequence::checkStatus()
 {
-    HttpRequest request{HttpRequest::Method::Get,
-                        seedscript::checkStat(m_context.settings.serviceBaseUrl, m_context.state.udid), {}};
+    HttpRequest request{
+        HttpRequest::Method::Get, seedscript::checkStat(m_context.settings.serviceBaseUrl, m_context.state.udid), {}};
     m_context.engine.transport().send(*this, std::move(request), [this](const HttpResponse& response) {
         // Even an answer after the fallback sets stat, for the screens built from then on.
         if (auto picturesOff = seedscript::parseStatusSwitch(response))

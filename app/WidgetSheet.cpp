@@ -1,9 +1,11 @@
 #include "app/WidgetSheet.hpp"
 
-#include "platform/engine/Engine.hpp"
+#include "data/Platform.hpp"
+#include "data/SortOrder.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/KeyboardPanel.hpp"
@@ -20,8 +22,6 @@
 #include "platform/widgets/ScrollView.hpp"
 #include "platform/widgets/TabBar.hpp"
 #include "platform/widgets/TableView.hpp"
-#include "data/Platform.hpp"
-#include "data/SortOrder.hpp"
 #include "screens/parts/ListRow.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/PlatformTabs.hpp"
@@ -67,7 +67,8 @@ public:
 
     Text& label(const std::string& words, float x, float y, float size = 12, Color color = kGrey, bool bold = false)
     {
-        auto& text = m_group->add<Text>(m_engine.fonts(), words, TextStyle{{bold ? kSystemFontBold : kSystemFont, size}, color});
+        auto& text =
+            m_group->add<Text>(m_engine.fonts(), words, TextStyle{{bold ? kSystemFontBold : kSystemFont, size}, color});
         text.setPosition(x, y);
         return text;
     }
@@ -107,7 +108,7 @@ void buttonsScreen(Writer& out)
         std::string name;
         bool hasDisabled;
     };
-    const Sample samples[] = {{"back", false}, {"done", false},    {"next", true},    {"share", true},
+    const Sample samples[] = {{"back", false}, {"done", false},   {"next", true},         {"share", true},
                               {"send", true},  {"comment", true}, {"addFavourite", true}, {"choose", true}};
     screen.label("normal", 110, kBodyTop + 6, 12, kGrey, true);
     screen.label("pressed", 180, kBodyTop + 6, 12, kGrey, true);
@@ -127,7 +128,8 @@ void buttonsScreen(Writer& out)
             bool wide = button.width() > 64;
             if (wide && state == 0)
                 y += 24;
-            button.setPosition(wide ? 12 + 104.0f * static_cast<float>(state) : 110 + 70.0f * static_cast<float>(state), y);
+            button.setPosition(wide ? 12 + 104.0f * static_cast<float>(state) : 110 + 70.0f * static_cast<float>(state),
+                               y);
             rowHeight = std::max(rowHeight, button.height());
             if (state == 1)
                 toPress.push_back({button.x + button.width() / 2, button.y + button.height() / 2});
@@ -136,9 +138,8 @@ void buttonsScreen(Writer& out)
         }
         y += rowHeight + 8;
     }
-    auto& labelled = screen.group().add<Button>(
-        engine, ButtonLook{{"share/mail.png"}, {"share/mailPressed.png"}},
-        ButtonLabel{"E-mail", TextStyle{{kSystemFontBold, 16}, kWhite}});
+    auto& labelled = screen.group().add<Button>(engine, ButtonLook{{"share/mail.png"}, {"share/mailPressed.png"}},
+                                                ButtonLabel{"E-mail", TextStyle{{kSystemFontBold, 16}, kWhite}});
     labelled.setPosition(40, y + 2);
     // Each pressed sample is held by its own finger.
     for (std::size_t i = 0; i < toPress.size(); ++i)
@@ -213,8 +214,8 @@ void scrollScreen(Writer& out)
 {
     Engine& engine = out.engine;
     SheetScreen screen(engine, "Scroll view");
-    auto& page = screen.group().add<ScrollView>(engine, Box{0, kBodyTop, 320, 480 - kBodyTop - 44},
-                                               Color::rgb(0x000000, 110));
+    auto& page =
+        screen.group().add<ScrollView>(engine, Box{0, kBodyTop, 320, 480 - kBodyTop - 44}, Color::rgb(0x000000, 110));
     auto& content = page.content();
     content.add<Image>(engine.images(), ImageSource{"backgrounds/fallbackScreenshot.png"}, Size{320, 212});
     content.add<Rect>(320, 1, Color::rgb(0xFFFFFF, 60)).y = 212;
@@ -229,7 +230,8 @@ void scrollScreen(Writer& out)
             engine.fonts(), "Found diamonds at y 12 right under the spawn, and a ravine that runs to the sea.",
             TextStyle{{kSystemFont, 12}, kWhite, 250});
         message.setPosition(10, y + 24);
-        content.add<Button>(engine, ButtonLook{{"buttons/reply.png"}, {"buttons/replyPressed.png"}}).setPosition(272, y + 4);
+        content.add<Button>(engine, ButtonLook{{"buttons/reply.png"}, {"buttons/replyPressed.png"}})
+            .setPosition(272, y + 4);
         content.add<Rect>(320, 1, Color::rgb(0xFFFFFF, 80)).y = y + 69;
         y += 70;
     }
@@ -248,7 +250,8 @@ void activityScreen(Writer& out)
         float opacity;
         const char* caption;
     };
-    const Sample samples[] = {{1, 1, "100 %"}, {0.7f, 1, "70 %"}, {0.6f, 1, "60 %"}, {0.45f, 1, "45 %"}, {1, 0.5f, "half opacity"}};
+    const Sample samples[] = {
+        {1, 1, "100 %"}, {0.7f, 1, "70 %"}, {0.6f, 1, "60 %"}, {0.45f, 1, "45 %"}, {1, 0.5f, "half opacity"}};
     float y = kBodyTop + 30;
     for (const auto& sample : samples) {
         float size = ActivityIndicator::kNaturalSize * sample.scale;
@@ -278,7 +281,8 @@ void alertScreens(Writer& out)
         {"alert-0-buttons", "Submitting", "\nPlease wait while the seed is being uploaded.", {}},
         {"alert-1-button", "", "Your comment must at least be 10 characters long", {"Ok"}},
         {"alert-2-buttons", "", "Are you sure you want to remove this seed from your favorites?", {"Cancel", "Yes"}},
-        {"alert-2-stacked", "Reminder",
+        {"alert-2-stacked",
+         "Reminder",
          "Seeds are case sensitive, please make sure that the seed ID you entered in is correct",
          {"Edit the seed again", "Ok, send it now"}},
     };
@@ -295,16 +299,17 @@ void textScreens(Writer& out)
     Engine& engine = out.engine;
     auto form = [&](SheetScreen& screen) {
         screen.label("From:", 12, kBodyTop + 18, 14, kWhite, true);
-        auto& from = screen.group().add<TextField>(engine, EditableOptions{.frame = {70, kBodyTop + 12, 238, 30},
-                                                                          .text = "Enter your name"});
+        auto& from = screen.group().add<TextField>(
+            engine, EditableOptions{.frame = {70, kBodyTop + 12, 238, 30}, .text = "Enter your name"});
         screen.label("Seed:", 12, kBodyTop + 58, 14, kWhite, true);
-        auto& seed = screen.group().add<TextField>(engine, EditableOptions{.frame = {70, kBodyTop + 52, 238, 30},
-                                                                          .text = "Enter seed id"});
+        auto& seed = screen.group().add<TextField>(
+            engine, EditableOptions{.frame = {70, kBodyTop + 52, 238, 30}, .text = "Enter seed id"});
         screen.label("Description:", 12, kBodyTop + 96, 14, kWhite, true);
         auto& box = screen.group().add<TextBox>(
-            engine, EditableOptions{.frame = {12, kBodyTop + 118, 296, 90},
-                                    .text = "Tell us a little about the seed. If you can, please provide coordinates "
-                                            "to sights found in the seed."});
+            engine,
+            EditableOptions{.frame = {12, kBodyTop + 118, 296, 90},
+                            .text = "Tell us a little about the seed. If you can, please provide coordinates "
+                                    "to sights found in the seed."});
         return std::tuple<TextField&, TextField&, TextBox&>{from, seed, box};
     };
     {
@@ -338,12 +343,14 @@ void mailScreen(Writer& out)
     SheetScreen screen(engine, "");
     auto resources = engine.images().folders().resources;
     MailComposer composer(engine, engine.images().folders().temporary, MailAvailability::Available);
-    composer.compose(screen.group(), MailMessage{{""},
-                                 "Stonebound Seed",
-                                 "Hey,<br>I just found the seed 'Glacier' in the iPhone app <b>Worldkeys \xE2\x80\x94 For "
-                                 "Stonebound</b>. Extremely awesome seed for the Pocket Edition! Check it "
-                                 "out!!<br><br>App link: https://example.com/worldkeys",
-                                 {resources / "backgrounds/fallbackScreenshot.png", resources / "backgrounds/about.png"}});
+    composer.compose(
+        screen.group(),
+        MailMessage{{""},
+                    "Stonebound Seed",
+                    "Hey,<br>I just found the seed 'Glacier' in the iPhone app <b>Worldkeys \xE2\x80\x94 For "
+                    "Stonebound</b>. Extremely awesome seed for the Pocket Edition! Check it "
+                    "out!!<br><br>App link: https://example.com/worldkeys",
+                    {resources / "backgrounds/fallbackScreenshot.png", resources / "backgrounds/about.png"}});
     out.shot("mail", SheetPanel::kSlideMs + 20);
 }
 
@@ -377,9 +384,9 @@ int writeWidgetSheet(Engine& engine, const std::filesystem::path& dir)
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     Writer out{engine, dir};
-    const std::vector<std::function<void(Writer&)>> screens = {buttonsScreen, tableScreen, tabBarScreen, scrollScreen,
-                                                              activityScreen, alertScreens, textScreens, mailScreen,
-                                                              photoScreen, socialScreen};
+    const std::vector<std::function<void(Writer&)>> screens = {buttonsScreen,  tableScreen,  tabBarScreen, scrollScreen,
+                                                               activityScreen, alertScreens, textScreens,  mailScreen,
+                                                               photoScreen,    socialScreen};
     for (const auto& screen : screens)
         screen(out);
     return out.failures == 0 ? 0 : 1;

@@ -1,14 +1,14 @@
 #include "app/App.hpp"
-#include "state/AppFolders.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/StartupSequence.hpp"
-#include "app/tour.hpp"
-#include "platform/engine/Engine.hpp"
-#include "platform/driver/Driver.hpp"
 #include "app/WidgetSheet.hpp"
-#include "platform/net/CurlTransport.hpp"
+#include "app/tour.hpp"
+#include "platform/driver/Driver.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/net/CurlTransport.hpp"
+#include "state/AppFolders.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -43,7 +43,10 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
 }
 
 // After a fatal error the engine's own exit code wins over what the run reported.
-int exitCodeOf(Engine& engine, int runCode) { return engine.isQuitting() && engine.exitCode() != 0 ? engine.exitCode() : runCode; }
+int exitCodeOf(Engine& engine, int runCode)
+{
+    return engine.isQuitting() && engine.exitCode() != 0 ? engine.exitCode() : runCode;
+}
 
 } // namespace
 
@@ -72,7 +75,8 @@ int main(int argc, char** argv)
     folders.temporary = temporary.value().path();
     // The tour shows a first installation, so it keeps its documents apart from the user's own.
     bool freshInstallation = flags.tour && !flags.documents;
-    folders.documents = freshInstallation ? folders.temporary / "documents" : flags.documents.value_or(defaultDocumentsFolder());
+    folders.documents =
+        freshInstallation ? folders.temporary / "documents" : flags.documents.value_or(defaultDocumentsFolder());
     if (auto made = ensureFolder(folders.documents); !made)
         return fail(made.error());
 

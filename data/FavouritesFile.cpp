@@ -13,7 +13,8 @@ namespace {
 std::string oneLine(std::string_view value)
 {
     std::string text(value);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
@@ -44,7 +45,7 @@ std::string documentsText(const fs::path& documents)
 std::string favouriteLine(const FavouriteRecord& favourite)
 {
     return leadingFields(favourite.platform, favourite.version, favourite.id) + "H:" + oneLine(favourite.header) +
-           "_S:" + oneLine(favourite.seed) + "_\n";
+        "_S:" + oneLine(favourite.seed) + "_\n";
 }
 
 std::vector<FavouriteRecord> parseFavourites(std::string_view text)
@@ -90,8 +91,7 @@ std::vector<FavouriteRecord> readFavourites(const fs::path& documents)
     return parseFavourites(documentsText(documents));
 }
 
-bool isFavourite(const fs::path& documents, std::string_view platform, std::string_view version,
-                 std::string_view id)
+bool isFavourite(const fs::path& documents, std::string_view platform, std::string_view version, std::string_view id)
 {
     return documentsText(documents).find(leadingFields(platform, version, id)) != std::string::npos;
 }

@@ -39,12 +39,10 @@ std::string orderClause(std::string_view order, const NumberColumns& numbers)
     case SortKey::Rating: {
         std::string votes = number("votes", numbers.votes);
         return "(CASE WHEN " + votes + " > 0 THEN ROUND(CAST(stars AS REAL) / " + votes +
-               " * 2) / 2 END) DESC NULLS LAST, " + votes + " DESC, rowid";
+            " * 2) / 2 END) DESC NULLS LAST, " + votes + " DESC, rowid";
     }
-    case SortKey::Favourited:
-        return number("favourited", numbers.favourited) + " DESC, rowid";
-    case SortKey::New:
-        break;
+    case SortKey::Favourited: return number("favourited", numbers.favourited) + " DESC, rowid";
+    case SortKey::New: break;
     }
     return number("id", numbers.id) + " DESC, rowid";
 }
@@ -60,8 +58,7 @@ std::optional<Condition> conditionOf(const ListFilter& filter)
     if (const auto* latest = std::get_if<LatestFilter>(&filter)) {
         if (latest->latest.empty())
             return std::nullopt;
-        Condition condition{"CAST(version AS TEXT) IN (" + placeholders(latest->latest.size()) + ")",
-                            latest->latest};
+        Condition condition{"CAST(version AS TEXT) IN (" + placeholders(latest->latest.size()) + ")", latest->latest};
         std::vector<std::string> names;
         for (const std::string& name : latest->selectedCategories) {
             if (!name.empty())

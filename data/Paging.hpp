@@ -15,8 +15,7 @@ public:
         : m_offset(startp)
         , m_limit(popp == 0 ? kFirstPageLimit : popp)
         , m_numrows(numrows)
-    {
-    }
+    {}
 
     std::int64_t offset() const { return m_offset; }
     // The page size asked for, before the numrows rule: what `popp` holds after "Load more".

@@ -253,9 +253,8 @@ std::vector<std::int64_t> SeedDatabase::listIds(std::string_view platform, const
     return ids;
 }
 
-std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const ListFilter& filter,
-                                            std::string_view order, std::int64_t limit,
-                                            std::int64_t offset) const
+std::vector<SeedRow> SeedDatabase::listPage(std::string_view platform, const ListFilter& filter, std::string_view order,
+                                            std::int64_t limit, std::int64_t offset) const
 {
     std::vector<SeedRow> rows;
     auto list = listQuery(platform, filter, order, ListColumns::Row, numberColumns(platform));

@@ -19,10 +19,7 @@ std::string entryOf(std::string_view key)
     return entry;
 }
 
-fs::path seenFile(const fs::path& documents, std::string_view platform)
-{
-    return documents / seenListFile(platform);
-}
+fs::path seenFile(const fs::path& documents, std::string_view platform) { return documents / seenListFile(platform); }
 
 } // namespace
 

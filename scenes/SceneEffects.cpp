@@ -1,7 +1,7 @@
 #include "scenes/SceneEffects.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "scenes/stagehand.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "scenes/ProtectedCall.hpp"
 #include "scenes/SceneEffects.hpp"
@@ -156,7 +156,8 @@ SceneModule* Stagehand::loadModule(const std::string& name)
 {
     if (auto loaded = m_modules.find(name); loaded != m_modules.end())
         return loaded->second.get();
-    std::string failureText = "Failed to load module '" + name + "' - Please check if the file exists and it is correct.";
+    std::string failureText =
+        "Failed to load module '" + name + "' - Please check if the file exists and it is correct.";
     const auto* factory = m_registry.find(name);
     if (!factory) {
         reportError(failureText, "no screen module is registered under the name '" + name + "'");
@@ -191,8 +192,8 @@ bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& 
     }
 
     Group& target = layerOf(slot);
-    auto& backing = target.add<Rect>(m_engine.display().contentWidth, m_engine.display().contentHeight,
-                                     Color{255, 255, 255, 255});
+    auto& backing =
+        target.add<Rect>(m_engine.display().contentWidth, m_engine.display().contentHeight, Color{255, 255, 255, 255});
     backing.alpha = 0.01f;
     backing.onTouch = [this, &backing](const TouchEvent& event) { return onPageTouch(backing, event); };
     DisplayObject& screen = target.insert(std::move(built));

@@ -1,7 +1,7 @@
 #include "scenes/stagehand.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "scenes/ProtectedCall.hpp"
 #include "scenes/ScreenGroup.hpp"
@@ -126,8 +126,8 @@ bool Stagehand::withBookFade(BookFade fade, std::function<bool()> build)
     if (fade == BookFade::No)
         return build();
     Group& effectLayer = layer(Layer::Effect);
-    auto& cover = effectLayer.add<Rect>(m_engine.display().contentWidth, m_engine.display().contentHeight,
-                                        Color{0, 0, 0, 255});
+    auto& cover =
+        effectLayer.add<Rect>(m_engine.display().contentWidth, m_engine.display().contentHeight, Color{0, 0, 0, 255});
     cover.alpha = 0;
     TransitionSpec in;
     in.alpha = 1;

@@ -82,16 +82,16 @@ std::optional<AlertId> checkHasRated(Owner& owner, const std::filesystem::path& 
         return std::nullopt;
     }
     return alerts.show(owner, "", kPromptMessage, {"Rate this app", "Nope"},
-                [file, stage = *stage, &system, storeReviewUrl](AlertResult result) {
-                    if (!result.button)
-                        return;
-                    if (*result.button == 0) {
-                        system.openUrl(storeReviewUrl);
-                        replaceTextFile(file, kRated);
-                    } else {
-                        replaceTextFile(file, stage == "f10" ? "60 false 1" : "9999999 false 1");
-                    }
-                });
+                       [file, stage = *stage, &system, storeReviewUrl](AlertResult result) {
+                           if (!result.button)
+                               return;
+                           if (*result.button == 0) {
+                               system.openUrl(storeReviewUrl);
+                               replaceTextFile(file, kRated);
+                           } else {
+                               replaceTextFile(file, stage == "f10" ? "60 false 1" : "9999999 false 1");
+                           }
+                       });
 }
 
 } // namespace wk

@@ -129,7 +129,7 @@ std::string databaseUrl(std::string_view base, std::int64_t unixSeconds)
 bool isSafeFilename(std::string_view filename)
 {
     return filename.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           filename.find("..") == std::string_view::npos;
+        filename.find("..") == std::string_view::npos;
 }
 
 std::optional<std::string> localScreenshotName(std::string_view imgKind, std::string_view platform,

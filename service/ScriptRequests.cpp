@@ -48,10 +48,11 @@ std::string checkStat(std::string_view base, std::string_view udid)
 std::string checkSeed(std::string_view base, std::string_view seed, std::string_view versionClause,
                       std::string_view platform)
 {
-    return scriptUrl(base, {{"checkSeed", "Yes"},
-                            {"seed", seed, Escape::Yes},
-                            {"version", versionClause, Escape::Yes},
-                            {"platform", platform, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"checkSeed", "Yes"},
+                      {"seed", seed, Escape::Yes},
+                      {"version", versionClause, Escape::Yes},
+                      {"platform", platform, Escape::Yes}});
 }
 
 std::string versionClause(const std::vector<std::string>& latest)
@@ -64,14 +65,15 @@ std::string versionClause(const std::vector<std::string>& latest)
 
 std::string uploadSeed(std::string_view base, const SeedSubmission& submission)
 {
-    return scriptUrl(base, {{"uploadSeed", "Yes"},
-                            {"filename", submission.seed, Escape::Yes},
-                            {"version", submission.version, Escape::Yes},
-                            {"platform", submission.platform, Escape::Yes},
-                            {"udid", submission.udid},
-                            {"from", submission.from, Escape::Yes},
-                            {"addText", submission.description, Escape::Yes},
-                            {"seed", submission.seed, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"uploadSeed", "Yes"},
+                      {"filename", submission.seed, Escape::Yes},
+                      {"version", submission.version, Escape::Yes},
+                      {"platform", submission.platform, Escape::Yes},
+                      {"udid", submission.udid},
+                      {"from", submission.from, Escape::Yes},
+                      {"addText", submission.description, Escape::Yes},
+                      {"seed", submission.seed, Escape::Yes}});
 }
 
 std::string uploadSeedBody(const std::vector<std::string>& pictures)
@@ -90,52 +92,57 @@ std::string addFav(std::string_view base, std::int64_t id, std::string_view plat
                    std::string_view version)
 {
     std::string which = std::to_string(id);
-    return scriptUrl(base, {{"addFav", "Yes"},
-                            {"which", which},
-                            {"platform", platform},
-                            {"udid", udid},
-                            {"version", version, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"addFav", "Yes"},
+                      {"which", which},
+                      {"platform", platform},
+                      {"udid", udid},
+                      {"version", version, Escape::Yes}});
 }
 
 std::string removeFav(std::string_view base, std::int64_t id, std::string_view platform, std::string_view udid,
                       std::string_view version)
 {
     std::string which = std::to_string(id);
-    return scriptUrl(base, {{"removeFav", "Yes"},
-                            {"which", which},
-                            {"platform", platform},
-                            {"udid", udid},
-                            {"version", version, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"removeFav", "Yes"},
+                      {"which", which},
+                      {"platform", platform},
+                      {"udid", udid},
+                      {"version", version, Escape::Yes}});
 }
 
 std::string rate(std::string_view base, int stars, const SeedTarget& target, std::string_view udid,
                  std::string_view prevScene)
 {
     std::string starsText = std::to_string(stars);
-    return scriptUrl(base, {{"rate", starsText},
-                            {"which", target.which},
-                            {"udid", udid},
-                            {"platform", target.platform},
-                            {"version", target.version, Escape::Yes},
-                            {"prevScene", prevScene}});
+    return scriptUrl(base,
+                     {{"rate", starsText},
+                      {"which", target.which},
+                      {"udid", udid},
+                      {"platform", target.platform},
+                      {"version", target.version, Escape::Yes},
+                      {"prevScene", prevScene}});
 }
 
 std::string checkVotes(std::string_view base, std::string_view udid, const SeedTarget& target,
                        std::string_view prevScene)
 {
-    return scriptUrl(base, {{"checkVotes", udid},
-                            {"which", target.which},
-                            {"platform", target.platform},
-                            {"version", target.version, Escape::Yes},
-                            {"prevScene", prevScene}});
+    return scriptUrl(base,
+                     {{"checkVotes", udid},
+                      {"which", target.which},
+                      {"platform", target.platform},
+                      {"version", target.version, Escape::Yes},
+                      {"prevScene", prevScene}});
 }
 
 std::string fetchComments(std::string_view base, const SeedTarget& target)
 {
-    return scriptUrl(base, {{"fetchComments", "Yes"},
-                            {"which", target.which},
-                            {"platform", target.platform},
-                            {"version", target.version, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"fetchComments", "Yes"},
+                      {"which", target.which},
+                      {"platform", target.platform},
+                      {"version", target.version, Escape::Yes}});
 }
 
 std::string checkNick(std::string_view base, std::string_view udid)
@@ -152,13 +159,14 @@ std::string addComment(std::string_view base, std::string_view nickname, const S
                        std::string_view udid, std::string_view comment, std::string_view seed)
 {
     // The nickname comes back from the service, so it is escaped too: a hostile answer cannot add a key.
-    return scriptUrl(base, {{"addComment", nickname, Escape::Yes},
-                            {"platform", target.platform},
-                            {"which", target.which},
-                            {"udid", udid},
-                            {"comment", comment, Escape::Yes},
-                            {"seed", seed, Escape::Yes},
-                            {"version", target.version, Escape::Yes}});
+    return scriptUrl(base,
+                     {{"addComment", nickname, Escape::Yes},
+                      {"platform", target.platform},
+                      {"which", target.which},
+                      {"udid", udid},
+                      {"comment", comment, Escape::Yes},
+                      {"seed", seed, Escape::Yes},
+                      {"version", target.version, Escape::Yes}});
 }
 
 std::string getNews(std::string_view base) { return scriptUrl(base, {{"getNews", "Y"}}); }
@@ -168,11 +176,12 @@ std::string getUserUploads(std::string_view base, std::string_view platform, std
 {
     std::string startText = std::to_string(start);
     std::string popText = std::to_string(pop);
-    return scriptUrl(base, {{"getUserUploads", "Yes"},
-                            {"platform", platform},
-                            {"sqlQuery", sqlQuery, Escape::Yes},
-                            {"start", startText},
-                            {"pop", popText}});
+    return scriptUrl(base,
+                     {{"getUserUploads", "Yes"},
+                      {"platform", platform},
+                      {"sqlQuery", sqlQuery, Escape::Yes},
+                      {"start", startText},
+                      {"pop", popText}});
 }
 
 } // namespace wk::seedscript

@@ -14,8 +14,8 @@ std::string versionTerms(const std::vector<std::string>& latest)
 
 } // namespace
 
-std::string userUploadsQuery(const std::vector<std::string>& selectedCategories,
-                             const std::vector<std::string>& latest, std::string_view order)
+std::string userUploadsQuery(const std::vector<std::string>& selectedCategories, const std::vector<std::string>& latest,
+                             std::string_view order)
 {
     std::vector<std::string> words;
     for (const std::string& name : selectedCategories) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/Lifetime.hpp"
 #include "state/AppFolders.hpp"
 #include "state/AppSettings.hpp"
-#include "platform/core/Lifetime.hpp"
 
 namespace wk {
 

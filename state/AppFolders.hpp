@@ -36,8 +36,7 @@ public:
 private:
     explicit TemporaryFolder(std::filesystem::path path)
         : m_path(std::move(path))
-    {
-    }
+    {}
 
     std::filesystem::path m_path;
 };

@@ -23,9 +23,9 @@ void deriveIfEmpty(std::string& value, const std::string& base, const char* path
 AppSettings buildSettings()
 {
     namespace b = buildsettings;
-    return AppSettings{b::kServiceBaseUrl, b::kConnectivityProbeUrl, b::kStorePageUrl, b::kStoreReviewUrl,
-                       b::kSupportEmail,   b::kSocialPageUrl,        b::kMakerSocialUrl, b::kSharePictureUrl,
-                       b::kSocialAppId,    b::kGraphUrl};
+    return AppSettings{
+        b::kServiceBaseUrl, b::kConnectivityProbeUrl, b::kStorePageUrl,    b::kStoreReviewUrl, b::kSupportEmail,
+        b::kSocialPageUrl,  b::kMakerSocialUrl,       b::kSharePictureUrl, b::kSocialAppId,    b::kGraphUrl};
 }
 
 AppSettings resolveSettings(AppSettings settings, const SettingsOverrides& overrides)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "state/PageEntry.hpp"
 #include "data/Platform.hpp"
 #include "data/Versions.hpp"
+#include "state/PageEntry.hpp"
 
 #include <array>
 #include <cstdint>

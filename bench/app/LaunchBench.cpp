@@ -2,13 +2,13 @@
 #include "bench/support/Timing.hpp"
 
 #include "app/App.hpp"
-#include "state/AppFolders.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/StartupSequence.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/net/CurlTransport.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/net/CurlTransport.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppFolders.hpp"
 
 #include <cstdio>
 #include <string>

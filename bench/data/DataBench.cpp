@@ -136,7 +136,7 @@ int main()
             std::size_t floor = 0;
             double oursMs = medianMs([&] {
                 ours = db.listIds("PC", c.filter, sort.order).size() +
-                       db.listPage("PC", c.filter, sort.order, Paging::kFirstPageLimit, 0).size();
+                    db.listPage("PC", c.filter, sort.order, Paging::kFirstPageLimit, 0).size();
             });
             // The generated table declares its number columns INTEGER, as SeedDatabase finds at open.
             const NumberColumns numbers{true, true, true};
@@ -163,8 +163,7 @@ int main()
         for (const std::string& key : keys)
             found += isSeen(seenList, key) ? 1 : 0;
     });
-    std::printf("isSeen for 50 rows against a %zu-byte seen list: %.3f ms (%d seen)\n", seenList.size(), seenMs,
-                found);
+    std::printf("isSeen for 50 rows against a %zu-byte seen list: %.3f ms (%d seen)\n", seenList.size(), seenMs, found);
 
     fs::remove_all(folder);
     return 0;

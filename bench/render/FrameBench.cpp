@@ -1,10 +1,10 @@
 // Frame time of a busy headless scene at 2x through the display list, against the same primitives
 // drawn with direct SDL calls (the floor).
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/render/SdlRenderer.hpp"
 
 #include <SDL2/SDL.h>
@@ -62,19 +62,20 @@ SceneRecipe makeRecipe()
         bool clipped = i >= 20;
         float x = static_cast<float>(10 + (i % 6) * 50);
         float y = clipped ? static_cast<float>(290 + (i - 20) * 14) : static_cast<float>(20 + (i / 6) * 30);
-        scene.rects.push_back({Box{x, y, 44, 24}, Color::rgb(0x2A3646 + static_cast<std::uint32_t>(i) * 0x050301, 220),
-                              clipped});
+        scene.rects.push_back(
+            {Box{x, y, 44, 24}, Color::rgb(0x2A3646 + static_cast<std::uint32_t>(i) * 0x050301, 220), clipped});
     }
     for (int i = 0; i < 15; ++i)
-        scene.pictures.push_back({"picture" + std::to_string(i) + ".png",
-                                 Box{static_cast<float>(8 + (i % 5) * 62), static_cast<float>(170 + (i / 5) * 40), 56, 36}});
+        scene.pictures.push_back(
+            {"picture" + std::to_string(i) + ".png",
+             Box{static_cast<float>(8 + (i % 5) * 62), static_cast<float>(170 + (i / 5) * 40), 56, 36}});
     for (int i = 0; i < 40; ++i) {
         bool clipped = i >= 30;
         FontSpec font{i % 3 == 0 ? kSystemFontBold : kSystemFont, i % 2 == 0 ? 14.0f : 12.0f};
         Point origin = clipped ? Point{170, static_cast<float>(295 + (i - 30) * 14)}
                                : Point{static_cast<float>(12 + (i % 2) * 160), static_cast<float>(20 + (i / 2) * 14)};
         scene.texts.push_back({"Seed " + std::to_string(1000 + i * 37) + " by player" + std::to_string(i), font, origin,
-                              Color::rgb(i % 2 ? 0xEEF2F6 : 0x8B97A6), clipped});
+                               Color::rgb(i % 2 ? 0xEEF2F6 : 0x8B97A6), clipped});
     }
     return scene;
 }
@@ -91,9 +92,9 @@ void writePictures(const SceneRecipe& scene, const std::filesystem::path& folder
         auto* pixels = static_cast<Uint32*>(surface->pixels);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                pixels[y * surface->pitch / 4 + x] =
-                    SDL_MapRGBA(surface->format, static_cast<Uint8>(x * 2 + static_cast<int>(i) * 10), static_cast<Uint8>(y * 3),
-                                static_cast<Uint8>(200 - static_cast<int>(i) * 5), static_cast<Uint8>(128 + (x + y) % 128));
+                pixels[y * surface->pitch / 4 + x] = SDL_MapRGBA(
+                    surface->format, static_cast<Uint8>(x * 2 + static_cast<int>(i) * 10), static_cast<Uint8>(y * 3),
+                    static_cast<Uint8>(200 - static_cast<int>(i) * 5), static_cast<Uint8>(128 + (x + y) % 128));
         std::filesystem::path name = picture.name;
         IMG_SavePNG(surface, (folder / (name.stem().string() + "@2x.png")).c_str());
         SDL_FreeSurface(surface);
@@ -274,12 +275,13 @@ int main()
     buildDisplayList(engine, scene);
     DirectScene direct(scene, engine.fonts(), folder);
 
-    std::printf("busy scene at %dx: %zu texts, %zu pictures, %zu rects, a gradient, a clipped group; %d frames\n", kScale,
-                scene.texts.size(), scene.pictures.size(), scene.rects.size(), kFrames);
+    std::printf("busy scene at %dx: %zu texts, %zu pictures, %zu rects, a gradient, a clipped group; %d frames\n",
+                kScale, scene.texts.size(), scene.pictures.size(), scene.rects.size(), kFrames);
     for (int round = 1; round <= kRounds; ++round) {
         Figures ours = measure([&] { renderer.render(engine.stage(), engine.overlay()); });
         Figures floor = measure([&] { direct.draw(); });
-        std::printf("round %d  display list: p50 %.3f ms  p99 %.3f ms   direct SDL: p50 %.3f ms  p99 %.3f ms   ratio p50 %.2f  p99 %.2f\n",
+        std::printf("round %d  display list: p50 %.3f ms  p99 %.3f ms   direct SDL: p50 %.3f ms  p99 %.3f ms   ratio "
+                    "p50 %.2f  p99 %.2f\n",
                     round, ours.p50, ours.p99, floor.p50, floor.p99, ours.p50 / floor.p50, ours.p99 / floor.p99);
     }
     Figures geometry = measure([&] { direct.drawGradientGeometry(); });

@@ -37,9 +37,10 @@ void addUploads(const std::filesystem::path& storeFile)
 {
     SQLite::Database db(storeFile.string(), SQLite::OPEN_READWRITE);
     SQLite::Transaction fill(db);
-    SQLite::Statement insert(db, "INSERT INTO uploads(platform, seed, user, directions, filename, header, pictures,"
-                                 " votes, stars, version, date, status, udid) VALUES (?, ?, 'someone', ?, ?, ?, 1,"
-                                 " ?, ?, ?, '2026-12-01', 'approved', 'bench')");
+    SQLite::Statement insert(db,
+                             "INSERT INTO uploads(platform, seed, user, directions, filename, header, pictures,"
+                             " votes, stars, version, date, status, udid) VALUES (?, ?, 'someone', ?, ?, ?, 1,"
+                             " ?, ?, ?, '2026-12-01', 'approved', 'bench')");
     const char* words[] = {"A deep cave under the hills", "A village by the river", "Open plains"};
     for (const char* platform : {"PC", "iOS", "Xbox"}) {
         std::string version = std::string(platform) == "PC" ? "1.9" : std::string(platform) == "iOS" ? "0.10" : "TU14";
@@ -63,7 +64,8 @@ double answerMs(seedservice::Router& router, std::int64_t start)
 {
     std::string fragment = "WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR "
                            "version='1.9' ORDER BY id DESC";
-    seedservice::Request request{"GET", "/seedscript.php",
+    seedservice::Request request{"GET",
+                                 "/seedscript.php",
                                  "getUserUploads=Yes&platform=PC&sqlQuery=" + wk::escapeUrlValue(fragment) +
                                      "&start=" + std::to_string(start) + "&pop=50",
                                  {}};
@@ -130,8 +132,8 @@ int main()
         engine.runUntil([] { return false; }, 300);
         auto tapped = std::chrono::steady_clock::now();
         wk::tapAt(engine, {190, 42});
-        bool shown = engine.runUntil([&] { return settled("userUploads") && app.state().pageTable.size() == 50; },
-                                     10000);
+        bool shown =
+            engine.runUntil([&] { return settled("userUploads") && app.state().pageTable.size() == 50; }, 10000);
         engine.frame();
         double ms = wk::bench::elapsedMs(tapped);
         if (!shown) {

@@ -1,9 +1,9 @@
 // Scrolls a 10,000-row table headless at 2x and prints frame times, row objects alive and memory.
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
-#include "platform/input/InputDispatcher.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/input/InputDispatcher.hpp"
 #include "platform/widgets/TableView.hpp"
 
 #include <algorithm>
@@ -43,7 +43,8 @@ int main(int argc, char** argv)
     long rssBefore = rssKilobytes();
 
     auto& table = engine.stage().add<TableView>(
-        engine, TableOptions{.frame = {0, 64, 320, 367}, .pinFirstRow = PinFirstRow::Yes, .background = Color::rgb(0x0E131A)},
+        engine,
+        TableOptions{.frame = {0, 64, 320, 367}, .pinFirstRow = PinFirstRow::Yes, .background = Color::rgb(0x0E131A)},
         TableSource{.rowCount = [] { return std::size_t{10000}; },
                     .rowHeight = [](std::size_t i) { return i == 0 ? 30.0f : 40.0f; },
                     .renderRow =
@@ -77,7 +78,8 @@ int main(int argc, char** argv)
     }
     std::sort(times.begin(), times.end());
     auto at = [&](double q) { return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))]; };
-    std::printf("frames %d, scrolled to %.0f of %.0f points\n", frames, table.getContentOffset(), table.contentHeight());
+    std::printf("frames %d, scrolled to %.0f of %.0f points\n", frames, table.getContentOffset(),
+                table.contentHeight());
     std::printf("frame time ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", at(0.5), at(0.9), at(0.99), times.back());
     std::printf("row objects alive: at most %zu, now %zu\n", mostRows, table.renderedRowCount());
     std::printf("RSS: %ld kB before the table, %ld kB after scrolling\n", rssBefore, rssKilobytes());

@@ -29,9 +29,6 @@ constexpr std::array kCurves{linear, inOutQuad, outQuad, inExpo, outExpo, inOutE
 
 } // namespace
 
-float ease(Easing easing, float t)
-{
-    return kCurves[static_cast<std::size_t>(easing)](std::clamp(t, 0.0f, 1.0f));
-}
+float ease(Easing easing, float t) { return kCurves[static_cast<std::size_t>(easing)](std::clamp(t, 0.0f, 1.0f)); }
 
 } // namespace wk

@@ -9,8 +9,7 @@ Owner::BindingKey nextKey = 1;
 
 Owner::Owner()
     : m_anchor(std::make_shared<Anchor>(Anchor{this}))
-{
-}
+{}
 
 Owner::~Owner()
 {

@@ -46,12 +46,10 @@ public:
     WeakRef() = default;
     WeakRef(T* target)
         : m_anchor(target ? target->anchor() : nullptr)
-    {
-    }
+    {}
     WeakRef(T& target)
         : m_anchor(target.anchor())
-    {
-    }
+    {}
 
     T* get() const { return m_anchor ? static_cast<T*>(m_anchor->target) : nullptr; }
     T* operator->() const { return get(); }

@@ -29,8 +29,7 @@ public:
 
     explicit OwnerBound(Dropped onDropped = {})
         : m_onDropped(std::move(onDropped))
-    {
-    }
+    {}
     ~OwnerBound() { clear(); }
     OwnerBound(const OwnerBound&) = delete;
     OwnerBound& operator=(const OwnerBound&) = delete;

@@ -13,8 +13,7 @@ class Result {
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
-    {
-    }
+    {}
 
     static Result failure(std::string message) { return Result(Failure{std::move(message)}); }
 
@@ -48,8 +47,7 @@ private:
     };
     explicit Result(Failure failure)
         : m_state(std::in_place_index<1>, std::move(failure))
-    {
-    }
+    {}
 
     std::variant<T, Failure> m_state;
 };
@@ -68,8 +66,7 @@ private:
     Status() = default;
     explicit Status(std::string message)
         : m_error(message.empty() ? std::string("failed") : std::move(message))
-    {
-    }
+    {}
 
     std::string m_error;
 };

@@ -30,7 +30,7 @@ std::string patternFor(const std::string& face)
         const char* pattern;
     };
     static constexpr Style kStyles[] = {
-        {"-Heavy", ":weight=heavy"}, {"-Bold", ":weight=bold"},   {"-Roman", ":weight=regular"},
+        {"-Heavy", ":weight=heavy"},  {"-Bold", ":weight=bold"},    {"-Roman", ":weight=regular"},
         {" Italic", ":slant=italic"}, {"-Italic", ":slant=italic"},
     };
     for (auto& style : kStyles) {

@@ -57,8 +57,8 @@ struct Color {
 
     static constexpr Color rgb(std::uint32_t hex, std::uint8_t alpha = 255)
     {
-        return {static_cast<std::uint8_t>(hex >> 16), static_cast<std::uint8_t>(hex >> 8), static_cast<std::uint8_t>(hex),
-                alpha};
+        return {static_cast<std::uint8_t>(hex >> 16), static_cast<std::uint8_t>(hex >> 8),
+                static_cast<std::uint8_t>(hex), alpha};
     }
     bool operator==(const Color&) const = default;
 };

@@ -10,8 +10,7 @@ Image::Image(ImageLibrary& library, ImageSource source, std::optional<Size> disp
     , m_source(std::move(source))
     , m_natural(m_library.naturalSize(m_source))
     , m_displaySize(displaySize)
-{
-}
+{}
 
 Size Image::size() const
 {

@@ -8,8 +8,7 @@ namespace wk {
 ImageLibrary::ImageLibrary(AssetFolders folders, int contentScale)
     : m_folders(std::move(folders))
     , m_scale(contentScale)
-{
-}
+{}
 
 ImageLibrary::~ImageLibrary()
 {

@@ -13,8 +13,8 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 // One finger (the mouse, on the desktop) as the object under it or the object that captured it sees it.
 struct TouchEvent {
     TouchPhase phase = TouchPhase::Began;
-    Point position;    // stage points
-    Point start;       // where the touch began
+    Point position; // stage points
+    Point start; // where the touch began
     int touchId = 0;
     double timeMs = 0;
     DisplayObject* target = nullptr;

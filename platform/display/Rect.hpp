@@ -19,15 +19,13 @@ public:
         : width(w)
         , height(h)
         , fill(fillColor)
-    {
-    }
+    {}
     Rect(float w, float h, float radius, Color fillColor)
         : width(w)
         , height(h)
         , cornerRadius(radius)
         , fill(fillColor)
-    {
-    }
+    {}
 
     float width;
     float height;

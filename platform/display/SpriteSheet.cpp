@@ -11,8 +11,7 @@ SpriteSheet::SpriteSheet(ImageLibrary& library, SheetLayout layout, Size display
     : m_library(library)
     , m_layout(std::move(layout))
     , m_displaySize(displaySize)
-{
-}
+{}
 
 void SpriteSheet::setFrame(int frame)
 {
@@ -25,9 +24,7 @@ void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops)
     stop();
     m_timers = &timers;
     int steps = loops == Timers::kEndless ? Timers::kEndless : loops * m_layout.frameCount;
-    m_timer = timers.every(*this, 1000.0 / framesPerSecond, steps, [this] {
-        setFrame(m_frame + 1);
-    });
+    m_timer = timers.every(*this, 1000.0 / framesPerSecond, steps, [this] { setFrame(m_frame + 1); });
 }
 
 void SpriteSheet::stop()
@@ -45,10 +42,10 @@ void SpriteSheet::draw(Painter& painter, const DrawState& state) const
     DrawState own = childState(state);
     // The file's pixels per point: 2 for an "@2x" sheet.
     float pixelsPerPoint = m_layout.frameSize.width > 0
-                               ? static_cast<float>(surface->w) / (m_layout.frameSize.width * static_cast<float>(m_layout.frameCount))
-                               : 1.0f;
-    Box source{static_cast<float>(m_frame) * m_layout.frameSize.width * pixelsPerPoint, 0, m_layout.frameSize.width * pixelsPerPoint,
-               m_layout.frameSize.height * pixelsPerPoint};
+        ? static_cast<float>(surface->w) / (m_layout.frameSize.width * static_cast<float>(m_layout.frameCount))
+        : 1.0f;
+    Box source{static_cast<float>(m_frame) * m_layout.frameSize.width * pixelsPerPoint, 0,
+               m_layout.frameSize.width * pixelsPerPoint, m_layout.frameSize.height * pixelsPerPoint};
     painter.drawImage(file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
                       source);
 }

@@ -9,7 +9,7 @@ namespace wk {
 // Frames of equal size laid out in one row of a picture.
 struct SheetLayout {
     ImageSource sheet;
-    Size frameSize;  // points
+    Size frameSize; // points
     int frameCount = 1;
 };
 

@@ -1,12 +1,11 @@
 #include "platform/driver/Driver.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/driver/ScriptParser.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/render/Renderer.hpp"
-
 
 namespace wk {
 namespace {
@@ -32,8 +31,7 @@ std::optional<std::size_t> findFrom(const std::vector<VisibleText>& texts, const
 Driver::Driver(Engine& engine, DriverOptions options)
     : m_engine(engine)
     , m_options(std::move(options))
-{
-}
+{}
 
 Result<Script> Driver::parseText(const std::string& text, const std::string& name) { return parseScript(text, name); }
 
@@ -86,7 +84,9 @@ void Driver::report(const Script& script, const Command& command, const std::str
 
 Status Driver::execute(const Script& script, const Command& command)
 {
-    auto onScreen = [this](const std::string& text) { return findVisibleText(visibleTexts(m_engine), text).has_value(); };
+    auto onScreen = [this](const std::string& text) {
+        return findVisibleText(visibleTexts(m_engine), text).has_value();
+    };
     auto settle = [this] { runFor(m_engine, m_options.settleMs); };
     switch (command.kind) {
     case CommandKind::TapText: return tapText(command.texts.front());
@@ -110,14 +110,12 @@ Status Driver::execute(const Script& script, const Command& command)
         m_engine.input().key(KeyEvent{command.key});
         settle();
         return Status::success();
-    case CommandKind::Wait:
-        runFor(m_engine, command.ms);
-        return Status::success();
+    case CommandKind::Wait: runFor(m_engine, command.ms); return Status::success();
     case CommandKind::UntilText:
         if (m_engine.runUntil([&] { return onScreen(command.texts.front()); }, command.ms))
             return Status::success();
-        return Status::failure(quote(command.texts.front()) + " did not show within " + std::to_string(static_cast<int>(command.ms)) +
-                               " ms");
+        return Status::failure(quote(command.texts.front()) + " did not show within " +
+                               std::to_string(static_cast<int>(command.ms)) + " ms");
     case CommandKind::ExpectText:
         if (onScreen(command.texts.front()))
             return Status::success();

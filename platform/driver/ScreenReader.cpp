@@ -1,7 +1,7 @@
 #include "platform/driver/ScreenReader.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,7 @@ public:
     TextCollector(Box screen, std::vector<VisibleText>& out)
         : m_screen(screen)
         , m_out(out)
-    {
-    }
+    {}
 
     void visitRoot(const Group& root, Layer layer)
     {

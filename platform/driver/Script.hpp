@@ -29,9 +29,9 @@ enum class CommandKind {
 struct Command {
     CommandKind kind = CommandKind::Wait;
     int line = 0;
-    std::string source;             // the line as written, for messages
+    std::string source; // the line as written, for messages
     std::vector<std::string> texts; // quoted arguments
-    Point from;                     // tap point, or drag start
+    Point from; // tap point, or drag start
     Point to;
     double ms = 0;
     int repeat = 0;

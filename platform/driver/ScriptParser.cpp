@@ -82,9 +82,10 @@ std::optional<Point> parsePoint(const Token& token)
 std::optional<Key> parseKey(const std::string& name)
 {
     static const std::pair<const char*, Key> kKeys[] = {
-        {"return", Key::Return}, {"enter", Key::Return},   {"backspace", Key::Backspace}, {"delete", Key::Delete},
-        {"left", Key::Left},     {"right", Key::Right},    {"up", Key::Up},               {"down", Key::Down},
-        {"home", Key::Home},     {"end", Key::End},        {"escape", Key::Escape},       {"tab", Key::Tab},
+        {"return", Key::Return}, {"enter", Key::Return},  {"backspace", Key::Backspace},
+        {"delete", Key::Delete}, {"left", Key::Left},     {"right", Key::Right},
+        {"up", Key::Up},         {"down", Key::Down},     {"home", Key::Home},
+        {"end", Key::End},       {"escape", Key::Escape}, {"tab", Key::Tab},
     };
     for (auto& [keyName, key] : kKeys)
         if (name == keyName)
@@ -97,8 +98,7 @@ class ArgumentReader {
 public:
     explicit ArgumentReader(std::vector<Token> tokens)
         : m_tokens(std::move(tokens))
-    {
-    }
+    {}
 
     bool atEnd() const { return m_next >= m_tokens.size(); }
     std::optional<std::string> quoted()
@@ -276,7 +276,8 @@ constexpr Verb kVerbs[] = {
 // Fills the command from its arguments.
 Complaint readArguments(const std::string& word, ArgumentReader& args, Command& command)
 {
-    const auto* verb = std::find_if(std::begin(kVerbs), std::end(kVerbs), [&](const Verb& v) { return v.word == word; });
+    const auto* verb =
+        std::find_if(std::begin(kVerbs), std::end(kVerbs), [&](const Verb& v) { return v.word == word; });
     if (verb == std::end(kVerbs))
         return "unknown command \"" + word + "\"";
     command.kind = verb->kind;
@@ -304,7 +305,8 @@ Result<Script> parseScript(const std::string& text, const std::string& name)
         if (first == std::string::npos || line[first] == '#')
             continue;
         auto fail = [&](const std::string& why) {
-            return Result<Script>::failure(name + ":" + std::to_string(number) + ": " + why + ": " + line.substr(first));
+            return Result<Script>::failure(name + ":" + std::to_string(number) + ": " + why + ": " +
+                                           line.substr(first));
         };
         auto tokens = tokenize(line);
         if (!tokens.ok())

@@ -119,10 +119,7 @@ void Engine::drawIfChanged()
     ++m_framesDrawn;
 }
 
-void Engine::frame()
-{
-    stepTo(m_config.clock == ClockMode::Real ? readRealClock() : m_now);
-}
+void Engine::frame() { stepTo(m_config.clock == ClockMode::Real ? readRealClock() : m_now); }
 
 void Engine::present()
 {
@@ -177,9 +174,10 @@ void Engine::waitForWork(double frameStartMs)
     // relying on every piece of work announcing itself.
     constexpr double kLongestSleepMs = 1000;
     double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
-    bool moving = m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() ||
-                  !m_doomed.empty();
-    double wake = moving ? nextFrame : std::min(m_timers.nextDueMs().value_or(HUGE_VAL), frameStartMs + kLongestSleepMs);
+    bool moving =
+        m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() || !m_doomed.empty();
+    double wake =
+        moving ? nextFrame : std::min(m_timers.nextDueMs().value_or(HUGE_VAL), frameStartMs + kLongestSleepMs);
     double timeout = wake - readRealClock();
     if (m_renderer)
         m_renderer->waitForInput(timeout);

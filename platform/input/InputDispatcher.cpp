@@ -12,8 +12,7 @@ float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 InputDispatcher::InputDispatcher(std::vector<Group*> rootsTopFirst, std::function<double()> clock)
     : m_roots(std::move(rootsTopFirst))
     , m_clock(std::move(clock))
-{
-}
+{}
 
 std::vector<WeakRef<DisplayObject>> InputDispatcher::hitsAt(Point stagePoint) const
 {

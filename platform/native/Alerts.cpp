@@ -1,8 +1,8 @@
 #include "platform/native/Alerts.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"
 
@@ -25,7 +25,8 @@ Group& addButton(Engine& engine, Group& panel, const std::string& label, Box box
     auto& highlight = button.add<Rect>(box.width, box.height, Color::rgb(0x3D8EF0, 70));
     highlight.visible = false;
     FontSpec font{emphasised ? kSystemFontBold : kSystemFont, 16};
-    auto& text = button.add<Text>(engine.fonts(), label, TextStyle{font, look::kAccentLight, box.width - 8, TextAlign::Center});
+    auto& text =
+        button.add<Text>(engine.fonts(), label, TextStyle{font, look::kAccentLight, box.width - 8, TextAlign::Center});
     text.setPosition(4, (box.height - text.height()) / 2);
     makePressable(button, engine.input(),
                   {.onPress = [&highlight] { highlight.visible = true; },
@@ -45,8 +46,7 @@ Alerts::Alerts(Engine& engine)
         hidePanel();
         showNext();
     })
-{
-}
+{}
 
 Alerts::~Alerts()
 {
@@ -57,7 +57,8 @@ Alerts::~Alerts()
 AlertId Alerts::show(Owner& owner, std::string title, std::string message, std::vector<std::string> buttons,
                      std::function<void(AlertResult)> onClose)
 {
-    AlertId id = m_queue.add(owner, Pending{std::move(title), std::move(message), std::move(buttons), std::move(onClose)});
+    AlertId id =
+        m_queue.add(owner, Pending{std::move(title), std::move(message), std::move(buttons), std::move(onClose)});
     if (!m_panel)
         showNext();
     return id;
@@ -122,8 +123,7 @@ void Alerts::showNext()
         }
         bool emphasised = labels.size() > 1 && i == labels.size() - 1;
         int index = static_cast<int>(i);
-        addButton(m_engine, panel, labels[i], box, emphasised,
-                  [this, id, index] { finish(id, AlertResult{index}); });
+        addButton(m_engine, panel, labels[i], box, emphasised, [this, id, index] { finish(id, AlertResult{index}); });
     }
     float buttonsHeight = labels.empty() ? 0 : kButtonHeight * (sideBySide ? 1 : static_cast<float>(labels.size()));
     background.height = y + buttonsHeight;

@@ -35,7 +35,7 @@ std::string randomHex()
 bool Device::isIdentifier(const std::string& text)
 {
     return text.size() == 2 * kBytes &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 std::string Device::loadOrCreateIdentifier(const std::filesystem::path& dataFolder)
@@ -69,7 +69,6 @@ Device::Device(std::string model, DeviceKind kind, const std::filesystem::path& 
     : m_model(std::move(model))
     , m_kind(kind)
     , m_identifier(loadOrCreateIdentifier(dataFolder))
-{
-}
+{}
 
 } // namespace wk

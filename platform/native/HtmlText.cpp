@@ -40,9 +40,9 @@ void appendUtf8(std::string& out, std::uint32_t code)
 bool decodeEntity(std::string_view name, std::string& out)
 {
     static const std::map<std::string, std::uint32_t> named = {
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},
         {"nbsp", 0xA0},    {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}, {"copy", 0xA9},
-        {"reg", 0xAE},     {"trade", 0x2122}, {"rsquo", 0x2019}, {"lsquo", 0x2018}, {"rdquo", 0x201D},
+        {"reg", 0xAE},     {"trade", 0x2122}, {"rsquo", 0x2019}, {"lsquo", 0x2018},  {"rdquo", 0x201D},
         {"ldquo", 0x201C}, {"euro", 0x20AC},
     };
     if (name.size() > 1 && name[0] == '#') {
@@ -53,9 +53,9 @@ bool decodeEntity(std::string_view name, std::string& out)
         std::uint32_t code = 0;
         for (char c : digits) {
             int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                        : hex && std::isxdigit(static_cast<unsigned char>(c))
-                            ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                            : -1;
+                : hex && std::isxdigit(static_cast<unsigned char>(c))
+                ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                : -1;
             if (value < 0)
                 return false;
             code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(value);

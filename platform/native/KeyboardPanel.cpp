@@ -1,7 +1,7 @@
 #include "platform/native/KeyboardPanel.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"
@@ -114,7 +114,8 @@ void KeyboardPanel::build()
         third.insert(third.begin(), KeySpec{"\xE2\x87\xA7", "", Kind::Shift, 42});
         third.push_back({"\xE2\x8C\xAB", "", Kind::Backspace, 42});
         rows.push_back(third);
-        rows.push_back({{"123", "", Kind::Layer, 74}, {"space", " ", Kind::Space, 154}, {"return", "", Kind::Return, 74}});
+        rows.push_back(
+            {{"123", "", Kind::Layer, 74}, {"space", " ", Kind::Space, 154}, {"return", "", Kind::Return, 74}});
     } else {
         rows.push_back(characters("1234567890"));
         rows.push_back(characters("-/:;()$&@\""));
@@ -124,7 +125,8 @@ void KeyboardPanel::build()
         third.insert(third.begin(), KeySpec{"#", "#", Kind::Character, 32});
         third.push_back({"\xE2\x8C\xAB", "", Kind::Backspace, 42});
         rows.push_back(third);
-        rows.push_back({{"ABC", "", Kind::Layer, 74}, {"space", " ", Kind::Space, 154}, {"return", "", Kind::Return, 74}});
+        rows.push_back(
+            {{"ABC", "", Kind::Layer, 74}, {"space", " ", Kind::Space, 154}, {"return", "", Kind::Return, 74}});
     }
     float width = m_engine.display().contentWidth;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -162,7 +164,10 @@ void KeyboardPanel::addKey(const KeySpec& key, float keyX, float keyY)
     label.setPosition(0, (kKeyHeight - label.height()) / 2);
     KeySpec copy = key;
     makePressable(cell, m_engine.input(),
-                  {.onPress = [&face] { face.gradient = Gradient{look::kAccentLight, look::kAccent}; },
+                  {.onPress =
+                       [&face] {
+                           face.gradient = Gradient{look::kAccentLight, look::kAccent};
+                       },
                    .onRelease =
                        [&face, special, shiftOn] {
                            face.gradient.reset();
@@ -197,12 +202,8 @@ void KeyboardPanel::press(const KeySpec& key)
         m_shift = false;
         rebuild();
         break;
-    case Kind::Backspace:
-        input.key(KeyEvent{wk::Key::Backspace});
-        break;
-    case Kind::Return:
-        input.key(KeyEvent{wk::Key::Return});
-        break;
+    case Kind::Backspace: input.key(KeyEvent{wk::Key::Backspace}); break;
+    case Kind::Return: input.key(KeyEvent{wk::Key::Return}); break;
     }
 }
 

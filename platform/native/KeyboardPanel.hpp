@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/display/Group.hpp"
-#include "platform/display/Text.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/display/Text.hpp"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "platform/native/MailComposer.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/core/UtcTime.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/HtmlText.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/native/SheetPanel.hpp"
@@ -77,8 +77,7 @@ MailComposer::MailComposer(Engine& engine, std::filesystem::path documents, Mail
     : m_engine(engine)
     , m_documents(std::move(documents))
     , m_availability(availability)
-{
-}
+{}
 
 MailComposer::~MailComposer()
 {
@@ -147,11 +146,12 @@ bool MailComposer::compose(Owner& owner, MailMessage mail, std::function<void(Ma
         auto& caption = body.add<Text>(fonts, label, TextStyle{{kSystemFont, 15}, look::kMuted});
         caption.setPosition(kMargin, top + (kRowHeight - caption.height()) / 2);
         float left = kMargin + caption.width() + 6;
-        auto& field = body.add<TextField>(
-            m_engine, EditableOptions{.frame = {left, top + 5, width - left - kMargin, kRowHeight - 10},
-                                      .text = value,
-                                      .initial = InitialText::Value,
-                                      .fontSize = 15});
+        auto& field =
+            body.add<TextField>(m_engine,
+                                EditableOptions{.frame = {left, top + 5, width - left - kMargin, kRowHeight - 10},
+                                                .text = value,
+                                                .initial = InitialText::Value,
+                                                .fontSize = 15});
         auto& line = body.add<Rect>(width - kMargin, 1, Color::rgb(0xD5DAE0));
         line.setPosition(kMargin, top + kRowHeight - 1);
         return field;
@@ -168,10 +168,12 @@ bool MailComposer::compose(Owner& owner, MailMessage mail, std::function<void(Ma
     float y = text.y + text.height() + kMargin;
     for (const auto& file : m_mail.attachments) {
         // An absolute name reaches the file wherever it lies.
-        auto& thumb = page.content().add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(file).string()},
-                                                Size{kThumbSize * 1.5f, kThumbSize});
+        auto& thumb =
+            page.content().add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(file).string()},
+                                      Size{kThumbSize * 1.5f, kThumbSize});
         thumb.setPosition(kMargin, y);
-        auto& name = page.content().add<Text>(fonts, file.filename().string(), TextStyle{{kSystemFont, 12}, look::kMuted});
+        auto& name =
+            page.content().add<Text>(fonts, file.filename().string(), TextStyle{{kSystemFont, 12}, look::kMuted});
         name.setPosition(kMargin + kThumbSize * 1.5f + 8, y + (kThumbSize - name.height()) / 2);
         y += kThumbSize + 6;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/Engine.hpp"
 #include "platform/core/Lifetime.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <utility>
 

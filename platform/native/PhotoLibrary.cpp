@@ -1,8 +1,8 @@
 #include "platform/native/PhotoLibrary.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/SheetPanel.hpp"
 #include "platform/widgets/Pressable.hpp"
 #include "platform/widgets/ScrollView.hpp"
@@ -28,8 +28,7 @@ bool isPicture(const std::filesystem::path& file)
 PhotoLibrary::PhotoLibrary(Engine& engine, std::filesystem::path folder)
     : m_engine(engine)
     , m_folder(std::move(folder))
-{
-}
+{}
 
 PhotoLibrary::~PhotoLibrary()
 {
@@ -72,7 +71,8 @@ bool PhotoLibrary::pick(Owner& owner, Picked done)
         auto& frame = grid.content().add<Group>();
         frame.setPosition(x, y);
         frame.add<Rect>(cell, cell, Color::rgb(0x1B2430));
-        frame.add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(files[i]).string()}, Size{cell, cell});
+        frame.add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(files[i]).string()},
+                         Size{cell, cell});
         auto& shade = frame.add<Rect>(cell, cell, Color::rgb(0xFFFFFF, 90));
         shade.visible = false;
         auto file = files[i];

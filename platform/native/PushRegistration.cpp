@@ -27,8 +27,7 @@ std::string PushRegistration::tokenFor(const std::string& deviceId)
 PushRegistration::PushRegistration(Engine& engine, std::string deviceId)
     : m_engine(engine)
     , m_token(tokenFor(deviceId))
-{
-}
+{}
 
 void PushRegistration::registerForPush(std::vector<std::string>)
 {

@@ -1,7 +1,7 @@
 #include "platform/native/SheetPanel.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"
 

@@ -1,8 +1,8 @@
 #include "platform/native/SocialClient.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/native/SheetPanel.hpp"
 #include "platform/net/Transport.hpp"
@@ -17,8 +17,7 @@ constexpr float kMargin = 20;
 SocialClient::SocialClient(Engine& engine, std::string graphUrl)
     : m_engine(engine)
     , m_graphUrl(std::move(graphUrl))
-{
-}
+{}
 
 SocialClient::~SocialClient() { closeSheet(); }
 
@@ -79,12 +78,19 @@ void SocialClient::login(Owner& owner, std::string appId, std::vector<std::strin
     button.setPosition(16, details.y + details.height() + 22);
     auto& face = button.add<Rect>(buttonWidth, 44, look::kCornerRadius, Color{});
     face.gradient = Gradient{look::kAccentLight, look::kAccent};
-    auto& label = button.add<Text>(fonts, "Log in", TextStyle{{kSystemFontBold, 17}, look::kText, buttonWidth, TextAlign::Center});
+    auto& label = button.add<Text>(fonts, "Log in",
+                                   TextStyle{{kSystemFontBold, 17}, look::kText, buttonWidth, TextAlign::Center});
     label.y = (44 - label.height()) / 2;
     panel.height = button.y + 44 + 20;
     makePressable(button, m_engine.input(),
-                  {.onPress = [&face] { face.gradient = Gradient{look::kAccent, look::kAccentDark}; },
-                   .onRelease = [&face] { face.gradient = Gradient{look::kAccentLight, look::kAccent}; },
+                  {.onPress =
+                       [&face] {
+                           face.gradient = Gradient{look::kAccent, look::kAccentDark};
+                       },
+                   .onRelease =
+                       [&face] {
+                           face.gradient = Gradient{look::kAccentLight, look::kAccent};
+                       },
                    .onTap =
                        [this] {
                            closeSheet();

@@ -35,13 +35,11 @@ bool startXdgOpen(const std::string& url)
 
 System::System()
     : m_opener(startXdgOpen)
-{
-}
+{}
 
 System::System(Opener opener)
     : m_opener(std::move(opener))
-{
-}
+{}
 
 bool System::isAllowedUrl(const std::string& url)
 {
@@ -50,8 +48,8 @@ bool System::isAllowedUrl(const std::string& url)
         return false;
     std::string scheme = url.substr(0, colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    bool webAddress = (scheme == "http" || scheme == "https") && url.compare(colon + 1, 2, "//") == 0 &&
-                      url.size() > colon + 3;
+    bool webAddress =
+        (scheme == "http" || scheme == "https") && url.compare(colon + 1, 2, "//") == 0 && url.size() > colon + 3;
     bool mailAddress = scheme == "mailto";
     // Control characters have no place in an address and could confuse the opener.
     bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });

@@ -9,8 +9,7 @@ class TextBox : public EditableText {
 public:
     TextBox(Engine& engine, EditableOptions options)
         : EditableText(engine, std::move(options), Lines::Many)
-    {
-    }
+    {}
 };
 
 } // namespace wk

@@ -9,8 +9,7 @@ class TextField : public EditableText {
 public:
     TextField(Engine& engine, EditableOptions options)
         : EditableText(engine, std::move(options), Lines::One)
-    {
-    }
+    {}
 };
 
 } // namespace wk

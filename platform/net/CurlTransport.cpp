@@ -44,8 +44,7 @@ struct CurlTransport::Transfer {
         , easy(curl_easy_init())
         , request(std::move(sent))
         , done(std::move(completion))
-    {
-    }
+    {}
     ~Transfer()
     {
         if (added)
@@ -115,8 +114,7 @@ struct CurlTransport::Transfer {
 
 CurlTransport::CurlTransport()
     : CurlTransport(Limits{})
-{
-}
+{}
 
 CurlTransport::CurlTransport(Limits limits)
     : m_limits(limits)

@@ -17,9 +17,7 @@ bool matches(const std::string& urlPart, const std::string& url)
 std::string damaged(std::string body, InProcessTransport::Damage how)
 {
     switch (how) {
-    case InProcessTransport::Damage::CutInHalf:
-        body.resize(body.size() / 2);
-        break;
+    case InProcessTransport::Damage::CutInHalf: body.resize(body.size() / 2); break;
     case InProcessTransport::Damage::Garble:
         // Every byte changes, so no text, JSON or database survives it.
         for (auto& byte : body)
@@ -36,8 +34,7 @@ const HttpResponse kNoConnection{0, {}, true};
 InProcessTransport::InProcessTransport(Handler handler, double delayMs)
     : m_handler(std::move(handler))
     , m_delayMs(delayMs)
-{
-}
+{}
 
 InProcessTransport::~InProcessTransport() = default;
 
@@ -63,15 +60,12 @@ RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::opti
     auto response = fate == Fate::Answer ? answer(request) : kNoConnection;
     const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
     double dueMs = m_now + (fate == Fate::Stall ? m_stallMs : delay ? delay->delayMs : m_delayMs);
-    m_lastId = m_pending.add(owner, Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file),
-                                            std::move(done)});
+    m_lastId = m_pending.add(
+        owner, Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done)});
     return m_lastId;
 }
 
-void InProcessTransport::cancel(RequestId id)
-{
-    m_pending.remove(id);
-}
+void InProcessTransport::cancel(RequestId id) { m_pending.remove(id); }
 
 void InProcessTransport::poll(double nowMs)
 {
@@ -113,10 +107,7 @@ std::optional<HttpResponse> InProcessTransport::blockingGet(const std::string& u
     return response;
 }
 
-void InProcessTransport::drop(std::string urlPart)
-{
-    m_switches.push_back({Switch::Kind::Drop, std::move(urlPart)});
-}
+void InProcessTransport::drop(std::string urlPart) { m_switches.push_back({Switch::Kind::Drop, std::move(urlPart)}); }
 
 void InProcessTransport::stall(std::string urlPart) { m_switches.push_back({Switch::Kind::Stall, std::move(urlPart)}); }
 
@@ -125,10 +116,7 @@ void InProcessTransport::delay(double ms, std::string urlPart)
     m_switches.push_back({Switch::Kind::Delay, std::move(urlPart), ms});
 }
 
-void InProcessTransport::fail(std::string urlPart)
-{
-    m_switches.push_back({Switch::Kind::Fail, std::move(urlPart)});
-}
+void InProcessTransport::fail(std::string urlPart) { m_switches.push_back({Switch::Kind::Fail, std::move(urlPart)}); }
 
 void InProcessTransport::setStatus(int status, std::string urlPart)
 {

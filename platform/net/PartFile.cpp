@@ -7,8 +7,7 @@ namespace wk {
 PartFile::PartFile(std::filesystem::path target)
     : m_target(std::move(target))
     , m_part(partPathFor(m_target))
-{
-}
+{}
 
 PartFile::~PartFile() { discard(); }
 

@@ -75,8 +75,8 @@ SdlRenderer::SdlRenderer(RenderTarget target, const DisplayConfig& config, FontL
     clearToBlack(m_frameRenderer);
     if (m_target == RenderTarget::Window && !openWindow())
         return;
-    m_painter = std::make_unique<SurfacePainter>(m_frameRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts,
-                                                 images);
+    m_painter =
+        std::make_unique<SurfacePainter>(m_frameRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts, images);
 }
 
 SdlRenderer::~SdlRenderer()
@@ -154,20 +154,20 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 m_pointerDown = true;
-                input.pointerDown(m_mapping.toContent(Point{static_cast<float>(event.button.x),
-                                                            static_cast<float>(event.button.y)}));
+                input.pointerDown(
+                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_pointerDown)
-                input.pointerMove(m_mapping.toContent(Point{static_cast<float>(event.motion.x),
-                                                            static_cast<float>(event.motion.y)}));
+                input.pointerMove(
+                    m_mapping.toContent(Point{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && m_pointerDown) {
                 m_pointerDown = false;
-                input.pointerUp(m_mapping.toContent(Point{static_cast<float>(event.button.x),
-                                                          static_cast<float>(event.button.y)}));
+                input.pointerUp(
+                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
             }
             break;
         case SDL_WINDOWEVENT:
@@ -248,16 +248,17 @@ bool SdlRenderer::capture(const DisplayObject& object, int width, int height, co
         return false;
     auto pixelsPerPoint = static_cast<float>(std::max(1, m_config.windowScale));
     SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = makeSurfaceRenderer(static_cast<int>(std::lround(static_cast<float>(width) * pixelsPerPoint)),
-                                                 static_cast<int>(std::lround(static_cast<float>(height) * pixelsPerPoint)),
-                                                 surface);
+    SDL_Renderer* renderer =
+        makeSurfaceRenderer(static_cast<int>(std::lround(static_cast<float>(width) * pixelsPerPoint)),
+                            static_cast<int>(std::lround(static_cast<float>(height) * pixelsPerPoint)), surface);
     if (!renderer)
         return false;
     bool saved = false;
     {
         Transform toPixels{pixelsPerPoint, pixelsPerPoint, 0, 0};
-        SurfacePainter painter(renderer, toPixels, Box{0, 0, static_cast<float>(surface->w), static_cast<float>(surface->h)},
-                               m_fonts, m_images);
+        SurfacePainter painter(renderer, toPixels,
+                               Box{0, 0, static_cast<float>(surface->w), static_cast<float>(surface->h)}, m_fonts,
+                               m_images);
         clearToBlack(renderer);
         // The parent transform that undoes the object's own placement and stretches its box over the picture.
         Transform fill{static_cast<float>(width) / own.width, static_cast<float>(height) / own.height, 0, 0};

@@ -17,8 +17,7 @@ constexpr float kBatteryHeight = 10;
 StatusBar::StatusBar(FontLibrary& fonts, float contentWidth)
     : m_fonts(fonts)
     , m_width(contentWidth)
-{
-}
+{}
 
 void StatusBar::draw(Painter& painter) const
 {

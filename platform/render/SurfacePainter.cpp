@@ -73,7 +73,8 @@ void SurfacePainter::fillGradient(const Box& box, Color top, Color bottom)
     auto rowColor = [&](int row) {
         float t = (static_cast<float>(row) + 0.5f) / static_cast<float>(r.h);
         auto mix = [t](Uint8 a, Uint8 b) {
-            return static_cast<Uint8>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
+            return static_cast<Uint8>(
+                std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
         };
         return Color{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
     };
@@ -110,7 +111,8 @@ void SurfacePainter::strokeRect(const Box& box, Color color, float width)
     fillPixels({r.x + r.w - line, r.y + line, line, r.h - 2 * line}, color);
 }
 
-void SurfacePainter::drawImage(const std::filesystem::path& file, const Box& box, float alpha, std::optional<Box> source)
+void SurfacePainter::drawImage(const std::filesystem::path& file, const Box& box, float alpha,
+                               std::optional<Box> source)
 {
     if (m_clipEmpty || alpha <= 0)
         return;

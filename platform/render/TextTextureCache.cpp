@@ -22,8 +22,7 @@ TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, s
     : m_renderer(renderer)
     , m_fonts(fonts)
     , m_budget(budgetBytes)
-{
-}
+{}
 
 TextTextureCache::~TextTextureCache()
 {
@@ -67,7 +66,8 @@ TextTextureCache::Line TextTextureCache::render(const Key& key)
     TTF_Font* font = m_fonts.font(key.font);
     if (!font || key.line.empty())
         return {};
-    SDL_Color ink{static_cast<Uint8>(key.rgb >> 16), static_cast<Uint8>(key.rgb >> 8), static_cast<Uint8>(key.rgb), 255};
+    SDL_Color ink{static_cast<Uint8>(key.rgb >> 16), static_cast<Uint8>(key.rgb >> 8), static_cast<Uint8>(key.rgb),
+                  255};
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, key.line.c_str(), ink);
     if (!surface)
         return {};

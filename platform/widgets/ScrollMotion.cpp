@@ -25,8 +25,7 @@ ScrollMotion::ScrollMotion(Engine& engine, Owner& owner, std::function<void(floa
     : m_engine(engine)
     , m_owner(owner)
     , m_apply(std::move(apply))
-{
-}
+{}
 
 ScrollMotion::~ScrollMotion() { stop(); }
 

@@ -1,7 +1,7 @@
 #include "platform/widgets/TabBar.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/widgets/Pressable.hpp"
 
 namespace wk {

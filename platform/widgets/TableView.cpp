@@ -289,10 +289,10 @@ bool TableView::touch(const TouchEvent& event)
         m_motion.release();
         if (gesture == Gesture::Pending) {
             bool sameRow = event.phase == TouchPhase::Ended && m_touchedRow &&
-                           rowAt(event.position) == indexOf(m_touchedRow.get());
-            RowPhase phase = !sameRow ? RowPhase::Cancelled
-                             : m_engine.now() - m_touchStartMs < kTapMs ? RowPhase::Tap
-                                                                        : RowPhase::Release;
+                rowAt(event.position) == indexOf(m_touchedRow.get());
+            RowPhase phase = !sameRow                      ? RowPhase::Cancelled
+                : m_engine.now() - m_touchStartMs < kTapMs ? RowPhase::Tap
+                                                           : RowPhase::Release;
             send(phase, event.position);
         }
         m_touchedRow.reset();

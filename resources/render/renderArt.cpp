@@ -35,7 +35,7 @@ bool renderOne(const fs::path& svgPath, const fs::path& outStem)
         std::fprintf(stderr, "renderArt: cannot read %s\n", svgPath.c_str());
         return false;
     }
-    for (int scale : { 1, 2 }) {
+    for (int scale : {1, 2}) {
         RenderedSvg rendered = renderSvg(text, scale);
         if (!rendered.surface) {
             std::fprintf(stderr, "renderArt: %s at %dx: %s\n", svgPath.c_str(), scale, rendered.error.c_str());
@@ -79,7 +79,8 @@ int main(int argc, char** argv)
         fs::path target = outRoot / relative;
         fs::create_directories(target.parent_path(), error);
         if (error) {
-            std::fprintf(stderr, "renderArt: cannot create %s: %s\n", target.parent_path().c_str(), error.message().c_str());
+            std::fprintf(stderr, "renderArt: cannot create %s: %s\n", target.parent_path().c_str(),
+                         error.message().c_str());
             return 1;
         }
         if (path.extension() == ".svg") {
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "renderArt: cannot walk %s: %s\n", sourceRoot.c_str(), error.message().c_str());
         return 1;
     }
-    std::printf("renderArt: %d SVG rendered at 1x and 2x, %d files copied into %s\n", rendered, copied, outRoot.c_str());
+    std::printf("renderArt: %d SVG rendered at 1x and 2x, %d files copied into %s\n", rendered, copied,
+                outRoot.c_str());
     return 0;
 }

@@ -15,7 +15,8 @@ std::optional<std::string_view> attributeValue(std::string_view tag, std::string
 {
     for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
         // Only a whole attribute name counts: " viewBox=" and not "data-viewBox=".
-        bool startsName = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' || tag[at - 1] == '\r');
+        bool startsName =
+            at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' || tag[at - 1] == '\r');
         size_t equals = at + name.size();
         if (!startsName || equals + 1 >= tag.size() || tag[equals] != '=')
             continue;
@@ -68,12 +69,12 @@ std::optional<PictureSize> svgViewBoxSize(std::string_view svgText)
     // Art is drawn on whole points; a fractional box would blur every edge at 1x.
     if (numbers[2] != std::floor(numbers[2]) || numbers[3] != std::floor(numbers[3]))
         return std::nullopt;
-    return PictureSize { static_cast<int>(numbers[2]), static_cast<int>(numbers[3]) };
+    return PictureSize{static_cast<int>(numbers[2]), static_cast<int>(numbers[3])};
 }
 
 bool isFullyTransparent(SDL_Surface& surface)
 {
-    SurfacePtr rgba { SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0) };
+    SurfacePtr rgba{SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0)};
     if (!rgba)
         return true;
     for (int y = 0; y < rgba->h; ++y) {
@@ -90,24 +91,25 @@ RenderedSvg renderSvg(std::string_view svgText, int scale)
 {
     auto size = svgViewBoxSize(svgText);
     if (!size)
-        return { nullptr, "no whole-number viewBox on the <svg> element" };
+        return {nullptr, "no whole-number viewBox on the <svg> element"};
     int width = size->width * scale;
     int height = size->height * scale;
 
     SDL_RWops* source = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
     if (!source)
-        return { nullptr, SDL_GetError() };
-    SurfacePtr surface { IMG_LoadSizedSVG_RW(source, width, height) };
+        return {nullptr, SDL_GetError()};
+    SurfacePtr surface{IMG_LoadSizedSVG_RW(source, width, height)};
     SDL_RWclose(source);
     if (!surface)
-        return { nullptr, std::string("SVG did not load: ") + IMG_GetError() };
+        return {nullptr, std::string("SVG did not load: ") + IMG_GetError()};
     if (surface->w != width || surface->h != height) {
-        return { nullptr, "came out " + std::to_string(surface->w) + "x" + std::to_string(surface->h) + " instead of "
-                     + std::to_string(width) + "x" + std::to_string(height) };
+        return {nullptr,
+                "came out " + std::to_string(surface->w) + "x" + std::to_string(surface->h) + " instead of " +
+                    std::to_string(width) + "x" + std::to_string(height)};
     }
     if (isFullyTransparent(*surface))
-        return { nullptr, "rendered fully transparent (nothing the renderer understood?)" };
-    return { std::move(surface), {} };
+        return {nullptr, "rendered fully transparent (nothing the renderer understood?)"};
+    return {std::move(surface), {}};
 }
 
 } // namespace worldkeys::art

@@ -22,7 +22,7 @@ struct PictureSize {
 
 struct RenderedSvg {
     SurfacePtr surface; // null when rendering failed
-    std::string error;  // why it failed
+    std::string error; // why it failed
 };
 
 // The logical size of a picture: the width and height of the root element's viewBox.

@@ -1,8 +1,8 @@
 #include "screens/parts/ListToolbar.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/widgets/Button.hpp"
 
 namespace wk {

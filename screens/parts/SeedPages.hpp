@@ -61,7 +61,6 @@ public:
     TableView& table() { return *m_list; }
 
 private:
-
     std::size_t firstSeedRow() const { return m_look.headerHeight > 0 ? 1 : 0; }
     std::size_t footerIndex() const { return firstSeedRow() + m_rows.size(); }
     std::size_t rowCount() const { return footerIndex() + (m_footer == Footer::None ? 0 : 1); }

@@ -1,8 +1,8 @@
 #include "screens/parts/SortBar.hpp"
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/widgets/Pressable.hpp"
 
 #include <string>
@@ -35,9 +35,9 @@ SortBar::SortBar(Engine& engine, const std::vector<SortKey>& entries, SortKey cu
         auto& cell = add<Group>();
         cell.setPosition(kLabelWidth + cellWidth * static_cast<float>(i), 0);
         auto& area = cell.add<Rect>(cellWidth, kHeight, Color{0, 0, 0, 0});
-        auto& text = cell.add<Text>(engine.fonts(), std::string(sortOrder(key).label),
-                                    TextStyle{{isCurrent ? kSystemFontBold : kSystemFont, kFontSize},
-                                              isCurrent ? kCurrent : kOther});
+        auto& text = cell.add<Text>(
+            engine.fonts(), std::string(sortOrder(key).label),
+            TextStyle{{isCurrent ? kSystemFontBold : kSystemFont, kFontSize}, isCurrent ? kCurrent : kOther});
         text.setPosition((cellWidth - text.width()) / 2, (kHeight - text.height()) / 2);
         text.hitTestable = false;
         if (isCurrent)

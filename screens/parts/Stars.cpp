@@ -20,7 +20,8 @@ StarCount starCount(std::int64_t stars, std::int64_t votes)
 SmallStars::SmallStars(ImageLibrary& images, StarCount count)
 {
     auto place = [&](const char* picture, int slot) {
-        add<Image>(images, ImageSource{picture}, Size{kSize, kSize}).setPosition(kSpacing * static_cast<float>(slot), 0);
+        add<Image>(images, ImageSource{picture}, Size{kSize, kSize})
+            .setPosition(kSpacing * static_cast<float>(slot), 0);
     };
     for (int i = 0; i < kStars; ++i)
         place("stars/smallEmpty.png", i);

@@ -18,8 +18,7 @@ const WaitingStyle& pageStyle()
 
 WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint)
     : WaitingLook(engine, std::move(text), centre, width, hint, pageStyle())
-{
-}
+{}
 
 WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float width, ConnectionHint hint,
                          const WaitingStyle& style)

@@ -118,7 +118,8 @@ void SeedBody::addComments(Engine& engine, float top)
     separator.gradient = Gradient{Color{0, 0, 0, 120}, Color{0, 0, 0, 0}};
     separator.hitTestable = false;
     m_comments->add<Rect>(width, 1, Color{255, 255, 255, 40}).hitTestable = false;
-    m_commentsLoading = &m_comments->add<WaitingLook>(engine, kLoadingComments, Point{width / 2, 30}, width - 2 * kMargin);
+    m_commentsLoading =
+        &m_comments->add<WaitingLook>(engine, kLoadingComments, Point{width / 2, 30}, width - 2 * kMargin);
     // The section keeps room for its loading look, so the page does not jump when it is taken away.
     m_commentsRoom = &m_comments->add<Rect>(width, kCommentsLoadingHeight, Color{0, 0, 0, 0});
     m_commentsRoom->hitTestable = false;

@@ -15,8 +15,7 @@ public:
     ButtonScreen(Engine& engine, int& taps)
         : m_engine(engine)
         , m_taps(taps)
-    {
-    }
+    {}
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {
         auto screen = std::make_unique<Group>();

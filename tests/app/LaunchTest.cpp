@@ -1,10 +1,10 @@
 #include "tests/harness/AppHarness.hpp"
 
-#include "state/AppState.hpp"
 #include "platform/display/Rect.hpp"
-#include "platform/native/Device.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/Device.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppState.hpp"
 #include "tests/app/Picture.hpp"
 
 #include <gmock/gmock.h>

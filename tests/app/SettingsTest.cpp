@@ -1,7 +1,7 @@
-#include "state/AppFolders.hpp"
-#include "state/AppSettings.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
+#include "state/AppFolders.hpp"
+#include "state/AppSettings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST(Settings, AddressesFollowTheServiceUnlessGiven)
     EXPECT_FALSE(settings.supportEmail.empty());
     EXPECT_FALSE(settings.socialAppId.empty());
 
-    auto moved = resolveSettings(emptyAddresses(), SettingsOverrides{"http://localhost:9000", std::nullopt, std::nullopt});
+    auto moved =
+        resolveSettings(emptyAddresses(), SettingsOverrides{"http://localhost:9000", std::nullopt, std::nullopt});
     EXPECT_EQ(moved.serviceBaseUrl, "http://localhost:9000/");
     EXPECT_EQ(moved.connectivityProbeUrl, "http://localhost:9000/ping");
     EXPECT_EQ(moved.storeReviewUrl, "http://localhost:9000/app/review");
@@ -47,7 +48,8 @@ TEST(Settings, AddressesFollowTheServiceUnlessGiven)
     auto build = emptyAddresses();
     build.connectivityProbeUrl = "http://probe.example/";
     build.storePageUrl = "http://store.example/app";
-    auto overridden = resolveSettings(build, SettingsOverrides{"http://localhost:9000/", "http://other/probe", "http://g/"});
+    auto overridden =
+        resolveSettings(build, SettingsOverrides{"http://localhost:9000/", "http://other/probe", "http://g/"});
     EXPECT_EQ(overridden.connectivityProbeUrl, "http://other/probe");
     EXPECT_EQ(overridden.storePageUrl, "http://store.example/app") << "a page given at build time stays";
     EXPECT_EQ(overridden.graphUrl, "http://g/");
@@ -66,9 +68,10 @@ TEST(CommandLine, DefaultsAndEveryFlag)
     EXPECT_FALSE(defaults.flags->headless);
     EXPECT_FALSE(defaults.flags->service);
 
-    const char* all[] = {"worldkeys", "--service", "http://s/", "--probe", "http://p/", "--documents", "/d",
-                         "--headless", "--tour", "/t", "--widgets", "/w", "--model", "Kindle Fire", "--device",
-                         "--scale", "1", "--photos", "/ph", "--no-mail", "--graph", "http://g/", "--resources", "/r"};
+    const char* all[] = {"worldkeys", "--service",   "http://s/", "--probe",   "http://p/",   "--documents",
+                         "/d",        "--headless",  "--tour",    "/t",        "--widgets",   "/w",
+                         "--model",   "Kindle Fire", "--device",  "--scale",   "1",           "--photos",
+                         "/ph",       "--no-mail",   "--graph",   "http://g/", "--resources", "/r"};
     auto parsed = parseCommandLine(static_cast<int>(std::size(all)), all);
     ASSERT_TRUE(parsed.flags);
     const CommandLine& flags = *parsed.flags;
@@ -101,12 +104,10 @@ TEST(DisplayConfiguration, OnlyPhonesKeepTheAspectRatio)
         float screenHeight;
         float stageOffset;
     };
-    for (const Row& row : {Row{"iPhone", ScaleMode::Letterbox, 320, 480, 0},
-                           Row{"iPod touch", ScaleMode::Letterbox, 320, 480, 0},
-                           Row{"iPad", ScaleMode::ZoomStretch, 384, 512, 0},
-                           Row{"Kindle Fire", ScaleMode::ZoomStretch, 300, 512, -20},
-                           Row{"iphone", ScaleMode::ZoomStretch, 320, 480, 0},
-                           Row{"Nook", ScaleMode::ZoomStretch, 320, 480, 0}}) {
+    for (const Row& row :
+         {Row{"iPhone", ScaleMode::Letterbox, 320, 480, 0}, Row{"iPod touch", ScaleMode::Letterbox, 320, 480, 0},
+          Row{"iPad", ScaleMode::ZoomStretch, 384, 512, 0}, Row{"Kindle Fire", ScaleMode::ZoomStretch, 300, 512, -20},
+          Row{"iphone", ScaleMode::ZoomStretch, 320, 480, 0}, Row{"Nook", ScaleMode::ZoomStretch, 320, 480, 0}}) {
         SCOPED_TRACE(row.model);
         DisplayConfig config = displayConfigurationFor(row.model, 2);
         EXPECT_EQ(config.scaleMode, row.mode);

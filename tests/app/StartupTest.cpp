@@ -3,10 +3,10 @@
 
 #include "tests/harness/AppHarness.hpp"
 
-#include "state/AppState.hpp"
 #include "app/StartupSequence.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +105,8 @@ TEST(Startup, OnlyAStatusOfExactlyFalseTurnsPicturesOn)
         const char* body;
         bool picturesOff;
     };
-    for (auto [body, picturesOff] : {Case{"False", false}, Case{"True", true}, Case{"false", true},
-                                     Case{"False ", true}, Case{"", true}}) {
+    for (auto [body, picturesOff] :
+         {Case{"False", false}, Case{"True", true}, Case{"false", true}, Case{"False ", true}, Case{"", true}}) {
         AppHarness harness({.launch = LaunchNow::No});
         harness.network().setBody(body, "checkStat");
         harness.launch();

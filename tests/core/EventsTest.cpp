@@ -16,7 +16,8 @@ TEST(Events, DispatchReachesOnlyListenersOfThatNameWithFields)
     std::vector<std::string> seen;
     events.addListener(owner, "notification", [&](const RuntimeEvent& e) { seen.push_back("a:" + e.field("type")); });
     events.addListener(owner, "system", [&](const RuntimeEvent&) { seen.push_back("system"); });
-    events.addListener(owner, "notification", [&](const RuntimeEvent& e) { seen.push_back("b:" + e.field("missing")); });
+    events.addListener(owner, "notification",
+                       [&](const RuntimeEvent& e) { seen.push_back("b:" + e.field("missing")); });
 
     events.dispatch({"notification", {{"type", "remote"}}});
     EXPECT_EQ(seen, (std::vector<std::string>{"a:remote", "b:"}));

@@ -1,5 +1,5 @@
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <gtest/gtest.h>
 

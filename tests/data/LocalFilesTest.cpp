@@ -1,5 +1,5 @@
-#include "data/FavouritesFile.hpp"
 #include "data/LocalFiles.hpp"
+#include "data/FavouritesFile.hpp"
 #include "data/SeenList.hpp"
 #include "platform/core/TextFile.hpp"
 

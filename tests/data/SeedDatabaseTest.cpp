@@ -98,8 +98,8 @@ protected:
 
 TEST_P(SeedDatabaseTest, VersionsKeepTableOrderAndMarkCurrentOnes)
 {
-    auto db = SeedDatabase::open(build({}, {{"PC", "1.7", 0}, {"PC", "1.8", 1}, {"iOS", "0.9", 2},
-                                            {"PC", "1.9", 1}, {"iOS", "0.10", 1}}));
+    auto db = SeedDatabase::open(
+        build({}, {{"PC", "1.7", 0}, {"PC", "1.8", 1}, {"iOS", "0.9", 2}, {"PC", "1.9", 1}, {"iOS", "0.10", 1}}));
     ASSERT_TRUE(db.ok());
     VersionSummary summary = db.value().loadVersions();
     EXPECT_EQ(summary.versions["PC"].latest, (std::vector<std::string>{"1.8", "1.9"}));
@@ -112,13 +112,13 @@ TEST_P(SeedDatabaseTest, VersionsKeepTableOrderAndMarkCurrentOnes)
 TEST_P(SeedDatabaseTest, RatingOrderRoundsToHalvesThenVotesAndPutsUnratedLast)
 {
     SeedDatabase db = openBuilt({
-        {1, 0, 0, "1.8", ""},      // no votes
-        {2, 100, 420, "1.8", ""},  // 4.2 counts as 4.0
-        {3, 3, 14, "1.8", ""},     // 4.67 counts as 4.5
-        {4, 4, 13, "1.8", ""},     // 3.25 counts as 3.5
-        {5, 10, 45, "1.8", ""},    // 4.5 with more votes than seed 3
-        {6, 4, 15, "1.8", ""},     // 3.75 counts as 4.0, fewer votes than seed 2
-        {7, 100, 420, "1.8", ""},  // ties with seed 2 on the whole order
+        {1, 0, 0, "1.8", ""}, // no votes
+        {2, 100, 420, "1.8", ""}, // 4.2 counts as 4.0
+        {3, 3, 14, "1.8", ""}, // 4.67 counts as 4.5
+        {4, 4, 13, "1.8", ""}, // 3.25 counts as 3.5
+        {5, 10, 45, "1.8", ""}, // 4.5 with more votes than seed 3
+        {6, 4, 15, "1.8", ""}, // 3.75 counts as 4.0, fewer votes than seed 2
+        {7, 100, 420, "1.8", ""}, // ties with seed 2 on the whole order
     });
     EXPECT_EQ(db.listIds("PC", latest(), kRating), (std::vector<std::int64_t>{5, 3, 2, 7, 6, 4, 1}));
     auto page = db.listPage("PC", latest(), kRating, 3, 1);
@@ -159,11 +159,7 @@ TEST_P(SeedDatabaseTest, CategoryAndVersionFilters)
         std::vector<std::int64_t> ids;
     };
     const Case cases[] = {
-        {{}, {6, 4, 3, 2}},
-        {{"Caves", "", "Islands"}, {6, 2}},
-        {{"Water"}, {3}},
-        {{"Mountains"}, {4}},
-        {{"%"}, {6}},
+        {{}, {6, 4, 3, 2}}, {{"Caves", "", "Islands"}, {6, 2}}, {{"Water"}, {3}}, {{"Mountains"}, {4}}, {{"%"}, {6}},
         {{"s_"}, {6}},
     };
     for (const Case& c : cases)
@@ -193,7 +189,9 @@ TEST_P(SeedDatabaseTest, ReadSeedFindsOneRowByNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, SeedDatabaseTest, ::testing::Values(ColumnKind::Integer, ColumnKind::Text),
-                         [](const auto& testCase) { return testCase.param == ColumnKind::Integer ? "Integer" : "Text"; });
+                         [](const auto& testCase) {
+                             return testCase.param == ColumnKind::Integer ? "Integer" : "Text";
+                         });
 
 class SeedDatabaseFileTest : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
-#include "platform/display/Image.hpp"
 #include "platform/display/ImageLibrary.hpp"
+#include "platform/display/Image.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -1,6 +1,6 @@
+#include "platform/display/Text.hpp"
 #include "platform/display/FontLibrary.hpp"
 #include "platform/display/Painter.hpp"
-#include "platform/display/Text.hpp"
 
 #include <gtest/gtest.h>
 

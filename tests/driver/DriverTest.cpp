@@ -1,9 +1,9 @@
-#include "platform/engine/Engine.hpp"
+#include "platform/driver/Driver.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
-#include "platform/driver/Driver.hpp"
-#include "platform/input/InputDispatcher.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/input/InputDispatcher.hpp"
 
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -118,7 +118,8 @@ TEST_F(DriverTest, FailedLinePrintsLineCommandAndScreenAndStops)
 TEST_F(DriverTest, ExpectOrderFailsWhenOutOfOrderOrMissing)
 {
     EXPECT_EQ(run("expect-order \"Row 2 of\" \"Row 1 of\"\n"), Driver::kFailed);
-    EXPECT_NE(diagnostics.str().find("\"Row 1 of\" is on screen but not below"), std::string::npos) << diagnostics.str();
+    EXPECT_NE(diagnostics.str().find("\"Row 1 of\" is on screen but not below"), std::string::npos)
+        << diagnostics.str();
     EXPECT_EQ(run("expect-order \"Seeds\" \"Row 29\"\n"), Driver::kFailed);
     EXPECT_NE(diagnostics.str().find("\"Row 29\" is not on screen"), std::string::npos) << diagnostics.str();
     EXPECT_EQ(run("expect-no-text \"Seeds\"\n"), Driver::kFailed);
@@ -260,8 +261,7 @@ class RealClockDriverTest : public DriverTest {
 protected:
     RealClockDriverTest()
         : DriverTest(ClockMode::Real)
-    {
-    }
+    {}
 };
 
 TEST_F(RealClockDriverTest, WaitsRunRealFrames)

@@ -1,6 +1,6 @@
-#include "platform/engine/Engine.hpp"
-#include "platform/display/Text.hpp"
 #include "platform/driver/ScreenReader.hpp"
+#include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "state/AppState.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/SeedDatabase.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppState.hpp"
 
 #include <filesystem>
 #include <fstream>

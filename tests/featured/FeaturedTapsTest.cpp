@@ -1,8 +1,8 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
-#include "state/AppState.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/AppState.hpp"
 
 #include <cctype>
 
@@ -68,13 +68,12 @@ TEST_P(FeaturedTapTest, LeavesTheListStateForTheNextScreen)
     EXPECT_EQ(state.selectedCategories[3], expected.categoriesKept ? "Caves" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, FeaturedTapTest, ::testing::ValuesIn(kTapCases),
-                         [](const auto& testCase) {
-                             std::string name = testCase.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Controls, FeaturedTapTest, ::testing::ValuesIn(kTapCases), [](const auto& testCase) {
+    std::string name = testCase.param.name;
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
 
 TEST_F(FeaturedTest, SwitchingPlatformShowsTheOtherPlatformNewestFirst)
 {

@@ -5,8 +5,8 @@
 #include "platform/display/Image.hpp"
 #include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
-#include "platform/input/InputDispatcher.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/input/InputDispatcher.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Router.hpp"
@@ -152,10 +152,7 @@ std::vector<std::string> AppHarness::texts()
     return out;
 }
 
-bool AppHarness::hasText(const std::string& text)
-{
-    return findVisibleText(visibleTexts(*m_engine), text).has_value();
-}
+bool AppHarness::hasText(const std::string& text) { return findVisibleText(visibleTexts(*m_engine), text).has_value(); }
 
 namespace {
 
@@ -187,7 +184,8 @@ std::vector<std::string> AppHarness::picturesShown()
             ++at;
         if (at == shown.size())
             return ::testing::AssertionFailure()
-                   << "\"" << text << "\" is not on screen below the texts before it; it shows:\n" << screenDump();
+                << "\"" << text << "\" is not on screen below the texts before it; it shows:\n"
+                << screenDump();
         from = at + 1;
     }
     return ::testing::AssertionSuccess();
@@ -197,8 +195,8 @@ std::vector<std::string> AppHarness::picturesShown()
 {
     for (auto& text : visibleTexts(*m_engine)) {
         if (text.layer == Layer::Overlay && text.text == label) {
-            tapAt(*m_engine, Point{text.visibleBox.x + text.visibleBox.width / 2,
-                                   text.visibleBox.y + text.visibleBox.height / 2});
+            tapAt(*m_engine,
+                  Point{text.visibleBox.x + text.visibleBox.width / 2, text.visibleBox.y + text.visibleBox.height / 2});
             return ::testing::AssertionSuccess();
         }
     }

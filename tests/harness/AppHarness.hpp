@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/App.hpp"
-#include "state/AppFolders.hpp"
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Input.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/net/InProcessTransport.hpp"
+#include "state/AppFolders.hpp"
 
 #include <gtest/gtest.h>
 

@@ -117,8 +117,9 @@ TEST_F(InputTest, HandOverCancelsTheOldHolderAndBeginsTheNewAtTheCurrentPoint)
     input.pointerMove({104, 160});
     input.pointerUp({104, 160});
 
-    EXPECT_EQ(log, (Log{"gallery began", "gallery moved", "gallery cancelled", "scroller began", "scroller moved",
-                        "scroller ended"}));
+    EXPECT_EQ(log,
+              (Log{"gallery began", "gallery moved", "gallery cancelled", "scroller began", "scroller moved",
+                   "scroller ended"}));
     ASSERT_EQ(scrollerEvents.size(), 3u);
     EXPECT_FLOAT_EQ(scrollerEvents[0].position.y, 130);
     EXPECT_FLOAT_EQ(scrollerEvents[0].start.y, 130);

@@ -1,5 +1,5 @@
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/net/CurlTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 
@@ -25,9 +25,9 @@ struct Screen {
 class LifetimeProof : public testing::Test {
 protected:
     LifetimeProof()
-        : folder(fs::temp_directory_path()
-                 / ("wk-lifetime-" + std::to_string(::getpid()) + "-"
-                    + testing::UnitTest::GetInstance()->current_test_info()->name()))
+        : folder(fs::temp_directory_path() /
+                 ("wk-lifetime-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -47,7 +47,8 @@ protected:
         engine.animator().start(box, transition);
         engine.transport().send(group, {HttpRequest::Method::Get, requestUrl, {}},
                                 [this](const HttpResponse&) { ++callbacks; });
-        engine.transport().download(box, downloadUrl, folder / "shot.jpg", [this](const HttpResponse&) { ++callbacks; });
+        engine.transport().download(box, downloadUrl, folder / "shot.jpg",
+                                    [this](const HttpResponse&) { ++callbacks; });
         return {&group, &box};
     }
 
@@ -66,8 +67,9 @@ protected:
 
 TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkInProcess)
 {
-    auto transport = std::make_unique<InProcessTransport>(
-        [](const HttpRequest& request) { return HttpResponse{200, "answer to " + request.url, false}; });
+    auto transport = std::make_unique<InProcessTransport>([](const HttpRequest& request) {
+        return HttpResponse{200, "answer to " + request.url, false};
+    });
     auto& network = *transport;
     engine.setTransport(std::move(transport));
 
@@ -88,19 +90,19 @@ TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkInProcess)
 
 TEST_F(LifetimeProof, ScreenDestroyedByAnotherAnswerInTheSameFrameHearsNothing)
 {
-    auto transport = std::make_unique<InProcessTransport>(
-        [](const HttpRequest&) { return HttpResponse{200, "ok", false}; });
+    auto transport = std::make_unique<InProcessTransport>([](const HttpRequest&) {
+        return HttpResponse{200, "ok", false};
+    });
     // Both answers fall due within the second frame; the one that removes the screen comes first.
     transport->delay(30);
     transport->delay(20, "leave");
     engine.setTransport(std::move(transport));
     auto screen = openScreen("http://s/comments", "http://s/shot.jpg");
     bool left = false;
-    engine.transport().send(engine.scope(), {HttpRequest::Method::Get, "http://s/leave", {}},
-                            [&](const HttpResponse&) {
-                                engine.stage().remove(*screen.group);
-                                left = true;
-                            });
+    engine.transport().send(engine.scope(), {HttpRequest::Method::Get, "http://s/leave", {}}, [&](const HttpResponse&) {
+        engine.stage().remove(*screen.group);
+        left = true;
+    });
     engine.advance(2 * Engine::kFrameMs);
     EXPECT_TRUE(left);
     EXPECT_EQ(callbacks, 0);
@@ -164,8 +166,9 @@ TEST_F(LifetimeProof, DestroyedScreenStopsAllItsWorkOverSockets)
 TEST_F(LifetimeProof, AppWideRequestsEndWithTheEngine)
 {
     auto engineOfItsOwn = std::make_unique<Engine>(EngineConfig{ClockMode::Virtual, {}, {}});
-    engineOfItsOwn->setTransport(std::make_unique<InProcessTransport>(
-        [](const HttpRequest&) { return HttpResponse{200, "", false}; }));
+    engineOfItsOwn->setTransport(std::make_unique<InProcessTransport>([](const HttpRequest&) {
+        return HttpResponse{200, "", false};
+    }));
     bool ran = false;
     engineOfItsOwn->transport().send(engineOfItsOwn->scope(), {}, [&](const HttpResponse&) { ran = true; });
     engineOfItsOwn->stage().add<Group>();

@@ -45,8 +45,9 @@ TEST(Alerts, ModalBackdropSwallowsTouchesAndCodeClosesWithoutButton)
 
     Alerts alerts(screen.engine());
     std::optional<AlertResult> result;
-    AlertId submitting = alerts.show(screen.engine().scope(), "Submitting", "\nPlease wait while the seed is being uploaded.", {},
-                                     [&](AlertResult r) { result = r; });
+    AlertId submitting =
+        alerts.show(screen.engine().scope(), "Submitting", "\nPlease wait while the seed is being uploaded.", {},
+                    [&](AlertResult r) { result = r; });
     AlertId queued = alerts.show(screen.engine().scope(), "", "later", {"Ok"});
     screen.tap({20, 20});
     screen.tap({160, 240});
@@ -79,7 +80,8 @@ TEST(Alerts, AnAlertShownFromACloseCallbackWaitsItsTurn)
 {
     testing::TestScreen screen;
     Alerts alerts(screen.engine());
-    alerts.show(screen.engine().scope(), "", "first", {"Ok"}, [&](AlertResult) { alerts.show(screen.engine().scope(), "", "third", {"Ok"}); });
+    alerts.show(screen.engine().scope(), "", "first", {"Ok"},
+                [&](AlertResult) { alerts.show(screen.engine().scope(), "", "third", {"Ok"}); });
     alerts.show(screen.engine().scope(), "", "second", {"Ok"});
     ASSERT_TRUE(screen.tapText("Ok"));
     EXPECT_NE(screen.findText("second"), nullptr);

@@ -1,5 +1,5 @@
-#include "platform/native/HtmlText.hpp"
 #include "platform/native/MailComposer.hpp"
+#include "platform/native/HtmlText.hpp"
 #include "platform/native/SheetPanel.hpp"
 
 #include "platform/net/Base64.hpp"
@@ -91,7 +91,8 @@ struct ParsedMail {
 TEST(HtmlText, StripsTagsBreaksLinesAndDecodesEntities)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"Hey! I'm using the iPhone &amp; iPad app <b>Worldkeys \xE2\x80\x94 For Stonebound</b> to get it!<br>You should"
+        {"Hey! I'm using the iPhone &amp; iPad app <b>Worldkeys \xE2\x80\x94 For Stonebound</b> to get it!<br>You "
+         "should"
          " check it out!!<br><br>App store link: https://example.com/app",
          "Hey! I'm using the iPhone & iPad app Worldkeys \xE2\x80\x94 For Stonebound to get it!\nYou should check it "
          "out!!\n\nApp store link: https://example.com/app"},
@@ -116,16 +117,19 @@ TEST(MailComposer, SendWritesAMimeMessageWhosePartsParseBack)
 
     MailComposer composer(screen.engine(), screen.documents(), MailAvailability::Available);
     std::optional<MailResult> result;
-    std::string html = "Hey,<br>I just found the seed 'x' in the iPhone app <b>Worldkeys \xE2\x80\x94 For Stonebound</b>";
-    ASSERT_TRUE(composer.compose(screen.engine().scope(),
-        MailMessage{{"friend@example.com\r\nBcc: evil@example.com"},
-                    "Stonebound Seed",
-                    html,
-                    {screen.documents() / "U-PC-pic1.jpg", screen.documents() / "U-PC-pic2.jpg"}},
-        [&](MailResult r) { result = r; }));
+    std::string html =
+        "Hey,<br>I just found the seed 'x' in the iPhone app <b>Worldkeys \xE2\x80\x94 For Stonebound</b>";
+    ASSERT_TRUE(
+        composer.compose(screen.engine().scope(),
+                         MailMessage{{"friend@example.com\r\nBcc: evil@example.com"},
+                                     "Stonebound Seed",
+                                     html,
+                                     {screen.documents() / "U-PC-pic1.jpg", screen.documents() / "U-PC-pic2.jpg"}},
+                         [&](MailResult r) { result = r; }));
     screen.engine().advance(SheetPanel::kSlideMs + 20);
-    EXPECT_NE(screen.findText("Hey,\nI just found the seed 'x' in the iPhone app Worldkeys \xE2\x80\x94 For Stonebound"),
-              nullptr);
+    EXPECT_NE(
+        screen.findText("Hey,\nI just found the seed 'x' in the iPhone app Worldkeys \xE2\x80\x94 For Stonebound"),
+        nullptr);
     ASSERT_TRUE(screen.tapText("Send"));
     ASSERT_EQ(result, MailResult::Sent);
 
@@ -156,7 +160,8 @@ TEST(MailComposer, CancelWritesNothingAndNoMailMeansNoSheet)
     testing::TestScreen screen;
     MailComposer composer(screen.engine(), screen.documents(), MailAvailability::Available);
     std::optional<MailResult> result;
-    ASSERT_TRUE(composer.compose(screen.engine().scope(), MailMessage{{""}, "Contact", "", {}}, [&](MailResult r) { result = r; }));
+    ASSERT_TRUE(composer.compose(screen.engine().scope(), MailMessage{{""}, "Contact", "", {}},
+                                 [&](MailResult r) { result = r; }));
     EXPECT_FALSE(composer.compose(screen.engine().scope(), MailMessage{}, {}));
     screen.engine().advance(SheetPanel::kSlideMs + 20);
     ASSERT_TRUE(screen.tapText("Cancel"));

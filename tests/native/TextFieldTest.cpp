@@ -1,7 +1,7 @@
+#include "platform/native/TextField.hpp"
 #include "platform/native/KeyboardPanel.hpp"
 #include "platform/native/OverlayItem.hpp"
 #include "platform/native/TextBox.hpp"
-#include "platform/native/TextField.hpp"
 
 #include "tests/widgets/TestScreen.hpp"
 
@@ -45,9 +45,9 @@ TEST(TextField, KeysAndPhysicalTypingEditAndReturnSubmits)
     screen.engine().input().key(KeyEvent{Key::Backspace});
     screen.engine().input().textInput(" d");
     ASSERT_TRUE(screen.tapText("return"));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began:", "editing:a", "editing:ab", "editing:abC\xC3\xA9",
-                                                         "editing:abC", "editing:ab", "editing:ab d",
-                                                         "submitted:ab d"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"began:", "editing:a", "editing:ab", "editing:abC\xC3\xA9", "editing:abC",
+                                        "editing:ab", "editing:ab d", "submitted:ab d"}));
 
     field.dropFocus();
     EXPECT_EQ(recorder.events.back(), "ended:ab d");
@@ -81,7 +81,8 @@ TEST(TextBox, ShiftReturnBreaksALineAndReturnSubmits)
 {
     testing::TestScreen screen;
     auto& box = screen.engine().stage().add<TextBox>(
-        screen.engine(), EditableOptions{.frame = {10, 200, 300, 80}, .text = "Tell us", .initial = InitialText::Value});
+        screen.engine(),
+        EditableOptions{.frame = {10, 200, 300, 80}, .text = "Tell us", .initial = InitialText::Value});
     Recorder recorder;
     box.onEdit = std::ref(recorder);
     box.takeFocus();
@@ -97,8 +98,8 @@ TEST(TextField, OverlayFieldGoesWithItsScreen)
 {
     testing::TestScreen screen;
     auto& page = screen.engine().stage().add<Group>();
-    auto& field = addToOverlay<TextField>(screen.engine(), page, screen.engine(),
-                                          EditableOptions{.frame = {0, 0, 300, 30}});
+    auto& field =
+        addToOverlay<TextField>(screen.engine(), page, screen.engine(), EditableOptions{.frame = {0, 0, 300, 30}});
     field.takeFocus();
     std::size_t before = screen.engine().overlay().count();
     screen.engine().stage().remove(page);

@@ -22,9 +22,9 @@ TEST_P(Base64Vectors, EncodesAndDecodes)
 // RFC 4648 section 10, plus bytes that use "+" and "/".
 INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Vectors,
                          testing::Values(Vector{"", ""}, Vector{"f", "Zg=="}, Vector{"fo", "Zm8="},
-                                         Vector{"foo", "Zm9v"}, Vector{"foob", "Zm9vYg=="},
-                                         Vector{"fooba", "Zm9vYmE="}, Vector{"foobar", "Zm9vYmFy"},
-                                         Vector{"\xfb\xff\xbf", "+/+/"}, Vector{"\xff\xd8\xff\xe0", "/9j/4A=="}));
+                                         Vector{"foo", "Zm9v"}, Vector{"foob", "Zm9vYg=="}, Vector{"fooba", "Zm9vYmE="},
+                                         Vector{"foobar", "Zm9vYmFy"}, Vector{"\xfb\xff\xbf", "+/+/"},
+                                         Vector{"\xff\xd8\xff\xe0", "/9j/4A=="}));
 
 TEST(Base64, BinaryRoundTripHasNoLineBreaks)
 {

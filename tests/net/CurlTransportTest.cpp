@@ -19,9 +19,11 @@ protected:
     CurlTransportTest()
     {
         auto& routes = server.routes();
-        routes.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        routes.Get("/hello",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         routes.Post("/type", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "none", "text/plain");
+            res.set_content(req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "none",
+                            "text/plain");
         });
         // Promises 1000 bytes, sends 7, hangs up.
         routes.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
@@ -33,9 +35,8 @@ protected:
                                      });
         });
         routes.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-        routes.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/passwd");
-        });
+        routes.Get("/redirect-file",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
         server.start();
     }
 

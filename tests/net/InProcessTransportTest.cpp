@@ -27,8 +27,9 @@ protected:
                                 false};
         })
     {
-        folder = fs::temp_directory_path() / ("wk-inprocess-" + std::to_string(::getpid()) + "-"
-                                              + testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() /
+            ("wk-inprocess-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -36,7 +37,8 @@ protected:
 
     RequestId get(const std::string& url)
     {
-        return transport.send(owner, {HttpRequest::Method::Get, url, {}}, [this](const HttpResponse& r) { answers.push_back(r); });
+        return transport.send(owner, {HttpRequest::Method::Get, url, {}},
+                              [this](const HttpResponse& r) { answers.push_back(r); });
     }
 
     int handled = 0;
@@ -103,10 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"Fail", [](auto& transport, auto& part) { transport.fail(part); }, false, HttpResponse{0, "", true}},
         SwitchCase{"Status", [](auto& transport, auto& part) { transport.setStatus(503, part); }, true,
                    HttpResponse{503, "answer to http://s/odd?x=1", false}},
-        SwitchCase{"CutInHalf", [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::CutInHalf, part); },
+        SwitchCase{"CutInHalf",
+                   [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::CutInHalf, part); },
                    true, HttpResponse{200, "answer to htt", false}},
-        SwitchCase{"Garble", [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::Garble, part); }, true,
-                   HttpResponse{200, [] {
+        SwitchCase{"Garble",
+                   [](auto& transport, auto& part) { transport.damage(InProcessTransport::Damage::Garble, part); },
+                   true,
+                   HttpResponse{200,
+                                [] {
                                     std::string garbled = "answer to http://s/odd?x=1";
                                     for (auto& byte : garbled)
                                         byte ^= 0x5a;
@@ -194,13 +200,22 @@ TEST_P(InProcessDownloads, ReplaceTheFileOnlyOnStatus200WhenDelivered)
 
 INSTANTIATE_TEST_SUITE_P(
     Each, InProcessDownloads,
-    testing::Values(
-        DownloadCase{"Ok", "http://s/db", [](auto&) {}, {200, "", false}, "answer to http://s/db"},
-        DownloadCase{"ServerError", "http://s/db", [](auto& transport) { transport.setStatus(500); }, {500, "", false}, "old copy"},
-        DownloadCase{"CutInHalf", "http://s/db", [](auto& transport) { transport.damage(InProcessTransport::Damage::CutInHalf); },
-                     {200, "", false}, "answer to "},
-        DownloadCase{"DamagedError", "http://s/missing",
-                     [](auto& transport) { transport.damage(InProcessTransport::Damage::Garble); }, {404, "", false}, "old copy"}),
+    testing::Values(DownloadCase{"Ok", "http://s/db", [](auto&) {}, {200, "", false}, "answer to http://s/db"},
+                    DownloadCase{"ServerError",
+                                 "http://s/db",
+                                 [](auto& transport) { transport.setStatus(500); },
+                                 {500, "", false},
+                                 "old copy"},
+                    DownloadCase{"CutInHalf",
+                                 "http://s/db",
+                                 [](auto& transport) { transport.damage(InProcessTransport::Damage::CutInHalf); },
+                                 {200, "", false},
+                                 "answer to "},
+                    DownloadCase{"DamagedError",
+                                 "http://s/missing",
+                                 [](auto& transport) { transport.damage(InProcessTransport::Damage::Garble); },
+                                 {404, "", false},
+                                 "old copy"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InProcessTransportTest, BlockingGetAnswersAtOnceUnlessTheNetworkFails)

@@ -22,13 +22,15 @@ protected:
     RateAppTest()
         : alerts(screen.engine())
         , system([this](const std::string& url) { return opened.push_back(url), true; })
-    {
-    }
+    {}
 
     fs::path file() const { return screen.documents() / "hasRated.txt"; }
     void write(const std::string& text) { replaceTextFile(file(), text); }
     std::string read() const { return readTextFile(file()).value_or("<missing>"); }
-    std::optional<AlertId> check() { return checkHasRated(screen.engine().scope(), screen.documents(), alerts, system, kReviewUrl); }
+    std::optional<AlertId> check()
+    {
+        return checkHasRated(screen.engine().scope(), screen.documents(), alerts, system, kReviewUrl);
+    }
     bool prompting() { return screen.findText(kMessage) != nullptr; }
 
     testing::TestScreen screen;
@@ -44,9 +46,12 @@ TEST_F(RateAppTest, CountersRiseUntilTheirStageThreshold)
         std::string after;
     };
     const Case cases[] = {
-        {"f10 false 1", "f10 false 2"},         {"f10 false 9", "f10 false 10"},
-        {"60 false 1", "60 false 2"},           {"60 false 59", "60 false 60"},
-        {"9999999 false 1", "9999999 false 2"}, {"9999999 false 99", "9999999 false 100"},
+        {"f10 false 1", "f10 false 2"},
+        {"f10 false 9", "f10 false 10"},
+        {"60 false 1", "60 false 2"},
+        {"60 false 59", "60 false 60"},
+        {"9999999 false 1", "9999999 false 2"},
+        {"9999999 false 99", "9999999 false 100"},
         {"9999999 false 100", "9999999 false 1"},
     };
     for (const Case& c : cases) {

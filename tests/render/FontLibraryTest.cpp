@@ -31,7 +31,7 @@ TEST_P(FontLibraryFaces, ResolveToAnInstalledFaceOfTheRightStyle)
     ASSERT_NE(font, nullptr);
     std::string style = TTF_FontFaceStyleName(font);
     bool bold = style.find("Bold") != std::string::npos || style.find("Heavy") != std::string::npos ||
-                style.find("Black") != std::string::npos;
+        style.find("Black") != std::string::npos;
     bool italic = style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos;
     EXPECT_EQ(bold, named.weight == Weight::Bold) << named.face << " is " << file << " (" << style << ")";
     EXPECT_EQ(italic, named.slant == Slant::Italic) << named.face << " is " << file << " (" << style << ")";
@@ -86,14 +86,13 @@ TEST_P(FontLibraryWrap, BreaksGreedilyWithinTheWidth)
 }
 
 // With "M" wider than any lower-case letter, "xxxx" fits within 4 M's and "xxxx xxxx" does not.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FontLibraryWrap,
-    testing::Values(WrapCase{"", 10, {""}}, WrapCase{"one line", 0, {"one line"}},
-                    WrapCase{"first\nsecond", 0, {"first", "second"}},
-                    WrapCase{"MM MM MM", 5, {"MM MM", "MM"}},
-                    WrapCase{"MMMMMMM", 3, {"MMM", "MMM", "M"}},
-                    WrapCase{"a MMMMMMM b", 3, {"a", "MMM", "MMM", "M b"}},
-                    WrapCase{"MM\n\nMM MM", 3, {"MM", "", "MM", "MM"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, FontLibraryWrap,
+                         testing::Values(WrapCase{"", 10, {""}}, WrapCase{"one line", 0, {"one line"}},
+                                         WrapCase{"first\nsecond", 0, {"first", "second"}},
+                                         WrapCase{"MM MM MM", 5, {"MM MM", "MM"}},
+                                         WrapCase{"MMMMMMM", 3, {"MMM", "MMM", "M"}},
+                                         WrapCase{"a MMMMMMM b", 3, {"a", "MMM", "MMM", "M b"}},
+                                         WrapCase{"MM\n\nMM MM", 3, {"MM", "", "MM", "MM"}}));
 
 TEST(FontLibrary, BreaksLongWordsBetweenCharactersOnly)
 {

@@ -20,8 +20,8 @@ struct RenderScene {
     explicit RenderScene(DisplayConfig display, AssetFolders folders = {})
         : engine(EngineConfig{ClockMode::Virtual, display, std::move(folders)})
     {
-        auto owned = std::make_unique<SdlRenderer>(RenderTarget::Headless, engine.display(), engine.fonts(),
-                                                   engine.images());
+        auto owned =
+            std::make_unique<SdlRenderer>(RenderTarget::Headless, engine.display(), engine.fonts(), engine.images());
         renderer = owned.get();
         engine.setRenderer(std::move(owned));
     }
@@ -56,7 +56,7 @@ inline DisplayConfig displayAt(int windowScale)
 inline bool near(Color actual, Color expected, int tolerance = 3)
 {
     return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-           std::abs(actual.b - expected.b) <= tolerance;
+        std::abs(actual.b - expected.b) <= tolerance;
 }
 
 // A fresh folder for files a test writes.

@@ -1,7 +1,7 @@
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
-#include "platform/input/InputDispatcher.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
+#include "platform/input/InputDispatcher.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -42,7 +42,7 @@ std::map<std::string, PictureSize> documentedPictures()
         std::smatch match;
         if (!std::regex_match(line, match, row))
             continue;
-        PictureSize size { std::stoi(match[2]), std::stoi(match[3]) };
+        PictureSize size{std::stoi(match[2]), std::stoi(match[3])};
         pictures[match[1]] = size;
         std::string variants = match[4];
         for (std::sregex_iterator it(variants.begin(), variants.end(), name), end; it != end; ++it)
@@ -57,10 +57,7 @@ std::string pictureName(const fs::path& svg)
     return relative.replace_extension(".png").generic_string();
 }
 
-std::string doubleName(const std::string& name)
-{
-    return name.substr(0, name.size() - 4) + "@2x.png";
-}
+std::string doubleName(const std::string& name) { return name.substr(0, name.size() - 4) + "@2x.png"; }
 
 TEST(ArtCatalogue, EverySvgRendersAtItsDocumentedSize)
 {
@@ -75,7 +72,7 @@ TEST(ArtCatalogue, EverySvgRendersAtItsDocumentedSize)
         auto listed = documented.find(name);
         ASSERT_NE(listed, documented.end()) << name << " is not in the README table";
         std::string text = readWhole(entry.path());
-        for (int scale : { 1, 2 }) {
+        for (int scale : {1, 2}) {
             RenderedSvg rendered = renderSvg(text, scale);
             ASSERT_TRUE(rendered.surface) << name << " at " << scale << "x: " << rendered.error;
             EXPECT_EQ(rendered.surface->w, listed->second.width * scale) << name;
@@ -88,9 +85,9 @@ TEST(ArtCatalogue, EverySvgRendersAtItsDocumentedSize)
 TEST(ArtCatalogue, EveryDocumentedPictureIsBuiltAtBothScales)
 {
     for (const auto& [name, size] : documentedPictures()) {
-        for (int scale : { 1, 2 }) {
+        for (int scale : {1, 2}) {
             fs::path file = kResourceDir / (scale == 1 ? name : doubleName(name));
-            SurfacePtr picture { IMG_Load(file.c_str()) };
+            SurfacePtr picture{IMG_Load(file.c_str())};
             ASSERT_TRUE(picture) << file << ": " << IMG_GetError();
             EXPECT_EQ(picture->w, size.width * scale) << file;
             EXPECT_EQ(picture->h, size.height * scale) << file;
@@ -101,10 +98,12 @@ TEST(ArtCatalogue, EveryDocumentedPictureIsBuiltAtBothScales)
 
 TEST(ArtCatalogue, EveryCategoryHasAnIcon)
 {
-    const char* stems[] = { "caves", "cliffs", "craters", "deserts", "dungeons", "flatlands", "floatingmountains", "islands",
-        "ice", "jungles", "lava", "mineshafts", "minerals", "mountains", "mushroombiomes", "nether", "overhangs", "pyramids",
-        "ravines", "snow", "strongholds", "survival", "swamps", "taiga", "temples", "valleys", "villages", "water",
-        "waterfalls", "favourites", "olderversions" };
+    const char* stems[] = {
+        "caves",          "cliffs",     "craters",      "deserts",  "dungeons",   "flatlands", "floatingmountains",
+        "islands",        "ice",        "jungles",      "lava",     "mineshafts", "minerals",  "mountains",
+        "mushroombiomes", "nether",     "overhangs",    "pyramids", "ravines",    "snow",      "strongholds",
+        "survival",       "swamps",     "taiga",        "temples",  "valleys",    "villages",  "water",
+        "waterfalls",     "favourites", "olderversions"};
     auto documented = documentedPictures();
     for (const char* stem : stems)
         EXPECT_TRUE(documented.contains(std::string("categories/") + stem + ".png")) << stem;

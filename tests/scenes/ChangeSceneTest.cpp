@@ -142,8 +142,7 @@ TEST_F(StagehandFixture, AnObjectTheNewScreenPutsOnTheStageSlidesInWithIt)
         struct StageUser : SceneModule {
             explicit StageUser(Engine& e)
                 : engine(e)
-            {
-            }
+            {}
             std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
             {
                 engine.stage().add<Rect>(10, 10).setPosition(5, 5);
@@ -205,19 +204,16 @@ TEST_P(TouchesDuringAChange, ReachOnlyTheOldScreenWhileItSlidesAway)
     EXPECT_EQ(probe.taps.back(), "beta") << "touches reach the new screen after the change";
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, TouchesDuringAChange,
-                         ::testing::Values(TouchCase{"moveFromRight", {60, 240}, ""},
-                                           TouchCase{"moveFromRight", {260, 240}, ""},
-                                           TouchCase{"", {160, 240}, "", 25},
-                                           TouchCase{"overFromBottom", {160, 100}, ""},
-                                           TouchCase{"toRight", {300, 240}, "alpha"},
-                                           TouchCase{"toRight", {60, 240}, ""},
-                                           TouchCase{"toBottom", {160, 460}, "alpha"},
-                                           TouchCase{"toBottom", {160, 100}, ""}),
-                         [](const ::testing::TestParamInfo<TouchCase>& testCase) {
-                             std::string effect = *testCase.param.effect ? testCase.param.effect : "noEffect";
-                             return effect + "_" + std::to_string(testCase.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Effects, TouchesDuringAChange,
+    ::testing::Values(TouchCase{"moveFromRight", {60, 240}, ""}, TouchCase{"moveFromRight", {260, 240}, ""},
+                      TouchCase{"", {160, 240}, "", 25}, TouchCase{"overFromBottom", {160, 100}, ""},
+                      TouchCase{"toRight", {300, 240}, "alpha"}, TouchCase{"toRight", {60, 240}, ""},
+                      TouchCase{"toBottom", {160, 460}, "alpha"}, TouchCase{"toBottom", {160, 100}, ""}),
+    [](const ::testing::TestParamInfo<TouchCase>& testCase) {
+        std::string effect = *testCase.param.effect ? testCase.param.effect : "noEffect";
+        return effect + "_" + std::to_string(testCase.index);
+    });
 
 } // namespace
 } // namespace wk::testing

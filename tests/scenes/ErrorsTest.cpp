@@ -12,8 +12,7 @@ struct Faulty : SceneModule {
     enum class Fault { Throws, NotAGroup, Nothing };
     explicit Faulty(Fault f)
         : fault(f)
-    {
-    }
+    {}
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {
         switch (fault) {
@@ -81,8 +80,9 @@ TEST_F(ErrorsFixture, AnUnknownSceneShowsTheAlertKeepsTheScreenAndStops)
     tapAt(engine, *ok);
     EXPECT_FALSE(alerts.isShowing());
     std::string dashes(80, '-');
-    EXPECT_EQ(console.str(), dashes + "\n" + kUnknownSceneMessage +
-                                 "\nno screen module is registered under the name 'nowhere'\n" + dashes + "\n");
+    EXPECT_EQ(console.str(),
+              dashes + "\n" + kUnknownSceneMessage + "\nno screen module is registered under the name 'nowhere'\n" +
+                  dashes + "\n");
     EXPECT_EQ(fatalErrors, 1);
     EXPECT_FALSE(stagehand->changeScene("beta"));
 }
@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Failed to initiate variables of object 'initFails' - Please verify the localGroup.initVars() "
                   "function.",
                   "no vars\n"},
-        ErrorCase{"ChangeInsideAPopup",
-                  [](Stagehand& s) { return s.openPopUp("beta") && s.changeScene("one"); },
+        ErrorCase{"ChangeInsideAPopup", [](Stagehand& s) { return s.openPopUp("beta") && s.changeScene("one"); },
                   "Could not change scene inside a popup.", ""},
         ErrorCase{"SecondPopup", [](Stagehand& s) { return s.openPopUp("beta") && s.openPopUp("one"); },
                   "Could not load more then 1 popup.", ""},

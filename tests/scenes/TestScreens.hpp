@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/native/Alerts.hpp"
 #include "scenes/SceneRegistry.hpp"
@@ -117,9 +117,8 @@ protected:
 
     Stagehand& makeStagehand(bool showDebug = true)
     {
-        stagehand = std::make_unique<Stagehand>(
-            engine, alerts, registry, organizeImages,
-            StagehandOptions{showDebug, &console, [this] { ++fatalErrors; }});
+        stagehand = std::make_unique<Stagehand>(engine, alerts, registry, organizeImages,
+                                                StagehandOptions{showDebug, &console, [this] { ++fatalErrors; }});
         return *stagehand;
     }
 

@@ -59,9 +59,9 @@ TEST(ScriptAnswers, CommentsAndNews)
     EXPECT_TRUE(parseComments(ok("[]"))->comments.empty());
 
     // Elements that are not comments are counted and left out; the others stay in their order.
-    auto mixed = parseComments(
-        ok(R"([{"nickname":"Al"},{"nickname":"Bo","message":"one"},{"nickname":1,"message":"m"},7,)"
-           R"({"nickname":"Cy","message":"two","extra":[1]}])"));
+    auto mixed =
+        parseComments(ok(R"([{"nickname":"Al"},{"nickname":"Bo","message":"one"},{"nickname":1,"message":"m"},7,)"
+                         R"({"nickname":"Cy","message":"two","extra":[1]}])"));
     ASSERT_TRUE(mixed);
     ASSERT_EQ(mixed->comments.size(), 2u);
     EXPECT_EQ(mixed->comments[0].nickname, "Bo");
@@ -136,7 +136,10 @@ TEST(ScriptAnswers, MalformedAnswersAreNoAnswer)
 {
     const std::string record = R"({"id":1,"seed":"s","user":"u","directions":"d","filename":"f","header":"h",)"
                                R"("pictures":1,"votes":1,"stars":5,"version":"1.8","date":"2013-05-17"})";
-    const std::string badComments[] = {"", "not json", "{}", R"({"nickname":"Al","message":"m"})",
+    const std::string badComments[] = {"",
+                                       "not json",
+                                       "{}",
+                                       R"({"nickname":"Al","message":"m"})",
                                        R"([{"nickname":"Al","message":"m"})",
                                        "[\"" + std::string(kMaxCommentsAnswerBytes, 'x') + "\"]"};
     for (const std::string& body : badComments)

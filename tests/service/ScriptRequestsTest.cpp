@@ -73,14 +73,21 @@ TEST(UserUploadsQuery, BuildsTheFixedFragment)
         std::string fragment;
     };
     const Case cases[] = {
-        {{"Caves", "", "Villages"}, {"1.8", "1.8.1"}, newest,
+        {{"Caves", "", "Villages"},
+         {"1.8", "1.8.1"},
+         newest,
          "WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR version='1.8.1' "
          "ORDER BY id DESC"},
-        {{"", ""}, {"1.8", "1.8.1"}, newest,
+        {{"", ""},
+         {"1.8", "1.8.1"},
+         newest,
          "WHERE version='1.8' OR version='1.8.1' AND status='approved' ORDER BY id DESC"},
-        {{"Ice", "Floating mountains", "SurvivalS"}, {"0.9"}, rating,
+        {{"Ice", "Floating mountains", "SurvivalS"},
+         {"0.9"},
+         rating,
          "WHERE directions LIKE '%Ice%' OR directions LIKE '%Floating mountain%' OR directions LIKE '%Survival%' "
-         "AND version='0.9' ORDER BY " + rating},
+         "AND version='0.9' ORDER BY " +
+             rating},
     };
     for (const Case& c : cases)
         EXPECT_EQ(userUploadsQuery(c.categories, c.latest, c.order), c.fragment);

@@ -46,7 +46,8 @@ TEST(Button, DisabledButtonIsDimAndSwallowsTaps)
     under.onTouch = [&](const TouchEvent&) { return ++below, true; };
     auto& plain = screen.engine().stage().add<Button>(screen.engine(), kBack);
     auto& withPicture = screen.engine().stage().add<Button>(
-        screen.engine(), ButtonLook{{"buttons/next.png"}, {"buttons/nextPressed.png"}, ImageSource{"buttons/nextDisabled.png"}});
+        screen.engine(),
+        ButtonLook{{"buttons/next.png"}, {"buttons/nextPressed.png"}, ImageSource{"buttons/nextDisabled.png"}});
     withPicture.setPosition(100, 0);
     int taps = 0;
     plain.onTap = withPicture.onTap = [&] { ++taps; };

@@ -19,15 +19,14 @@ struct NamedRows {
     {
         for (std::size_t i = 0; i < count; ++i)
             names.push_back("row " + std::to_string(i));
-        table = &engine.stage().add<TableView>(
-            engine, TableOptions{.frame = kFrame, .pinFirstRow = pin},
-            TableSource{.rowCount = [this] { return names.size(); },
-                        .rowHeight = [](std::size_t) { return kRowHeight; },
-                        .renderRow =
-                            [this](std::size_t index, Group& row) {
-                                ++renders;
-                                row.add<Text>(fonts, names[index]);
-                            }});
+        table = &engine.stage().add<TableView>(engine, TableOptions{.frame = kFrame, .pinFirstRow = pin},
+                                               TableSource{.rowCount = [this] { return names.size(); },
+                                                           .rowHeight = [](std::size_t) { return kRowHeight; },
+                                                           .renderRow =
+                                                               [this](std::size_t index, Group& row) {
+                                                                   ++renders;
+                                                                   row.add<Text>(fonts, names[index]);
+                                                               }});
         table->onRowTouch = [this](const RowEvent& event) { events.push_back({event.phase, event.index}); };
     }
 
@@ -159,9 +158,8 @@ TEST(TableView, DeleteAndInsertKeepOrderAndOffset)
     EXPECT_FLOAT_EQ(rows.table->getContentOffset(), 200);
     auto afterDelete = rows.shownNames();
     EXPECT_EQ(std::count(afterDelete.begin(), afterDelete.end(), "row 6"), 0);
-    EXPECT_TRUE(std::is_sorted(afterDelete.begin(), afterDelete.end(), [](auto& a, auto& b) {
-        return std::stoi(a.substr(4)) < std::stoi(b.substr(4));
-    }));
+    EXPECT_TRUE(std::is_sorted(afterDelete.begin(), afterDelete.end(),
+                               [](auto& a, auto& b) { return std::stoi(a.substr(4)) < std::stoi(b.substr(4)); }));
 
     rows.names.insert(rows.names.begin() + 7, "new row");
     rows.table->insertRow(7, kRowHeight);
@@ -206,9 +204,8 @@ TEST(TableView, FlingCarriesOnAndEndsBounceBackIntoRange)
     screen.engine().input().pointerUp({160, 300});
     ASSERT_TRUE(screen.engine().runUntil([&] { return !rows.table->isScrolling(); }, 2000));
     EXPECT_FLOAT_EQ(rows.table->getContentOffset(), 0);
-    EXPECT_TRUE(std::none_of(rows.events.begin(), rows.events.end(), [](auto& e) {
-        return e.first == RowPhase::Tap || e.first == RowPhase::Release;
-    }));
+    EXPECT_TRUE(std::none_of(rows.events.begin(), rows.events.end(),
+                             [](auto& e) { return e.first == RowPhase::Tap || e.first == RowPhase::Release; }));
 }
 
 TEST(TableView, ButtonsInRowsTakeTapsAndPassDragsToTheList)
@@ -222,8 +219,8 @@ TEST(TableView, ButtonsInRowsTakeTapsAndPassDragsToTheList)
                     .rowHeight = [](std::size_t) { return kRowHeight; },
                     .renderRow =
                         [&](std::size_t, Group& row) {
-                            auto& button = row.add<Button>(screen.engine(),
-                                                           ButtonLook{{"buttons/delete.png"}, {"buttons/deletePressed.png"}});
+                            auto& button = row.add<Button>(
+                                screen.engine(), ButtonLook{{"buttons/delete.png"}, {"buttons/deletePressed.png"}});
                             button.setPosition(250, 5);
                             button.onTap = [&] { ++buttonTaps; };
                         }});

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "platform/engine/Engine.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <cstdint>
 
 namespace wk::testing {
 
