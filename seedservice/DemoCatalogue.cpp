@@ -1,5 +1,6 @@
 #include "seedservice/DemoCatalogue.hpp"
 
+#include "data/Categories.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
@@ -180,7 +181,7 @@ std::string directionsFor(DemoRandom& random, const std::vector<std::string_view
 
 std::vector<std::string_view> categoriesFor(DemoRandom& random, std::string_view platform)
 {
-    auto all = categoriesOf(platform);
+    auto all = wk::categoriesOf(platform);
     std::vector<std::string_view> chosen;
     for (int count = random.between(1, 3); static_cast<int>(chosen.size()) < count;) {
         std::string_view category = all[static_cast<std::size_t>(random.below(static_cast<int>(all.size())))];

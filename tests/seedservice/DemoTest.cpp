@@ -1,5 +1,6 @@
 #include "ServiceFixture.hpp"
 
+#include "data/Categories.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
@@ -87,7 +88,7 @@ TEST(DemoCatalogueTest, IsDeterministicAndPlausible)
         EXPECT_TRUE(std::any_of(versions.begin(), versions.end(), [&](const auto& v) {
             return v.platform == seed.platform && v.version == seed.version;
         }));
-        auto categories = seedservice::categoriesOf(seed.platform);
+        auto categories = wk::categoriesOf(seed.platform);
         EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](std::string_view name) {
             return seed.categories.find(name) != std::string::npos;
         }));
