@@ -11,6 +11,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/ListRow.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
@@ -228,26 +229,11 @@ void CategoriesScreen::done()
     m_context.stagehand.changeScene(m_state.catPrevScene.value_or("featured"), "toBottom");
 }
 
-class CategoriesModule : public SceneModule {
-public:
-    explicit CategoriesModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<CategoriesScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerCategories(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kCategoriesScene, [&context] { return std::make_unique<CategoriesModule>(context); });
+    registerScreen<CategoriesScreen>(scenes, kCategoriesScene, context);
 }
 
 } // namespace wk

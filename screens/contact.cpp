@@ -21,6 +21,7 @@
 #include "screens/contact/ScreenshotSlots.hpp"
 #include "screens/contact/SeedStatus.hpp"
 #include "screens/contact/VersionList.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/TitleBar.hpp"
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
@@ -459,26 +460,11 @@ void ContactScreen::leave()
     m_context.stagehand.changeScene(m_returnScene, "toBottom");
 }
 
-class ContactModule : public SceneModule {
-public:
-    explicit ContactModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<ContactScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerContact(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kContactScene, [&context] { return std::make_unique<ContactModule>(context); });
+    registerScreen<ContactScreen>(scenes, kContactScene, context);
 }
 
 } // namespace wk

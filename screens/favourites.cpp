@@ -15,6 +15,7 @@
 #include "screens/parts/DatabaseRefresh.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "screens/parts/ListRow.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/TitleBar.hpp"
 #include "service/ScriptRequests.hpp"
@@ -303,26 +304,11 @@ void FavouritesScreen::remove(int nr)
     });
 }
 
-class FavouritesModule : public SceneModule {
-public:
-    explicit FavouritesModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<FavouritesScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerFavourites(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kFavouritesScene, [&context] { return std::make_unique<FavouritesModule>(context); });
+    registerScreen<FavouritesScreen>(scenes, kFavouritesScene, context);
 }
 
 } // namespace wk

@@ -11,6 +11,7 @@
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/PlatformTabs.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/SeedPages.hpp"
 #include "screens/parts/SortBar.hpp"
 #include "screens/rateapp.hpp"
@@ -116,26 +117,11 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     };
 }
 
-class FeaturedModule : public SceneModule {
-public:
-    explicit FeaturedModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<FeaturedScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerFeatured(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kFeaturedScene, [&context] { return std::make_unique<FeaturedModule>(context); });
+    registerScreen<FeaturedScreen>(scenes, kFeaturedScene, context);
 }
 
 } // namespace wk

@@ -6,6 +6,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/DatabaseRefresh.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/SeedPages.hpp"
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
@@ -72,26 +73,11 @@ public:
     }
 };
 
-class OlderVersionsModule : public SceneModule {
-public:
-    explicit OlderVersionsModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<OlderVersionsScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerOlderVersions(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kOlderVersionsScene, [&context] { return std::make_unique<OlderVersionsModule>(context); });
+    registerScreen<OlderVersionsScreen>(scenes, kOlderVersionsScene, context);
 }
 
 } // namespace wk

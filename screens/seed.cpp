@@ -7,6 +7,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/FadingNote.hpp"
+#include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/WaitingLook.hpp"
 #include "screens/seed/CommentsSection.hpp"
 #include "screens/seed/ComposeBar.hpp"
@@ -235,26 +236,11 @@ void SeedScreen::copySeed()
     m_copied = &add<FadingNote>(m_context.engine, "Copied", above);
 }
 
-class SeedModule : public SceneModule {
-public:
-    explicit SeedModule(AppContext& context)
-        : m_context(context)
-    {}
-
-    std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
-    {
-        return std::make_unique<SeedScreen>(m_context);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 } // namespace
 
 void registerSeed(SceneRegistry& scenes, AppContext& context)
 {
-    scenes.add(kSeedScene, [&context] { return std::make_unique<SeedModule>(context); });
+    registerScreen<SeedScreen>(scenes, kSeedScene, context);
 }
 
 } // namespace wk
