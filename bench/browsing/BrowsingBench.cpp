@@ -1,4 +1,5 @@
 #include "app/App.hpp"
+#include "bench/support/OfflineApp.hpp"
 #include "bench/support/RawQuery.hpp"
 #include "bench/support/SeedTables.hpp"
 #include "bench/support/Timing.hpp"
@@ -6,8 +7,6 @@
 #include "data/ListQuery.hpp"
 #include "data/LocalFiles.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/engine/makeRenderer.hpp"
-#include "platform/net/InProcessTransport.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/categories.hpp"
 #include "screens/favourites.hpp"
@@ -54,19 +53,9 @@ int main()
     createLocalFiles(documents);
     writeFavourites(documents);
 
-    Engine engine(
-        EngineConfig{ClockMode::Virtual, DisplayConfig{}, AssetFolders{WORLDKEYS_RESOURCE_DIR, documents, folder}});
-    engine.setRenderer(makeRenderer(RenderTarget::Headless, engine));
-    // The background refresh is answered "not found", so the generated file stays in place.
-    engine.setTransport(std::make_unique<InProcessTransport>([](const HttpRequest&) {
-        return HttpResponse{404, {}, false};
-    }));
-
-    AppOptions options;
-    options.settings.serviceBaseUrl = "http://127.0.0.1:1/";
-    options.folders = AppFolders{documents, folder, WORLDKEYS_RESOURCE_DIR};
-    App app(engine, options);
-    app.launch();
+    bench::OfflineApp offline(folder, documents);
+    Engine& engine = offline.engine;
+    App& app = *offline.app;
     AppState& state = app.state();
     state.versions["PC"].latest = {"1.8", "1.9"};
     state.numrows["PC"] = kRows;

@@ -1,4 +1,5 @@
 #include "app/App.hpp"
+#include "bench/support/OfflineApp.hpp"
 #include "bench/support/RawQuery.hpp"
 #include "bench/support/SeedTables.hpp"
 #include "bench/support/Timing.hpp"
@@ -7,8 +8,6 @@
 #include "data/Paging.hpp"
 #include "data/SortOrder.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/engine/makeRenderer.hpp"
-#include "platform/net/InProcessTransport.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/featured.hpp"
 
@@ -47,19 +46,9 @@ int main()
     // No rating prompt piles up over the runs.
     std::ofstream(documents / kHasRatedFile) << "true";
 
-    Engine engine(
-        EngineConfig{ClockMode::Virtual, DisplayConfig{}, AssetFolders{WORLDKEYS_RESOURCE_DIR, documents, folder}});
-    engine.setRenderer(makeRenderer(RenderTarget::Headless, engine));
-    // The background refresh is answered "not found", so the generated file stays in place.
-    engine.setTransport(std::make_unique<InProcessTransport>([](const HttpRequest&) {
-        return HttpResponse{404, {}, false};
-    }));
-
-    AppOptions options;
-    options.settings.serviceBaseUrl = "http://127.0.0.1:1/";
-    options.folders = AppFolders{documents, folder, WORLDKEYS_RESOURCE_DIR};
-    App app(engine, options);
-    app.launch();
+    bench::OfflineApp offline(folder, documents);
+    Engine& engine = offline.engine;
+    App& app = *offline.app;
     registerFeatured(app.scenes(), app.context());
     AppState& state = app.state();
     state.versions["PC"].latest = {"1.8", "1.9"};
