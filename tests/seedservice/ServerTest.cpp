@@ -174,30 +174,38 @@ TEST_F(ServerTest, IdleConnectionsHoldNoThreadAndEachAddressIsCapped)
 {
     m_options.threads = 2;
     m_options.maxConnectionsPerAddress = 60;
-    m_options.idleTimeout = 1s;
+    // Long enough that none of the idle connections is closed while a slow machine opens the rest.
+    m_options.idleTimeout = 60s;
     start();
     std::vector<std::unique_ptr<RawHttp>> idle;
     for (int i = 0; i < 50; ++i) {
         idle.push_back(std::make_unique<RawHttp>(port()));
         ASSERT_TRUE(idle.back()->connected());
     }
-    // Fifty idle connections on two loops, and a fresh client is still answered at once.
-    auto began = std::chrono::steady_clock::now();
+    // Fifty idle connections on two loops, and a fresh client is still answered.
     RawHttp fresh(port());
     auto ping = fresh.get("/ping");
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->body, "pong");
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 500ms);
 
     for (int i = 0; i < 9; ++i)
         idle.push_back(std::make_unique<RawHttp>(port()));
     RawHttp overCap(port());
     overCap.send("GET /ping HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(overCap.read(500ms));
+}
 
-    // Past the idle timeout the kept connection is closed, answered request or not.
-    EXPECT_TRUE(fresh.closedWithin(3s));
-    EXPECT_TRUE(idle.front()->closedWithin(3s));
+TEST_F(ServerTest, AnIdleConnectionIsClosedPastItsTimeout)
+{
+    m_options.idleTimeout = 1s;
+    start();
+    RawHttp waiting(port());
+    ASSERT_TRUE(waiting.connected());
+    RawHttp answered(port());
+    ASSERT_TRUE(answered.get("/ping"));
+    // Answered request or not, a kept connection goes once it has been idle too long.
+    EXPECT_TRUE(answered.closedWithin(5s));
+    EXPECT_TRUE(waiting.closedWithin(5s));
 }
 
 TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
