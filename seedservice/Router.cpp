@@ -84,6 +84,16 @@ Response Router::handle(const Request& request)
     return answer;
 }
 
+bool Router::waitsForStore(const Request& request)
+{
+    if (request.path == "/graph/me/feed")
+        return true;
+    if (request.path != "/seedscript.php")
+        return false;
+    std::string_view query = request.query;
+    return ScriptActions::changesStore(query.substr(0, query.find_first_of("=&")));
+}
+
 Response Router::route(const Request& request)
 {
     if (request.method != "GET" && request.method != "POST")

@@ -47,6 +47,9 @@ public:
     Response route(const Request& request);
     // The answer with any file read into its body, for in-process callers.
     Response handle(const Request& request);
+    // Whether answering may wait for a change to be committed (or do other long work), so the server
+    // answers it away from its event loops.
+    static bool waitsForStore(const Request& request);
 
     Store& store() { return m_store; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }

@@ -117,27 +117,42 @@ Response ScriptActions::handle(const Request& request)
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
 
-    using Handler = Response (ScriptActions::*)(const QueryString&);
-    static const std::pair<std::string_view, Handler> kActions[] = {
-        {"addUser", &ScriptActions::addUser},
-        {"checkStat", &ScriptActions::checkStat},
-        {"checkSeed", &ScriptActions::checkSeed},
-        {"addFav", &ScriptActions::addFavourite},
-        {"removeFav", &ScriptActions::removeFavourite},
-        {"rate", &ScriptActions::rate},
-        {"checkVotes", &ScriptActions::checkVotes},
-        {"fetchComments", &ScriptActions::fetchComments},
-        {"checkNick", &ScriptActions::checkNick},
-        {"addNick", &ScriptActions::addNick},
-        {"addComment", &ScriptActions::addComment},
-        {"getNews", &ScriptActions::getNews},
-        {"getUserUploads", &ScriptActions::getUserUploads},
-    };
-    for (const auto& [name, handler] : kActions) {
-        if (name == action)
-            return (this->*handler)(query.value());
-    }
+    if (const Action* found = findAction(action))
+        return (this->*found->handler)(query.value());
     return refuse(400, "unknown action");
+}
+
+const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
+{
+    static const Action kActions[] = {
+        {"addUser", &ScriptActions::addUser, Writes::Yes},
+        {"checkStat", &ScriptActions::checkStat, Writes::No},
+        {"checkSeed", &ScriptActions::checkSeed, Writes::No},
+        {"addFav", &ScriptActions::addFavourite, Writes::Yes},
+        {"removeFav", &ScriptActions::removeFavourite, Writes::Yes},
+        {"rate", &ScriptActions::rate, Writes::Yes},
+        {"checkVotes", &ScriptActions::checkVotes, Writes::No},
+        {"fetchComments", &ScriptActions::fetchComments, Writes::No},
+        {"checkNick", &ScriptActions::checkNick, Writes::No},
+        {"addNick", &ScriptActions::addNick, Writes::Yes},
+        {"addComment", &ScriptActions::addComment, Writes::Yes},
+        {"getNews", &ScriptActions::getNews, Writes::No},
+        {"getUserUploads", &ScriptActions::getUserUploads, Writes::No},
+    };
+    for (const Action& action : kActions) {
+        if (action.name == name)
+            return &action;
+    }
+    return nullptr;
+}
+
+bool ScriptActions::changesStore(std::string_view action)
+{
+    // An upload also decodes and re-encodes its pictures, which no event loop should wait for.
+    if (action == "uploadSeed")
+        return true;
+    const Action* found = findAction(action);
+    return found && found->writes == Writes::Yes;
 }
 
 Response ScriptActions::addUser(const QueryString& query)

@@ -4,6 +4,7 @@
 #include "seedservice/Store.hpp"
 
 #include <filesystem>
+#include <string_view>
 
 namespace seedservice {
 
@@ -16,8 +17,19 @@ public:
     ScriptActions(Store& store, std::filesystem::path dataDir);
 
     Response handle(const Request& request);
+    // Whether the action named by the first query key writes to the store.
+    static bool changesStore(std::string_view action);
 
 private:
+    using Handler = Response (ScriptActions::*)(const QueryString&);
+    enum class Writes { No, Yes };
+    struct Action {
+        std::string_view name;
+        Handler handler;
+        Writes writes;
+    };
+    static const Action* findAction(std::string_view name);
+
     Response addUser(const QueryString& query);
     Response checkStat(const QueryString& query);
     Response checkSeed(const QueryString& query);

@@ -5,6 +5,7 @@
 #include "seedservice/Limits.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/Router.hpp"
+#include "seedservice/WorkerPool.hpp"
 
 #include <microhttpd.h>
 
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@ struct Server::Context {
     Router& router;
     ServerOptions options;
     ConnectionDeadlines& deadlines;
+    WorkerPool& waiting;
 };
 
 namespace {
@@ -35,6 +38,9 @@ struct Exchange {
     std::string body;
     bool bodyTooLarge = false;
     bool headSeen = false;
+    // A request that waits for the store is answered on a worker while its connection is suspended.
+    bool handedOver = false;
+    std::optional<Response> answer;
     int status = 0;
 };
 
@@ -144,6 +150,10 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         *uploadSize = 0;
         return MHD_YES;
     }
+    if (exchange->answer)
+        return send(connection, *exchange, std::move(*exchange->answer));
+    if (exchange->handedOver)
+        return MHD_YES;
     if (auto* watch = watchOf(connection))
         watch->noDeadline();
     if (exchange->bodyTooLarge)
@@ -158,7 +168,17 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
-    return send(connection, *exchange, context.router.route(request));
+    if (!context.router.waitsForStore(request))
+        return send(connection, *exchange, context.router.route(request));
+    // The loop serves its other connections until the commit lands; libmicrohttpd calls back here
+    // once the connection is resumed.
+    exchange->handedOver = true;
+    MHD_suspend_connection(connection);
+    context.waiting.post([&context, connection, exchange, request = std::move(request)] {
+        exchange->answer = context.router.route(request);
+        MHD_resume_connection(connection);
+    });
+    return MHD_YES;
 }
 
 } // namespace
@@ -212,10 +232,11 @@ Status Server::start()
     if (auto listening = listen(); !listening)
         return listening;
     m_deadlines = std::make_unique<ConnectionDeadlines>(std::chrono::milliseconds(100));
-    m_context = std::make_unique<Context>(Context{m_router, m_options, *m_deadlines});
+    m_waiting = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.waitingRequests, 1)));
+    m_context = std::make_unique<Context>(Context{m_router, m_options, *m_deadlines, *m_waiting});
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, m_context.get(),
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer, m_context.get(),
         MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
@@ -223,6 +244,7 @@ Status Server::start()
         MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
         m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
+        m_waiting.reset();
         m_deadlines.reset();
         return Failure{"the server did not start"};
     }
@@ -236,9 +258,13 @@ void Server::stop()
 {
     m_refresher.reset();
     if (m_daemon) {
+        // Every suspended connection must be resumed before the daemon may stop: the workers finish first,
+        // and what is handed over after that is answered on the loop itself.
+        m_waiting->stop();
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
+    m_waiting.reset();
     m_deadlines.reset();
 }
 

@@ -8,7 +8,7 @@ GroupWriter::GroupWriter(const std::filesystem::path& file)
     // A commit reaches the operating system before its callers are answered, which outlives a killed
     // process; NORMAL leaves only the last groups before a power cut to chance.
     m_connection.db().exec("PRAGMA synchronous = NORMAL");
-    m_thread = std::thread([this] { loop(); });
+    m_writer = std::thread([this] { write(); });
 }
 
 GroupWriter::~GroupWriter()
@@ -18,56 +18,87 @@ GroupWriter::~GroupWriter()
         m_stopping = true;
     }
     m_work.notify_all();
-    m_thread.join();
+    m_writer.join();
 }
 
 Status GroupWriter::run(Job job)
 {
-    Pending pending{std::move(job)};
-    std::unique_lock lock(m_mutex);
-    if (m_stopping)
-        return Status::failure("the store is closing");
-    m_queue.push_back(&pending);
+    auto pending = std::make_shared<Pending>();
+    pending->job = std::move(job);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return Status::failure("the store is closing");
+        m_queue.push_back(pending);
+    }
     m_work.notify_one();
-    m_finished.wait(lock, [&] { return pending.finished; });
-    return pending.outcome;
+    pending->waitUntilFinished();
+    wakeFollowers(*pending);
+    return pending->outcome;
 }
 
-void GroupWriter::loop()
+void GroupWriter::Pending::finish()
 {
-    std::vector<Pending*> batch;
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    wake.notify_one();
+}
+
+void GroupWriter::Pending::waitUntilFinished()
+{
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return finished; });
+}
+
+void GroupWriter::wakeFollowers(Pending& pending)
+{
+    auto batch = std::move(pending.batch);
+    for (std::size_t follower : {2 * pending.place + 1, 2 * pending.place + 2}) {
+        if (follower < batch->size())
+            (*batch)[follower]->finish();
+    }
+}
+
+void GroupWriter::write()
+{
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty())
             return;
         std::size_t taken = std::min(m_queue.size(), kMaxBatch);
-        batch.assign(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
+        auto batch = std::make_shared<Batch>(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         lock.unlock();
-        commitBatch(batch);
+        commitBatch(*batch);
+        // Each job holds the batch until it has woken its followers; the last one lets it go.
+        for (std::size_t place = 0; place < batch->size(); ++place) {
+            (*batch)[place]->batch = batch;
+            (*batch)[place]->place = place;
+        }
+        batch->front()->finish();
+        batch.reset();
         lock.lock();
-        for (Pending* pending : batch)
-            pending->finished = true;
-        m_finished.notify_all();
     }
 }
 
-void GroupWriter::commitBatch(std::vector<Pending*>& batch)
+void GroupWriter::commitBatch(Batch& batch)
 {
     SQLite::Database& db = m_connection.db();
     try {
         db.exec("BEGIN IMMEDIATE");
     } catch (const std::exception& error) {
-        for (Pending* pending : batch)
+        for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot start a write: ") + error.what());
         return;
     }
-    for (Pending* pending : batch) {
+    for (const auto& pending : batch) {
         try {
-            db.exec("SAVEPOINT job");
+            m_connection.prepared("SAVEPOINT job")->exec();
             if (pending->job(m_connection))
-                db.exec("RELEASE job");
+                m_connection.prepared("RELEASE job")->exec();
             else
                 db.exec("ROLLBACK TO job; RELEASE job");
         } catch (const std::exception& error) {
@@ -77,7 +108,7 @@ void GroupWriter::commitBatch(std::vector<Pending*>& batch)
     try {
         db.exec("COMMIT");
     } catch (const std::exception& error) {
-        for (Pending* pending : batch)
+        for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot commit: ") + error.what());
         try {
             db.exec("ROLLBACK");

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,20 +36,33 @@ public:
 private:
     struct Pending {
         Job job;
-        bool finished = false;
         Status outcome = Status::success();
-    };
+        // Each caller sleeps on its own, so answering one wakes no one else.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool finished = false;
+        // Set once committed: the batch and this job's place in it, for waking the next ones.
+        std::shared_ptr<const std::vector<std::shared_ptr<Pending>>> batch;
+        std::size_t place = 0;
 
-    void loop();
-    void commitBatch(std::vector<Pending*>& batch);
+        void finish();
+        void waitUntilFinished();
+    };
+    using Batch = std::vector<std::shared_ptr<Pending>>;
+
+    // Waking a thread costs more than committing its change, so the writer wakes only the first caller
+    // of a batch and each woken caller wakes two more: the writer goes back to writing at once.
+    static void wakeFollowers(Pending& pending);
+
+    void write();
+    void commitBatch(Batch& batch);
 
     Connection m_connection;
     std::mutex m_mutex;
     std::condition_variable m_work;
-    std::condition_variable m_finished;
-    std::vector<Pending*> m_queue;
+    Batch m_queue;
     bool m_stopping = false;
-    std::thread m_thread;
+    std::thread m_writer;
 };
 
 } // namespace seedservice
