@@ -84,14 +84,14 @@ Response Router::handle(const Request& request)
     return answer;
 }
 
-bool Router::waitsForStore(const Request& request)
+AnswerOn Router::answerOn(const Request& request)
 {
     if (request.path == "/graph/me/feed")
-        return true;
+        return AnswerOn::Writer;
     if (request.path != "/seedscript.php")
-        return false;
+        return AnswerOn::Loop;
     std::string_view query = request.query;
-    return ScriptActions::changesStore(query.substr(0, query.find_first_of("=&")));
+    return ScriptActions::answerOn(query.substr(0, query.find_first_of("=&")));
 }
 
 Response Router::route(const Request& request)

@@ -146,13 +146,13 @@ const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
     return nullptr;
 }
 
-bool ScriptActions::changesStore(std::string_view action)
+AnswerOn ScriptActions::answerOn(std::string_view action)
 {
-    // An upload also decodes and re-encodes its pictures, which no event loop should wait for.
+    // An upload decodes and re-encodes its pictures, which neither a loop nor the writer should wait for.
     if (action == "uploadSeed")
-        return true;
+        return AnswerOn::Worker;
     const Action* found = findAction(action);
-    return found && found->writes == Writes::Yes;
+    return found && found->writes == Writes::Yes ? AnswerOn::Writer : AnswerOn::Loop;
 }
 
 Response ScriptActions::addUser(const QueryString& query)

@@ -17,8 +17,8 @@ public:
     ScriptActions(Store& store, std::filesystem::path dataDir);
 
     Response handle(const Request& request);
-    // Whether the action named by the first query key writes to the store.
-    static bool changesStore(std::string_view action);
+    // Where the action named by the first query key is best answered.
+    static AnswerOn answerOn(std::string_view action);
 
 private:
     using Handler = Response (ScriptActions::*)(const QueryString&);

@@ -5,6 +5,7 @@
 #include "seedservice/Limits.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/Router.hpp"
+#include "seedservice/Store.hpp"
 #include "seedservice/WorkerPool.hpp"
 
 #include <microhttpd.h>
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <fcntl.h>
 #include <netdb.h>
@@ -25,7 +28,39 @@ struct Server::Context {
     Router& router;
     ServerOptions options;
     ConnectionDeadlines& deadlines;
-    WorkerPool& waiting;
+    WorkerPool& workers;
+
+    // Requests answered away from the loops, whose connections are suspended until then. The daemon
+    // may stop only once none is left; while it stops, requests are answered on the loops.
+    std::mutex handOverMutex;
+    std::condition_variable handedBack;
+    int handedOver = 0;
+    bool stopping = false;
+
+    bool beginHandOver()
+    {
+        std::lock_guard lock(handOverMutex);
+        if (stopping)
+            return false;
+        ++handedOver;
+        return true;
+    }
+
+    void endHandOver()
+    {
+        {
+            std::lock_guard lock(handOverMutex);
+            --handedOver;
+        }
+        handedBack.notify_all();
+    }
+
+    void waitForHandOvers()
+    {
+        std::unique_lock lock(handOverMutex);
+        stopping = true;
+        handedBack.wait(lock, [this] { return handedOver == 0; });
+    }
 };
 
 namespace {
@@ -168,16 +203,33 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
-    if (!context.router.waitsForStore(request))
+    AnswerOn where = Router::answerOn(request);
+    if (where == AnswerOn::Loop || !context.beginHandOver())
         return send(connection, *exchange, context.router.route(request));
-    // The loop serves its other connections until the commit lands; libmicrohttpd calls back here
-    // once the connection is resumed.
+    // The loop serves its other connections meanwhile; libmicrohttpd calls back here once the
+    // connection is resumed, and the answer is sent then.
     exchange->handedOver = true;
     MHD_suspend_connection(connection);
-    context.waiting.post([&context, connection, exchange, request = std::move(request)] {
-        exchange->answer = context.router.route(request);
+    auto handBack = [&context, connection] {
         MHD_resume_connection(connection);
-    });
+        context.endHandOver();
+    };
+    if (where == AnswerOn::Writer) {
+        // Answered on the writer inside the group its change is committed with, and sent once that
+        // commit is in the file.
+        context.router.store().inWriterGroup(
+            [&context, exchange, request = std::move(request)] { exchange->answer = context.router.route(request); },
+            [exchange, handBack](const Status& committed) {
+                if (!committed)
+                    exchange->answer = refuse(500, "the change could not be stored");
+                handBack();
+            });
+    } else {
+        context.workers.post([&context, exchange, handBack, request = std::move(request)] {
+            exchange->answer = context.router.route(request);
+            handBack();
+        });
+    }
     return MHD_YES;
 }
 
@@ -232,8 +284,8 @@ Status Server::start()
     if (auto listening = listen(); !listening)
         return listening;
     m_deadlines = std::make_unique<ConnectionDeadlines>(std::chrono::milliseconds(100));
-    m_waiting = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.waitingRequests, 1)));
-    m_context = std::make_unique<Context>(Context{m_router, m_options, *m_deadlines, *m_waiting});
+    m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
+    m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers);
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
     m_daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer, m_context.get(),
@@ -244,7 +296,8 @@ Status Server::start()
         MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
         m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
-        m_waiting.reset();
+        m_context.reset();
+        m_workers.reset();
         m_deadlines.reset();
         return Failure{"the server did not start"};
     }
@@ -258,13 +311,12 @@ void Server::stop()
 {
     m_refresher.reset();
     if (m_daemon) {
-        // Every suspended connection must be resumed before the daemon may stop: the workers finish first,
-        // and what is handed over after that is answered on the loop itself.
-        m_waiting->stop();
+        // Every suspended connection must be resumed before the daemon may stop.
+        m_context->waitForHandOvers();
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
-    m_waiting.reset();
+    m_workers.reset();
     m_deadlines.reset();
 }
 

@@ -21,8 +21,8 @@ struct ServerOptions {
     int port = 8737;
     // Event loops, each serving many connections; none waits for a change to be committed.
     int threads = 16;
-    // Requests waiting for their change to be committed, each on a thread of its own but none on a loop.
-    int waitingRequests = 512;
+    // Threads for requests that take long (uploads); they are started as needed.
+    int workers = 32;
     // A kept-alive connection with nothing under way is closed after this long; it holds no thread.
     std::chrono::seconds idleTimeout{15};
     // The whole request head, and then the whole body, must arrive within these, however steadily.
@@ -62,7 +62,7 @@ private:
     int m_listenSocket = -1;
     int m_port = 0;
     std::unique_ptr<ConnectionDeadlines> m_deadlines;
-    std::unique_ptr<WorkerPool> m_waiting;
+    std::unique_ptr<WorkerPool> m_workers;
     std::unique_ptr<Context> m_context;
     MHD_Daemon* m_daemon = nullptr;
     std::unique_ptr<CatalogueRefresher> m_refresher;

@@ -162,6 +162,11 @@ public:
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();
 
+    // Runs work on the writer's thread inside its next group's transaction, where the changes it makes
+    // through this store join that group at once; committed is told afterwards, on that thread, whether
+    // they are in the file. Lets many requests wait for their commit without a thread waiting for each.
+    void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed);
+
     // Writes the catalogue tables, as of one read snapshot, into a new file; the writer is never held up.
     Status copyCatalogue(const std::filesystem::path& target);
     // Grows with every change to the catalogue tables made through this object.

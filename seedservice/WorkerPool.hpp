@@ -10,9 +10,9 @@
 
 namespace seedservice {
 
-// Threads for work that spends its time waiting, such as a request waiting for its write to be committed,
-// so that the server's event loops go on serving everyone else meanwhile. Threads are started as the
-// work needs them, up to a bound, and then kept.
+// Threads for long work, such as an upload whose pictures are re-encoded, so that the server's event
+// loops go on serving everyone else meanwhile. Threads are started as the work needs them, up to a
+// bound, and then kept.
 class WorkerPool {
 public:
     explicit WorkerPool(std::size_t maxThreads);

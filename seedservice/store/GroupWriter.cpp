@@ -1,6 +1,12 @@
 #include "seedservice/store/GroupWriter.hpp"
 
 namespace seedservice {
+namespace {
+
+// The writer whose batch the current thread is running, so that a job's own writes join it.
+thread_local const GroupWriter* t_batchOf = nullptr;
+
+} // namespace
 
 GroupWriter::GroupWriter(const std::filesystem::path& file)
     : m_connection(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -23,18 +29,36 @@ GroupWriter::~GroupWriter()
 
 Status GroupWriter::run(Job job)
 {
+    if (t_batchOf == this)
+        return runHere(job);
     auto pending = std::make_shared<Pending>();
     pending->job = std::move(job);
+    if (auto queued = enqueue(pending); !queued)
+        return queued;
+    pending->waitUntilFinished();
+    wakeFollowers(*pending);
+    return pending->outcome;
+}
+
+void GroupWriter::submit(Job job, Done done)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->job = std::move(job);
+    pending->done = std::move(done);
+    if (auto queued = enqueue(pending); !queued)
+        pending->done(queued);
+}
+
+Status GroupWriter::enqueue(std::shared_ptr<Pending> pending)
+{
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return Status::failure("the store is closing");
-        m_queue.push_back(pending);
+        m_queue.push_back(std::move(pending));
     }
     m_work.notify_one();
-    pending->waitUntilFinished();
-    wakeFollowers(*pending);
-    return pending->outcome;
+    return Status::success();
 }
 
 void GroupWriter::Pending::finish()
@@ -54,33 +78,66 @@ void GroupWriter::Pending::waitUntilFinished()
 
 void GroupWriter::wakeFollowers(Pending& pending)
 {
-    auto batch = std::move(pending.batch);
+    auto waiting = std::move(pending.waiting);
     for (std::size_t follower : {2 * pending.place + 1, 2 * pending.place + 2}) {
-        if (follower < batch->size())
-            (*batch)[follower]->finish();
+        if (follower < waiting->size())
+            (*waiting)[follower]->finish();
     }
 }
 
 void GroupWriter::write()
 {
+    t_batchOf = this;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty())
             return;
         std::size_t taken = std::min(m_queue.size(), kMaxBatch);
-        auto batch = std::make_shared<Batch>(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
+        Batch batch(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         lock.unlock();
-        commitBatch(*batch);
-        // Each job holds the batch until it has woken its followers; the last one lets it go.
-        for (std::size_t place = 0; place < batch->size(); ++place) {
-            (*batch)[place]->batch = batch;
-            (*batch)[place]->place = place;
-        }
-        batch->front()->finish();
-        batch.reset();
+        commitBatch(batch);
+        answer(batch);
         lock.lock();
+    }
+}
+
+void GroupWriter::answer(Batch& batch)
+{
+    auto waiting = std::make_shared<Batch>();
+    for (auto& pending : batch) {
+        if (pending->done)
+            pending->done(pending->outcome);
+        else
+            waiting->push_back(std::move(pending));
+    }
+    if (waiting->empty())
+        return;
+    // Each waiting caller holds the list until it has woken its followers; the last one lets it go.
+    for (std::size_t place = 0; place < waiting->size(); ++place) {
+        (*waiting)[place]->waiting = waiting;
+        (*waiting)[place]->place = place;
+    }
+    waiting->front()->finish();
+}
+
+Status GroupWriter::runHere(Job& job)
+{
+    try {
+        m_connection.prepared("SAVEPOINT job")->exec();
+        if (job(m_connection))
+            m_connection.prepared("RELEASE job")->exec();
+        else
+            m_connection.db().exec("ROLLBACK TO job; RELEASE job");
+        return Status::success();
+    } catch (const std::exception& error) {
+        try {
+            m_connection.db().exec("ROLLBACK TO job; RELEASE job");
+        } catch (const std::exception&) {
+            // The savepoint was never opened.
+        }
+        return Status::failure(std::string("write failed: ") + error.what());
     }
 }
 
@@ -94,17 +151,8 @@ void GroupWriter::commitBatch(Batch& batch)
             pending->outcome = Status::failure(std::string("cannot start a write: ") + error.what());
         return;
     }
-    for (const auto& pending : batch) {
-        try {
-            m_connection.prepared("SAVEPOINT job")->exec();
-            if (pending->job(m_connection))
-                m_connection.prepared("RELEASE job")->exec();
-            else
-                db.exec("ROLLBACK TO job; RELEASE job");
-        } catch (const std::exception& error) {
-            pending->outcome = Status::failure(std::string("write failed: ") + error.what());
-        }
-    }
+    for (const auto& pending : batch)
+        pending->outcome = runHere(pending->job);
     try {
         db.exec("COMMIT");
     } catch (const std::exception& error) {

@@ -21,6 +21,8 @@ public:
     // Runs inside the batch's transaction under a savepoint of its own; returns false to have its own
     // changes rolled back while the rest of the batch stands. It must not throw.
     using Job = std::function<bool(Connection&)>;
+    // Told after the commit whether the job's changes are in the file.
+    using Done = std::function<void(const Status&)>;
 
     explicit GroupWriter(const std::filesystem::path& file);
     ~GroupWriter();
@@ -31,18 +33,22 @@ public:
     static constexpr std::size_t kMaxBatch = 1024;
 
     // Queues the job and waits until its batch is committed; a failed commit fails every job of the batch.
+    // Called from inside a job, it runs at once as part of that job's batch.
     Status run(Job job);
+    // Queues the job without waiting; done runs on the writer's thread after the commit.
+    void submit(Job job, Done done);
 
 private:
     struct Pending {
         Job job;
+        Done done;
         Status outcome = Status::success();
-        // Each caller sleeps on its own, so answering one wakes no one else.
+        // Each waiting caller sleeps on its own, so answering one wakes no one else.
         std::mutex mutex;
         std::condition_variable wake;
         bool finished = false;
-        // Set once committed: the batch and this job's place in it, for waking the next ones.
-        std::shared_ptr<const std::vector<std::shared_ptr<Pending>>> batch;
+        // Set once committed: the waiting callers of the batch and this one's place among them.
+        std::shared_ptr<const std::vector<std::shared_ptr<Pending>>> waiting;
         std::size_t place = 0;
 
         void finish();
@@ -50,12 +56,14 @@ private:
     };
     using Batch = std::vector<std::shared_ptr<Pending>>;
 
-    // Waking a thread costs more than committing its change, so the writer wakes only the first caller
-    // of a batch and each woken caller wakes two more: the writer goes back to writing at once.
-    static void wakeFollowers(Pending& pending);
-
+    Status enqueue(std::shared_ptr<Pending> pending);
     void write();
     void commitBatch(Batch& batch);
+    Status runHere(Job& job);
+    void answer(Batch& batch);
+    // Waking a thread costs more than committing its change, so the writer wakes only the first waiting
+    // caller of a batch and each woken caller wakes two more: the writer goes back to writing at once.
+    static void wakeFollowers(Pending& pending);
 
     Connection m_connection;
     std::mutex m_mutex;
