@@ -49,6 +49,14 @@ void GroupWriter::submit(Job job, Done done)
         pending->done(queued);
 }
 
+void GroupWriter::afterCommit(std::function<void()> step)
+{
+    if (t_batchOf == this)
+        m_afterCommit.push_back(std::move(step));
+    else
+        step();
+}
+
 Status GroupWriter::enqueue(std::shared_ptr<Pending> pending)
 {
     {
@@ -97,7 +105,12 @@ void GroupWriter::write()
         Batch batch(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         lock.unlock();
-        commitBatch(batch);
+        bool committed = commitBatch(batch);
+        for (auto& step : m_afterCommit) {
+            if (committed)
+                step();
+        }
+        m_afterCommit.clear();
         answer(batch);
         lock.lock();
     }
@@ -141,7 +154,7 @@ Status GroupWriter::runHere(Job& job)
     }
 }
 
-void GroupWriter::commitBatch(Batch& batch)
+bool GroupWriter::commitBatch(Batch& batch)
 {
     SQLite::Database& db = m_connection.db();
     try {
@@ -149,12 +162,13 @@ void GroupWriter::commitBatch(Batch& batch)
     } catch (const std::exception& error) {
         for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot start a write: ") + error.what());
-        return;
+        return false;
     }
     for (const auto& pending : batch)
         pending->outcome = runHere(pending->job);
     try {
         db.exec("COMMIT");
+        return true;
     } catch (const std::exception& error) {
         for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot commit: ") + error.what());
@@ -163,6 +177,7 @@ void GroupWriter::commitBatch(Batch& batch)
         } catch (const std::exception&) {
             // Nothing is left open to roll back.
         }
+        return false;
     }
 }
 

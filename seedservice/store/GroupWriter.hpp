@@ -37,6 +37,9 @@ public:
     Status run(Job job);
     // Queues the job without waiting; done runs on the writer's thread after the commit.
     void submit(Job job, Done done);
+    // Runs the step once what has been written is in the file: at once from a caller that waited for
+    // its commit, after the commit from inside a job (and never if that commit fails).
+    void afterCommit(std::function<void()> step);
 
 private:
     struct Pending {
@@ -58,7 +61,8 @@ private:
 
     Status enqueue(std::shared_ptr<Pending> pending);
     void write();
-    void commitBatch(Batch& batch);
+    // Whether the batch's transaction was committed.
+    bool commitBatch(Batch& batch);
     Status runHere(Job& job);
     void answer(Batch& batch);
     // Waking a thread costs more than committing its change, so the writer wakes only the first waiting
@@ -69,6 +73,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work;
     Batch m_queue;
+    std::vector<std::function<void()>> m_afterCommit;
     bool m_stopping = false;
     std::thread m_writer;
 };

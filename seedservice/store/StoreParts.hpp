@@ -21,6 +21,12 @@ struct Store::Parts {
     GroupWriter writer;
     ReaderPool readers;
     std::atomic<uint64_t> catalogueGeneration{0};
+
+    // Counted once the change is in the file, so an export that sees the count also sees the change.
+    void catalogueChanged()
+    {
+        writer.afterCommit([this] { ++catalogueGeneration; });
+    }
 };
 
 template<typename T, typename Operation>
