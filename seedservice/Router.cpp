@@ -136,8 +136,8 @@ Response Router::catalogueFile(const Request& request)
             return refuse(500, "the catalogue is not ready");
     }
     // Each encoding is its own representation, so each has its own strong tag.
-    std::string plainTag = "\"" + files->plain->identity() + "\"";
-    std::string gzipTag = "\"" + files->plain->identity() + "-gz\"";
+    std::string plainTag = "\"" + files->tag + "\"";
+    std::string gzipTag = "\"" + files->tag + "-gz\"";
     bool sendGzip = files->gzip && acceptsGzip(request.acceptEncoding);
     Response answer{200, "application/x-sqlite3", {}, sendGzip ? files->gzip : files->plain, {}};
     answer.headers = {{"ETag", sendGzip ? gzipTag : plainTag}, {"Vary", "Accept-Encoding"}};

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -133,6 +134,16 @@ TEST_F(ServerTest, CatalogueIsSentOnlyWhenChangedAndGzippedWhenAsked)
     EXPECT_EQ(gunzip(packed->body), plain->body);
     auto refused = http.get("/db.sqlite", "Accept-Encoding: gzip;q=0\r\n");
     EXPECT_FALSE(refused->headers.contains("content-encoding"));
+
+    // The tag comes from the bytes: exported again unchanged and served after a restart, it still matches.
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    seedservice::Router restarted(store(), dir());
+    auto again = restarted.handle({"GET", "/db.sqlite", "a=1700000004", "", tag, ""});
+    EXPECT_EQ(again.status, 304);
+    auto againPacked = restarted.handle({"GET", "/db.sqlite", "", "", "", "gzip"});
+    std::pair<std::string, std::string> packedTag{"ETag", packed->headers["etag"]};
+    EXPECT_TRUE(std::find(againPacked.headers.begin(), againPacked.headers.end(), packedTag) !=
+                againPacked.headers.end());
 
     // A changed catalogue is a new file with a new tag, so the old tag no longer matches.
     ASSERT_EQ(get("rate=5&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured").body, "Vote counted");
