@@ -154,6 +154,9 @@ public:
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
     Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
+    // Stores uploads as given, in one group; name runs once each has its id, and may set its filename.
+    Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
+                                                    const std::function<void(UploadRecord&)>& name);
     Result<std::optional<UploadRecord>> upload(int64_t id);
     Result<PendingUploads> pendingUploads(const std::string& udid);
     Result<ModerationOutcome> moderate(int64_t id, Moderation status);

@@ -3,6 +3,7 @@
 #include "seedservice/Store.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/ReaderPool.hpp"
+#include "seedservice/store/UploadLists.hpp"
 
 #include <atomic>
 #include <optional>
@@ -20,6 +21,7 @@ struct Store::Parts {
     std::filesystem::path file;
     GroupWriter writer;
     ReaderPool readers;
+    UploadLists uploadLists;
     std::atomic<uint64_t> catalogueGeneration{0};
 
     // Counted once the change is in the file, so an export that sees the count also sees the change.
