@@ -83,6 +83,13 @@ std::string dumpJson(const nlohmann::json& json)
 
 Response storeFailure(const std::string& error) { return refuse(500, "store error: " + error); }
 
+Response quotaRefusal(bool deviceFull)
+{
+    if (deviceFull)
+        return refuse(429, "too many of your uploads are waiting for approval");
+    return refuse(503, "too many uploads are waiting for approval; try again later");
+}
+
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
 std::string uploadHeader(const std::string& description, const std::string& user)
 {
@@ -217,10 +224,9 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     auto waiting = m_store.pendingUploads(*udid);
     if (!waiting)
         return storeFailure(waiting.error());
-    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice)
-        return refuse(429, "too many of your uploads are waiting for approval");
-    if (waiting.value().total >= kMaxPendingUploads)
-        return refuse(503, "too many uploads are waiting for approval; try again later");
+    // Asked before the pictures are decoded, and again as the upload is stored.
+    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice || waiting.value().total >= kMaxPendingUploads)
+        return quotaRefusal(waiting.value().ofDevice >= kMaxPendingUploadsPerDevice);
     auto jpegs = parseUploadBody(request.body);
     if (!jpegs)
         return refuse(400, jpegs.error());
@@ -235,13 +241,17 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.date = uploadDate(std::chrono::system_clock::now());
     draft.status = Moderation::Pending;
     draft.udid = *udid;
-    auto stored = m_store.addUpload(
-        std::move(draft), [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
+    auto stored = m_store.admitUpload(std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
+                                      [&](UploadRecord& record) {
+                                          return placeUploadPictures(m_dataDir, record, jpegs.value());
+                                      });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
         return refuse(500, "the upload could not be stored");
     }
+    if (stored.value().refusal != UploadRefusal::None)
+        return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
     return textResponse(kOk);
 }
 

@@ -10,6 +10,7 @@
 
 #include <microhttpd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -29,6 +30,9 @@ struct Server::Context {
     ServerOptions options;
     ConnectionDeadlines& deadlines;
     WorkerPool& workers;
+    // Request body bytes held by all requests under way; bounded, so many large uploads at once are
+    // turned away instead of filling memory.
+    std::atomic<std::size_t> bodyBytes{0};
 
     // Requests answered away from the loops, whose connections are suspended until then. The daemon
     // may stop only once none is left; while it stops, requests are answered on the loops.
@@ -71,7 +75,10 @@ using Clock = std::chrono::steady_clock;
 struct Exchange {
     std::string target;
     std::string body;
+    // Counted in Context::bodyBytes until the exchange ends.
+    std::size_t heldBytes = 0;
     bool bodyTooLarge = false;
+    bool serverBusy = false;
     bool headSeen = false;
     // A request that waits for the store is answered on a worker while its connection is suspended.
     bool handedOver = false;
@@ -124,6 +131,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
         // The next request's head may begin once the connection has sat idle for as long as it may.
         watch->closeBy(Clock::now() + context.options.idleTimeout + context.options.headDeadline);
     }
+    if (exchange)
+        context.bodyBytes -= exchange->heldBytes;
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -175,13 +184,20 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
         if (!length.empty() && (error != std::errc() || announced > kMaxBodyBytes))
             return send(connection, *exchange, refuse(413, "request body too large"));
+        // Held once, in one piece: no regrowing copies as it arrives.
+        exchange->body.reserve(announced);
         return MHD_YES;
     }
     if (*uploadSize > 0) {
-        if (exchange->body.size() + *uploadSize > kMaxBodyBytes)
+        if (exchange->body.size() + *uploadSize > kMaxBodyBytes) {
             exchange->bodyTooLarge = true;
-        else
+        } else if (context.bodyBytes.fetch_add(*uploadSize) + *uploadSize > context.options.maxBodyBytesHeld) {
+            context.bodyBytes -= *uploadSize;
+            exchange->serverBusy = true;
+        } else if (!exchange->bodyTooLarge && !exchange->serverBusy) {
+            exchange->heldBytes += *uploadSize;
             exchange->body.append(uploadData, *uploadSize);
+        }
         *uploadSize = 0;
         return MHD_YES;
     }
@@ -193,6 +209,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         watch->noDeadline();
     if (exchange->bodyTooLarge)
         return send(connection, *exchange, refuse(413, "request body too large"));
+    if (exchange->serverBusy)
+        return send(connection, *exchange, refuse(503, "too many large requests at once; try again shortly"));
 
     Request request;
     request.method = method;

@@ -3,6 +3,7 @@
 #include "seedservice/Failure.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,11 @@ struct ServerOptions {
     int port = 8737;
     // Event loops, each serving many connections; none waits for a change to be committed.
     int threads = 16;
-    // Threads for requests that take long (uploads); they are started as needed.
-    int workers = 32;
+    // Threads for requests that take long (uploads, whose pictures are decoded); started as needed. Few,
+    // since each may hold a decoded picture.
+    int workers = 4;
+    // Request bodies held at once by all requests; more is refused with 503 until some are done.
+    std::size_t maxBodyBytesHeld = 128u << 20;
     // A kept-alive connection with nothing under way is closed after this long; it holds no thread.
     std::chrono::seconds idleTimeout{15};
     // The whole request head, and then the whole body, must arrive within these, however steadily.

@@ -91,6 +91,14 @@ struct PendingUploads {
     int64_t total = 0;
 };
 
+enum class UploadRefusal { None, DeviceFull, AllFull };
+
+struct UploadAdmission {
+    UploadRefusal refusal = UploadRefusal::None;
+    // The stored upload when not refused.
+    UploadRecord record = {};
+};
+
 struct SocialPost {
     std::string message;
     std::string link;
@@ -154,6 +162,11 @@ public:
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
     Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
+    // addUpload for a pending upload from a device, unless the device or everyone already has as many
+    // uploads waiting as the limits allow; counted inside the transaction, so uploads arriving together
+    // cannot all slip under the limits.
+    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits,
+                                        const std::function<Status(UploadRecord&)>& placePictures);
     // Stores uploads as given, in one group; name runs once each has its id, and may set its filename.
     Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
                                                     const std::function<void(UploadRecord&)>& name);

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Serves the same files from nginx and seedservice and runs wrk against both in one run, printing each
-# request's rate beside nginx's and the ratio. Usage: bench/seedservice/wrk-vs-nginx.sh [build-dir]
-# DURATION (seconds per run, default 10) and SEEDS (demo seeds per platform, default 10000) may be set.
+# request's rate beside nginx's and the ratio; then holds 1000 idle connections and 48 slow-header clients
+# open and measures a fresh client's latency, and prints the service's peak memory.
+# Usage: bench/seedservice/wrk-vs-nginx.sh [build-dir]
+# DURATION (seconds per run, default 10), SEEDS (demo seeds per platform, default 100000) and UPLOADS
+# (demo user uploads per platform, default 33334) may be set.
 set -euo pipefail
 
 build=${1:-build}
 duration=${DURATION:-10}
-seeds=${SEEDS:-10000}
+seeds=${SEEDS:-100000}
+uploads=${UPLOADS:-33334}
 service=$build/seedservice
 [ -x "$service" ] || { echo "no $service; build it first" >&2; exit 1; }
 if ! command -v nginx >/dev/null || ! command -v wrk >/dev/null; then
@@ -23,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$service" demo --data "$work/data" --seeds-per-platform "$seeds" >/dev/null
+"$service" demo --data "$work/data" --seeds-per-platform "$seeds" --uploads-per-platform "$uploads" --rows-only >/dev/null
 mkdir -p "$work/static"
 printf 'pong\n!\n' >"$work/static/ping.txt"   # 7 bytes
 cp "$work/data/db.sqlite" "$work/static/db.sqlite"
@@ -68,6 +72,17 @@ unchanged=$(curl -s -o /dev/null -w '%{http_code}' -H "If-None-Match: $tag" "$s/
 echo "db.sqlite $size bytes, gzip $gzip_size bytes ($(awk -v a="$gzip_size" -v b="$size" 'BEGIN { printf "%.0f", 100 * a / b }') %)," \
   "unchanged catalogue answered $unchanged"
 
+# Two categories, pages from all over the list.
+cat >"$work/pages.lua" <<'LUA'
+local counter = 0
+request = function()
+  counter = counter + 1
+  return wrk.format("GET", wrk.path .. "&pop=25&start=" .. ((counter * 7919) % 2500))
+end
+LUA
+two_categories=$(printf '%s' "WHERE directions LIKE '%caves%' OR directions LIKE '%villages%' AND version='1.8' OR version='1.9' ORDER BY id DESC" |
+  jq -sRr @uri 2>/dev/null || python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.stdin.read()))')
+
 # Each write request names a device of its own, so every one is a real change.
 cat >"$work/unique.lua" <<'LUA'
 local counter = 0
@@ -108,9 +123,36 @@ db.sqlite /db.sqlite?a=1 none file
 checkVotes ${q}checkVotes=bench1&which=1&platform=PC&version=1.8&prevScene=featured none small
 fetchComments ${q}fetchComments=Yes&which=1&platform=PC&version=1.8 none small
 getNews ${q}getNews=Y none small
+getUserUploads ${q}getUserUploads=Yes&platform=PC&sqlQuery=${two_categories} $work/pages.lua small
 rate ${q}rate=4&which=1&platform=PC&version=1.8&prevScene=featured $work/unique.lua small
 addFav ${q}addFav=Yes&which=2&platform=PC&version=1.8 $work/unique.lua small
 LIST
 done
+
+# Clients that cost a thread-per-connection server everything: 1000 connections that send nothing, and 48
+# that send a header line every 3 s, each starting over when the server cuts it off.
+ulimit -n "$(ulimit -Hn)"
+idle=()
+for _ in $(seq 1000); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$service_port" && idle+=("$fd")
+done
+for _ in $(seq 48); do
+  (
+    trap '' PIPE
+    while :; do
+      exec 3<>"/dev/tcp/127.0.0.1/$service_port" || exit 0
+      printf 'GET /ping HTTP/1.1\r\nHost: x\r\n' >&3
+      while sleep 3 && printf 'X-Slow: yes\r\n' >&3 2>/dev/null; do :; done
+      exec 3>&-
+    done
+  ) &
+  pids+=($!)
+done
+sleep 1
+fresh=$(wrk -t2 -c4 -d"${duration}s" --latency -H 'Connection: close' "$s/ping")
+echo "with ${#idle[@]} idle and 48 slow-header connections open, a fresh client (one connection a request):" \
+  "$(awk '/Requests\/sec/ {print $2}' <<<"$fresh") req/s, p99 $(awk '$1 == "99%" {print $2}' <<<"$fresh")," \
+  "$(grep -o 'timeout [0-9]*' <<<"$fresh" | awk '{print $2}' || echo 0) time-outs"
+for fd in "${idle[@]}"; do exec {fd}>&-; done
 
 echo "service RSS $(awk '/VmHWM/ {print $2, $3}' "/proc/${pids[1]}/status") at peak"

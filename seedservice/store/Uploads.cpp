@@ -156,6 +156,16 @@ void nameUpload(Connection& connection, const UploadRecord& record)
     name->exec();
 }
 
+Status storeUpload(Connection& connection, UploadRecord& record,
+                   const std::function<Status(UploadRecord&)>& placePictures)
+{
+    insertUpload(connection, record);
+    if (auto placed = placePictures(record); !placed)
+        return placed;
+    nameUpload(connection, record);
+    return Status::success();
+}
+
 } // namespace
 
 Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures)
@@ -164,11 +174,30 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
         UploadRecord record = draft;
-        insertUpload(connection, record);
-        if (auto placed = placePictures(record); !placed)
-            return Failure{placed.error()};
-        nameUpload(connection, record);
+        if (auto stored = storeUpload(connection, record, placePictures); !stored)
+            return Failure{stored.error()};
         return record;
+    });
+}
+
+Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits,
+                                          const std::function<Status(UploadRecord&)>& placePictures)
+{
+    return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
+        if (!platformKey(draft.platform))
+            return Failure{"unknown platform"};
+        auto waiting = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
+                                           " WHERE status = 'pending'");
+        waiting->bind(1, draft.udid);
+        waiting->executeStep();
+        if (waiting->getColumn(1).getInt64() >= limits.ofDevice)
+            return UploadAdmission{UploadRefusal::DeviceFull};
+        if (waiting->getColumn(0).getInt64() >= limits.total)
+            return UploadAdmission{UploadRefusal::AllFull};
+        UploadAdmission admitted{UploadRefusal::None, std::move(draft)};
+        if (auto stored = storeUpload(connection, admitted.record, placePictures); !stored)
+            return Failure{stored.error()};
+        return admitted;
     });
 }
 
