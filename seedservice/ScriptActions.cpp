@@ -241,10 +241,9 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.date = uploadDate(std::chrono::system_clock::now());
     draft.status = Moderation::Pending;
     draft.udid = *udid;
-    auto stored = m_store.admitUpload(std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
-                                      [&](UploadRecord& record) {
-                                          return placeUploadPictures(m_dataDir, record, jpegs.value());
-                                      });
+    auto stored = m_store.admitUpload(
+        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
+        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
@@ -428,6 +427,14 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
+    // Taken before the page, so a change landing meanwhile can only make a kept answer newer than its key.
+    auto generation = m_store.uploadGeneration();
+    if (!generation)
+        return storeFailure(generation.error());
+    std::string key =
+        filterKey(*platform, filter.value()) + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
+    if (auto kept = m_uploadAnswers.find(key, generation.value()))
+        return jsonResponse(*kept);
     auto page = m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop));
     if (!page)
         return storeFailure(page.error());
@@ -447,7 +454,9 @@ Response ScriptActions::getUserUploads(const QueryString& query)
                         {"date", upload.date}});
     }
     list.push_back(nlohmann::json::array({page.value().total}));
-    return jsonResponse(dumpJson(list));
+    auto text = std::make_shared<const std::string>(dumpJson(list));
+    m_uploadAnswers.keep(key, generation.value(), text, text->size());
+    return jsonResponse(*text);
 }
 
 } // namespace seedservice

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "seedservice/GenerationCache.hpp"
 #include "seedservice/Router.hpp"
 #include "seedservice/Store.hpp"
 
@@ -48,6 +49,9 @@ private:
 
     Store& m_store;
     std::filesystem::path m_dataDir;
+    // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
+    // than finding the rows.
+    GenerationCache<std::string> m_uploadAnswers{16u << 20};
 };
 
 } // namespace seedservice

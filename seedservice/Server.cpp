@@ -13,13 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <optional>
 #include <fcntl.h>
+#include <mutex>
 #include <netdb.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -305,14 +305,15 @@ Status Server::start()
     m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
     m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers);
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
-    m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer, m_context.get(),
-        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr,
-        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
-        m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
+    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+                                nullptr, &answer, m_context.get(), MHD_OPTION_LISTEN_SOCKET, m_listenSocket,
+                                MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
+                                static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
+                                static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+                                static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK,
+                                &beginExchange, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,
+                                MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, m_context.get(),
+                                MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
         m_context.reset();
         m_workers.reset();

@@ -173,6 +173,8 @@ public:
     Result<std::optional<UploadRecord>> upload(int64_t id);
     Result<PendingUploads> pendingUploads(const std::string& udid);
     Result<ModerationOutcome> moderate(int64_t id, Moderation status);
+    // Moves with every change to the uploads, whichever process makes it.
+    Result<int64_t> uploadGeneration();
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
 
     Result<int64_t> addSocialPost(const SocialPost& post);

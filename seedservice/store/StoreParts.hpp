@@ -1,9 +1,9 @@
 #pragma once
 
+#include "seedservice/GenerationCache.hpp"
 #include "seedservice/Store.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/ReaderPool.hpp"
-#include "seedservice/store/UploadLists.hpp"
 
 #include <atomic>
 #include <optional>
@@ -21,7 +21,8 @@ struct Store::Parts {
     std::filesystem::path file;
     GroupWriter writer;
     ReaderPool readers;
-    UploadLists uploadLists;
+    // The ids each user-uploads filter matches, in its order; see approvedUploads.
+    GenerationCache<std::vector<int64_t>> uploadLists{16u << 20};
     std::atomic<uint64_t> catalogueGeneration{0};
 
     // Counted once the change is in the file, so an export that sees the count also sees the change.

@@ -80,21 +80,15 @@ private:
     Connection& m_connection;
 };
 
-// Names a filter's list: each part on a line of its own, values apart by a byte no value holds.
-std::string listKey(const std::string& platform, const UploadFilter& filter)
+int64_t uploadGenerationOf(Connection& connection)
 {
-    std::string key = platform + (filter.order == UploadOrder::Rating ? "\nrating\n" : "\nnewest\n");
-    for (const std::string& version : filter.versions)
-        key += version + '\x1f';
-    key += '\n';
-    for (const std::string& word : filter.words)
-        key += word + '\x1f';
-    return key;
+    auto generation = connection.prepared("SELECT n FROM upload_generation");
+    return generation->executeStep() ? generation->getColumn(0).getInt64() : 0;
 }
 
 // Every approved upload of the platform the filter matches, in its order.
-std::shared_ptr<const UploadIds> matchingUploads(Connection& connection, const std::string& platform,
-                                                 const UploadFilter& filter)
+std::shared_ptr<const std::vector<int64_t>> matchingUploads(Connection& connection, const std::string& platform,
+                                                            const UploadFilter& filter)
 {
     std::string where = " WHERE platform = ? AND status = 'approved' AND version IN (";
     for (std::size_t i = 0; i < filter.versions.size(); ++i)
@@ -118,7 +112,7 @@ std::shared_ptr<const UploadIds> matchingUploads(Connection& connection, const s
         query->bind(index++, version);
     for (const std::string& word : filter.words)
         query->bind(index++, likePattern(word));
-    auto ids = std::make_shared<UploadIds>();
+    auto ids = std::make_shared<std::vector<int64_t>>();
     while (query->executeStep())
         ids->push_back(query->getColumn(0).getInt64());
     return ids;
@@ -181,7 +175,7 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
 }
 
 Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits,
-                                          const std::function<Status(UploadRecord&)>& placePictures)
+                                           const std::function<Status(UploadRecord&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
@@ -247,6 +241,12 @@ Result<ModerationOutcome> Store::moderate(int64_t id, Moderation status)
     });
 }
 
+Result<int64_t> Store::uploadGeneration()
+{
+    return read<int64_t>("read upload generation",
+                         [](Connection& connection) { return uploadGenerationOf(connection); });
+}
+
 Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
                                           int pop)
 {
@@ -257,13 +257,14 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
             return UploadPage{};
         // The generation, the list and the rows of the page, all from one snapshot of the file.
         ReadTransaction snapshot(connection);
-        auto generation = connection.prepared("SELECT n FROM upload_generation");
-        int64_t current = generation->executeStep() ? generation->getColumn(0).getInt64() : 0;
-        std::string key = listKey(platform, filter);
+        int64_t current = uploadGenerationOf(connection);
+        // A page is a slice of the filter's whole list, kept until the table changes, so neither the
+        // page nor the total costs more the further into the list it starts.
+        std::string key = filterKey(platform, filter);
         auto ids = m_parts->uploadLists.find(key, current);
         if (!ids) {
             ids = matchingUploads(connection, platform, filter);
-            m_parts->uploadLists.keep(key, current, ids);
+            m_parts->uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
         }
         UploadPage page;
         page.total = static_cast<int64_t>(ids->size());
