@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +11,9 @@ namespace seedservice {
 
 // Values worked out from a table as of one generation of it (a count that moves with every change), kept
 // per key: a value is found only for the generation it was made at, so a changed table is never answered
-// from an older one. Bounded by the bytes the values hold in all; the least recently used go first.
+// from an older one. Bounded by the bytes the values hold in all; when full, an arbitrary entry goes,
+// which costs nothing to choose and, unlike dropping the oldest, still keeps some of a set of pages
+// asked for in turn that is larger than the cache.
 template<typename Value>
 class GenerationCache {
 public:
@@ -26,7 +27,6 @@ public:
         auto found = m_entries.find(key);
         if (found == m_entries.end() || found->second.generation != generation)
             return nullptr;
-        found->second.lastUse = ++m_uses;
         return found->second.value;
     }
 
@@ -41,14 +41,11 @@ public:
             m_entries.erase(old);
         }
         while (m_heldBytes + bytes > m_maxBytes && !m_entries.empty()) {
-            auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
-                return a.second.lastUse < b.second.lastUse;
-            });
-            m_heldBytes -= oldest->second.bytes;
-            m_entries.erase(oldest);
+            m_heldBytes -= m_entries.begin()->second.bytes;
+            m_entries.erase(m_entries.begin());
         }
         m_heldBytes += bytes;
-        m_entries[key] = Entry{generation, std::move(value), bytes, ++m_uses};
+        m_entries[key] = Entry{generation, std::move(value), bytes};
     }
 
 private:
@@ -56,14 +53,12 @@ private:
         int64_t generation = 0;
         std::shared_ptr<const Value> value;
         std::size_t bytes = 0;
-        uint64_t lastUse = 0;
     };
 
     std::size_t m_maxBytes;
     std::mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
     std::size_t m_heldBytes = 0;
-    uint64_t m_uses = 0;
 };
 
 } // namespace seedservice

@@ -51,7 +51,7 @@ private:
     std::filesystem::path m_dataDir;
     // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
     // than finding the rows.
-    GenerationCache<std::string> m_uploadAnswers{16u << 20};
+    GenerationCache<std::string> m_uploadAnswers{32u << 20};
 };
 
 } // namespace seedservice
