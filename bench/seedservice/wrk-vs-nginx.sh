@@ -96,7 +96,8 @@ LUA
 measure() {
   local connections=$1 url=$2 script=${3:-}
   local out
-  out=$(wrk -t4 -c"$connections" -d"${duration}s" --latency ${script:+-s "$script"} "$url")
+  # A 73 MB catalogue to 256 clients at once takes seconds each, from nginx too.
+  out=$(wrk -t4 -c"$connections" -d"${duration}s" --timeout 30s --latency ${script:+-s "$script"} "$url")
   local rate p99 timeouts
   rate=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
@@ -104,7 +105,8 @@ measure() {
   echo "${rate:-0} ${p99:-?} ${timeouts:-0}"
 }
 
-printf '%-14s %5s %12s %12s %7s %10s %9s\n' request conns nginx/s service/s ratio p99 timeouts
+printf '%-14s %5s %12s %12s %7s %10s %9s %10s %9s\n' request conns nginx/s service/s ratio p99 timeouts \
+  'nginx p99' timeouts
 for connections in 32 256; do
   nginx_small=$(measure "$connections" "$n/ping.txt")
   nginx_file=$(measure "$connections" "$n/db.sqlite")
@@ -113,10 +115,11 @@ for connections in 32 256; do
     base=$nginx_small
     [ "$reference" = file ] && base=$nginx_file
     result=$(measure "$connections" "$s$path" "${script/none/}")
-    read -r base_rate _ _ <<<"$base"
+    read -r base_rate base_p99 base_timeouts <<<"$base"
     read -r rate p99 timeouts <<<"$result"
     ratio=$(awk -v a="$rate" -v b="$base_rate" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    printf '%-14s %5s %12s %12s %7s %10s %9s\n' "$name" "$connections" "$base_rate" "$rate" "${ratio}x" "$p99" "$timeouts"
+    printf '%-14s %5s %12s %12s %7s %10s %9s %10s %9s\n' "$name" "$connections" "$base_rate" "$rate" "${ratio}x" "$p99" \
+      "$timeouts" "$base_p99" "$base_timeouts"
   done <<LIST
 ping /ping none small
 db.sqlite /db.sqlite?a=1 none file
