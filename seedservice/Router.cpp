@@ -141,12 +141,14 @@ Response Router::catalogueFile(const Request& request)
     bool sendGzip = files->gzip && acceptsGzip(request.acceptEncoding);
     Response answer{200, "application/x-sqlite3", {}, sendGzip ? files->gzip : files->plain, {}};
     answer.headers = {{"ETag", sendGzip ? gzipTag : plainTag}, {"Vary", "Accept-Encoding"}};
-    if (sendGzip)
-        answer.headers.emplace_back("Content-Encoding", "gzip");
     if (tagMatches(request.ifNoneMatch, plainTag) || tagMatches(request.ifNoneMatch, gzipTag)) {
+        // No body, so nothing is encoded: a client would try to unpack an empty gzip stream.
         answer.status = 304;
         answer.file.reset();
+        return answer;
     }
+    if (sendGzip)
+        answer.headers.emplace_back("Content-Encoding", "gzip");
     return answer;
 }
 

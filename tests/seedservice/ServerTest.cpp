@@ -138,8 +138,10 @@ TEST_F(ServerTest, CatalogueIsSentOnlyWhenChangedAndGzippedWhenAsked)
     // The tag comes from the bytes: exported again unchanged and served after a restart, it still matches.
     ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
     seedservice::Router restarted(store(), dir());
-    auto again = restarted.handle({"GET", "/db.sqlite", "a=1700000004", "", tag, ""});
+    auto again = restarted.handle({"GET", "/db.sqlite", "a=1700000004", "", tag, "gzip"});
     EXPECT_EQ(again.status, 304);
+    for (const auto& [name, value] : again.headers)
+        EXPECT_NE(name, "Content-Encoding") << "a 304 has no body to unpack";
     auto againPacked = restarted.handle({"GET", "/db.sqlite", "", "", "", "gzip"});
     std::pair<std::string, std::string> packedTag{"ETag", packed->headers["etag"]};
     EXPECT_TRUE(std::find(againPacked.headers.begin(), againPacked.headers.end(), packedTag) !=
