@@ -1,5 +1,6 @@
 #include "seedservice/Server.hpp"
 
+#include "seedservice/BodyBudget.hpp"
 #include "seedservice/CatalogueRefresher.hpp"
 #include "seedservice/ConnectionDeadlines.hpp"
 #include "seedservice/Limits.hpp"
@@ -10,7 +11,6 @@
 
 #include <microhttpd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -30,9 +30,7 @@ struct Server::Context {
     ServerOptions options;
     ConnectionDeadlines& deadlines;
     WorkerPool& workers;
-    // Request body bytes held by all requests under way; bounded, so many large uploads at once are
-    // turned away instead of filling memory.
-    std::atomic<std::size_t> bodyBytes{0};
+    BodyBudget bodies{options.maxBodyBytesHeld};
 
     // Requests answered away from the loops, whose connections are suspended until then. The daemon
     // may stop only once none is left; while it stops, requests are answered on the loops.
@@ -75,8 +73,11 @@ using Clock = std::chrono::steady_clock;
 struct Exchange {
     std::string target;
     std::string body;
-    // Counted in Context::bodyBytes until the exchange ends.
+    // Taken from Context::bodies for this body, and given back when the exchange ends.
     std::size_t heldBytes = 0;
+    // The Content-Length, and the body bytes that have come so far, kept or not.
+    std::size_t announced = 0;
+    std::size_t received = 0;
     bool bodyTooLarge = false;
     bool serverBusy = false;
     bool headSeen = false;
@@ -131,8 +132,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
         // The next request's head may begin once the connection has sat idle for as long as it may.
         watch->closeBy(Clock::now() + context.options.idleTimeout + context.options.headDeadline);
     }
-    if (exchange)
-        context.bodyBytes -= exchange->heldBytes;
+    if (exchange && exchange->heldBytes > 0)
+        context.bodies.release(exchange->heldBytes);
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -167,6 +168,8 @@ MHD_Result send(MHD_Connection* connection, Exchange& exchange, Response answer)
     return queued;
 }
 
+Response busy() { return refuse(503, "too many large requests at once; try again shortly"); }
+
 MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
                   const char* uploadData, size_t* uploadSize, void** exchangeContext)
 {
@@ -184,18 +187,41 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
         if (!length.empty() && (error != std::errc() || announced > kMaxBodyBytes))
             return send(connection, *exchange, refuse(413, "request body too large"));
-        // Held once, in one piece: no regrowing copies as it arrives.
-        exchange->body.reserve(announced);
+        if (announced == 0)
+            return MHD_YES;
+        exchange->announced = announced;
+        // The body's share of memory is taken before a byte of it is read; while others hold too much the
+        // connection waits, suspended, and is resumed once its share is free.
+        auto claim = context.bodies.claim(
+            announced, [connection] { MHD_suspend_connection(connection); },
+            [connection, exchange, announced](bool granted) {
+                if (granted)
+                    exchange->heldBytes = announced;
+                else
+                    exchange->serverBusy = true;
+                MHD_resume_connection(connection);
+            });
+        if (claim == BodyBudget::Claim::Refused)
+            return send(connection, *exchange, busy());
+        if (claim == BodyBudget::Claim::Granted)
+            exchange->heldBytes = announced;
         return MHD_YES;
     }
     if (*uploadSize > 0) {
+        exchange->received += *uploadSize;
         if (exchange->body.size() + *uploadSize > kMaxBodyBytes) {
             exchange->bodyTooLarge = true;
-        } else if (context.bodyBytes.fetch_add(*uploadSize) + *uploadSize > context.options.maxBodyBytesHeld) {
-            context.bodyBytes -= *uploadSize;
-            exchange->serverBusy = true;
-        } else if (!exchange->bodyTooLarge && !exchange->serverBusy) {
-            exchange->heldBytes += *uploadSize;
+        } else if (exchange->body.size() + *uploadSize > exchange->heldBytes) {
+            // A body of unknown length takes its share as it comes.
+            if (context.bodies.tryClaim(*uploadSize))
+                exchange->heldBytes += *uploadSize;
+            else
+                exchange->serverBusy = true;
+        }
+        if (!exchange->bodyTooLarge && !exchange->serverBusy) {
+            // Held once, in one piece: no regrowing copies as it arrives.
+            if (exchange->body.empty())
+                exchange->body.reserve(exchange->heldBytes);
             exchange->body.append(uploadData, *uploadSize);
         }
         *uploadSize = 0;
@@ -203,14 +229,15 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     }
     if (exchange->answer)
         return send(connection, *exchange, std::move(*exchange->answer));
-    if (exchange->handedOver)
+    // A connection resumed for its body is called once before any of it has come.
+    if (exchange->handedOver || exchange->received < exchange->announced)
         return MHD_YES;
     if (auto* watch = watchOf(connection))
         watch->noDeadline();
     if (exchange->bodyTooLarge)
         return send(connection, *exchange, refuse(413, "request body too large"));
     if (exchange->serverBusy)
-        return send(connection, *exchange, refuse(503, "too many large requests at once; try again shortly"));
+        return send(connection, *exchange, busy());
 
     Request request;
     request.method = method;
@@ -332,6 +359,7 @@ void Server::stop()
     if (m_daemon) {
         // Every suspended connection must be resumed before the daemon may stop.
         m_context->waitForHandOvers();
+        m_context->bodies.close();
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }

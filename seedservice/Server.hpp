@@ -25,7 +25,8 @@ struct ServerOptions {
     // Threads for requests that take long (uploads, whose pictures are decoded); started as needed. Few,
     // since each may hold a decoded picture.
     int workers = 4;
-    // Request bodies held at once by all requests; more is refused with 503 until some are done.
+    // Request bodies held at once by all requests; bodies of announced length wait for their share,
+    // others are refused with 503 beyond it.
     std::size_t maxBodyBytesHeld = 128u << 20;
     // A kept-alive connection with nothing under way is closed after this long; it holds no thread.
     std::chrono::seconds idleTimeout{15};

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -114,6 +115,9 @@ void raiseDescriptorLimit()
 
 int main(int argc, char** argv)
 {
+    // Request bodies and pictures are megabytes each; allocated apart and given back whole when freed,
+    // they never pile up in the allocator's arenas as glibc's moving threshold would let them.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     raiseDescriptorLimit();
     CLI::App app{"seedservice: the Worldkeys seed service"};

@@ -256,6 +256,35 @@ TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
     EXPECT_EQ(votes, std::to_string(kThreads * kVotesEach));
 }
 
+TEST_F(ServerTest, BodiesBeyondTheMemoryBudgetWaitTheirTurn)
+{
+    const std::string body = "image_file1=" + base64(fakeJpeg()) + "&image_count=1";
+    m_options.maxBodyBytesHeld = body.size() + body.size() / 2; // one body at a time
+    start();
+    std::vector<int> statuses(6);
+    std::vector<std::thread> uploaders;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        uploaders.emplace_back([&, i] {
+            RawHttp http(port());
+            auto answer = http.post("/seedscript.php?uploadSeed=Yes&version=1.8&platform=PC&udid=dev" +
+                                        std::to_string(i) + "&from=Ann&addText=Caves&seed=Cave" + std::to_string(i),
+                                    body);
+            statuses[i] = answer ? answer->status : 0;
+        });
+    }
+    for (auto& uploader : uploaders)
+        uploader.join();
+    EXPECT_EQ(statuses, std::vector<int>(statuses.size(), 200));
+
+    // One larger than the whole budget can never be held, and is told so before it is sent.
+    RawHttp large(port());
+    large.send("POST /seedscript.php?uploadSeed=Yes HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+               std::to_string(2 * body.size()) + "\r\n\r\n");
+    auto refused = large.read(2s);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+}
+
 TEST_F(ServerTest, StopsCleanlyAndTwice)
 {
     start();
