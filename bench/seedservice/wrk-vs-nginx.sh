@@ -159,3 +159,24 @@ echo "with ${#idle[@]} idle and 48 slow-header connections open, a fresh client 
 for fd in "${idle[@]}"; do exec {fd}>&-; done
 
 echo "service RSS $(awk '/VmHWM/ {print $2, $3}' "/proc/${pids[1]}/status") at peak"
+
+# 96 uploads of the largest body at once, from 96 devices, to a store of its own (the demo's pending
+# uploads already fill the total quota).
+if [ -x "$build/seedservice_load_bench" ]; then
+  "$build/seedservice_load_bench" --write-upload-body "$work/body" >/dev/null
+  "$service" demo --data "$work/uploads" --seeds-per-platform 100 --uploads-per-platform 0 --rows-only >/dev/null
+  "$service" --data "$work/uploads" --port $((service_port + 1)) --quiet --max-connections-per-address 5000 >/dev/null &
+  pids+=($!)
+  uploader=$!
+  for _ in $(seq 100); do curl -sf "http://127.0.0.1:$((service_port + 1))/ping" >/dev/null && break; sleep 0.1; done
+  started=$(date +%s.%N)
+  for i in $(seq 96); do
+    curl -s -o /dev/null -w '%{http_code}\n' --data-binary @"$work/body" \
+      "http://127.0.0.1:$((service_port + 1))/seedscript.php?uploadSeed=Yes&version=1.8&platform=PC&udid=up$i&from=Ann&addText=Caves&seed=s$i" &
+  done >"$work/codes"
+  wait "${!}" 2>/dev/null || true
+  while [ "$(wc -l <"$work/codes")" -lt 96 ]; do sleep 0.1; done
+  echo "96 parallel uploads of $(stat -c %s "$work/body") bytes: $(grep -c '^200$' "$work/codes") stored in" \
+    "$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s, service RSS" \
+    "$(awk '/VmHWM/ {print $2, $3}' "/proc/$uploader/status") at peak"
+fi
