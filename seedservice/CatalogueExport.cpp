@@ -1,5 +1,6 @@
 #include "seedservice/CatalogueExport.hpp"
 
+#include "seedservice/ContentTag.hpp"
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/Store.hpp"
 
@@ -23,7 +24,8 @@ std::string partSuffix()
     return kPartMarker + std::to_string(getpid()) + "-" + std::to_string(exportCount.fetch_add(1));
 }
 
-Status writeGzip(const OpenFile& source, const std::filesystem::path& target)
+// Compresses the file and tags its content in the same pass.
+Status writeGzip(const OpenFile& source, const std::filesystem::path& target, ContentTag& tag)
 {
     gzFile out = gzopen(target.c_str(), "wb6");
     if (!out)
@@ -34,6 +36,8 @@ Status writeGzip(const OpenFile& source, const std::filesystem::path& target)
     while (ok && done < source.size()) {
         ssize_t got = pread(source.descriptor(), buffer.data(), buffer.size(), static_cast<off_t>(done));
         ok = got > 0 && gzwrite(out, buffer.data(), static_cast<unsigned>(got)) == got;
+        if (ok)
+            tag.add({buffer.data(), static_cast<std::size_t>(got)});
         done += ok ? static_cast<uint64_t>(got) : 0;
     }
     if (gzclose(out) != Z_OK || !ok)
@@ -53,9 +57,9 @@ void removeOlderCopies(const std::filesystem::path& folder, const std::filesyste
 
 } // namespace
 
-std::filesystem::path gzipCopyOf(const std::filesystem::path& dataDir, const std::string& identity)
+std::filesystem::path gzipCopyOf(const std::filesystem::path& dataDir, const std::string& tag)
 {
-    return snapshotFolder(dataDir) / (identity + ".gz");
+    return snapshotFolder(dataDir) / (tag + ".gz");
 }
 
 Status exportCatalogue(Store& store, const std::filesystem::path& dataDir)
@@ -83,12 +87,12 @@ Status exportCatalogue(Store& store, const std::filesystem::path& dataDir)
         removeParts();
         return Failure{"cannot read the catalogue copy: " + written.error()};
     }
-    // The identity survives the rename, so the gzip copy can be named after the file before it is in place.
-    std::filesystem::path gzip = gzipCopyOf(dataDir, written.value()->identity());
-    if (auto compressed = writeGzip(*written.value(), gzipPart); !compressed) {
+    ContentTag tag;
+    if (auto compressed = writeGzip(*written.value(), gzipPart, tag); !compressed) {
         removeParts();
         return compressed;
     }
+    std::filesystem::path gzip = gzipCopyOf(dataDir, tag.text());
     std::filesystem::rename(gzipPart, gzip, error);
     if (!error)
         std::filesystem::rename(copy, dataDir / "db.sqlite", error);

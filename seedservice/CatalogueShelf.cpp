@@ -1,6 +1,7 @@
 #include "seedservice/CatalogueShelf.hpp"
 
 #include "seedservice/CatalogueExport.hpp"
+#include "seedservice/ContentTag.hpp"
 
 #include <sys/stat.h>
 
@@ -31,8 +32,11 @@ std::optional<CatalogueFiles> CatalogueShelf::current()
     auto plain = OpenFile::open(file);
     if (!plain)
         return m_current;
-    auto gzip = OpenFile::open(gzipCopyOf(m_dataDir, plain.value()->identity()));
-    m_current = CatalogueFiles{plain.value(), gzip ? gzip.value() : nullptr};
+    auto tag = contentTagOf(*plain.value());
+    if (!tag)
+        return m_current;
+    auto gzip = OpenFile::open(gzipCopyOf(m_dataDir, tag.value()));
+    m_current = CatalogueFiles{plain.value(), tag.value(), gzip ? gzip.value() : nullptr};
     return m_current;
 }
 

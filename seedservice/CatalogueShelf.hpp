@@ -6,17 +6,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace seedservice {
 
-// The catalogue file in place and its gzip copy (none when it could not be made).
+// The catalogue file in place, its content tag and its gzip copy (none when it could not be made).
 struct CatalogueFiles {
     std::shared_ptr<const OpenFile> plain;
+    std::string tag;
     std::shared_ptr<const OpenFile> gzip;
 };
 
-// Keeps the catalogue now in place open, and opens it again only once an export has renamed a new one
-// over it, whichever process did the export.
+// Keeps the catalogue now in place open, and opens (and tags) it again only once an export has renamed a
+// new one over it, whichever process did the export.
 class CatalogueShelf {
 public:
     explicit CatalogueShelf(std::filesystem::path dataDir);

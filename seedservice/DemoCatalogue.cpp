@@ -282,9 +282,29 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
     }
 
     DemoRandom random(options.randomSeed);
+    // Rows are made and stored a batch at a time, so a large catalogue never sits in memory whole.
+    constexpr std::size_t kBatch = 2000;
     std::vector<SeedRecord> seeds;
     std::vector<CommentRecord> comments;
     std::vector<PaintJob> jobs;
+    auto flush = [&](std::size_t atLeast) -> Status {
+        if (seeds.size() + comments.size() + jobs.size() < atLeast)
+            return Status::success();
+        if (!seeds.empty()) {
+            if (auto inserted = store.insertSeeds(seeds, UnknownVersions::Refuse); !inserted)
+                return Failure{inserted.error()};
+        }
+        if (!comments.empty()) {
+            if (auto inserted = store.insertComments(comments); !inserted)
+                return inserted;
+        }
+        if (auto painted = paintAll(jobs); !painted)
+            return painted;
+        seeds.clear();
+        comments.clear();
+        jobs.clear();
+        return Status::success();
+    };
     auto addComments = [&](const std::string& platform, SeedKey key, const std::string& seed,
                            const std::string& version) {
         int count = random.chance(4) ? random.between(46, 110) : random.chance(35) ? 0 : random.between(1, 9);
@@ -319,14 +339,19 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
                      dataDir / "seeds" / platformText / seed.version / (seed.filename + std::to_string(n) + ".jpg")});
             }
             seeds.push_back(std::move(seed));
+            if (auto flushed = flush(kBatch); !flushed)
+                return flushed;
         }
     }
-    if (auto inserted = store.insertSeeds(seeds, UnknownVersions::Refuse); !inserted)
-        return Failure{inserted.error()};
+    if (auto flushed = flush(0); !flushed)
+        return flushed;
 
     for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
-        for (int u = 0; u < 12; ++u) {
+        std::vector<UploadRecord> uploads;
+        // The comments drawn for each upload of the batch, keyed once the upload has its id.
+        std::vector<std::pair<std::size_t, std::size_t>> commentsOf;
+        for (int u = 0; u < options.uploadsPerPlatform; ++u) {
             UploadRecord upload;
             upload.platform = platformText;
             upload.seed = seedText(random);
@@ -337,35 +362,43 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             upload.version =
                 u % 3 == 2 ? versionFor(random, platform) : versionsOf(platform, Latest::Yes).back()->version;
             upload.date =
-                "2026-" + std::string(u < 6 ? "11-" : "12-") + (u % 6 < 4 ? "0" : "1") + std::to_string(u % 6 + 3);
+                "2026-" + std::string(u % 12 < 6 ? "11-" : "12-") + (u % 6 < 4 ? "0" : "1") + std::to_string(u % 6 + 3);
             upload.status = u % 4 == 3 ? Moderation::Pending : Moderation::Approved;
             std::tie(upload.votes, upload.stars) = ratingFor(random);
-            upload.udid = demoUdid(static_cast<std::size_t>(u));
-            int pictures = random.between(1, 3);
-            auto stored = store.addUpload(upload, [&](UploadRecord& record) {
+            upload.udid = demoUdid(static_cast<std::size_t>(u % 12));
+            upload.pictures = random.between(1, 3);
+            std::size_t firstComment = comments.size();
+            if (upload.status == Moderation::Approved)
+                addComments(platformText, {SeedKey::Kind::Upload, 0}, upload.seed, upload.version);
+            commentsOf.emplace_back(firstComment, comments.size());
+            uploads.push_back(std::move(upload));
+            if (uploads.size() < kBatch && u + 1 < options.uploadsPerPlatform)
+                continue;
+            auto stored = store.insertUploads(std::move(uploads), [&](UploadRecord& record) {
                 record.filename = uploadFileStem(record);
-                record.pictures = pictures;
-                for (int n = 1; options.paintScreenshots && n <= pictures; ++n) {
+                for (int n = 1; options.paintScreenshots && n <= record.pictures; ++n) {
                     jobs.push_back(
                         {record.seed, n,
                          uploadPictureFolder(dataDir, record) / (record.filename + std::to_string(n) + ".jpg")});
                 }
-                return Status::success();
             });
             if (!stored)
                 return Failure{stored.error()};
-            if (stored.value().status == Moderation::Approved)
-                addComments(platformText, {SeedKey::Kind::Upload, stored.value().id}, stored.value().seed,
-                            stored.value().version);
+            uploads.clear();
+            for (std::size_t i = 0; i < commentsOf.size(); ++i) {
+                for (std::size_t c = commentsOf[i].first; c < commentsOf[i].second; ++c)
+                    comments[c].key.id = stored.value()[i].id;
+            }
+            commentsOf.clear();
+            if (auto flushed = flush(0); !flushed)
+                return flushed;
         }
     }
-    if (auto inserted = store.insertComments(comments); !inserted)
-        return inserted;
     for (const NewsText& item : kNews) {
         if (auto added = store.addNews({0, item.header, item.news, item.date}); !added)
             return Failure{added.error()};
     }
-    return paintAll(jobs);
+    return Status::success();
 }
 
 } // namespace seedservice

@@ -14,6 +14,7 @@ struct DemoOptions {
     int seedsPerPlatform = 120;
     uint32_t randomSeed = 1;
     bool paintScreenshots = true;
+    int uploadsPerPlatform = 12;
 };
 
 // Fills an empty store with an invented, living catalogue: versions of the three platforms, seeds with

@@ -8,18 +8,6 @@
 
 namespace seedservice {
 
-std::string fileIdentity(int fd)
-{
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        return {};
-    char text[80];
-    std::snprintf(text, sizeof text, "%llx-%llx-%llx%09lx", static_cast<unsigned long long>(info.st_ino),
-                  static_cast<unsigned long long>(info.st_size), static_cast<unsigned long long>(info.st_mtim.tv_sec),
-                  static_cast<unsigned long>(info.st_mtim.tv_nsec));
-    return text;
-}
-
 Result<std::shared_ptr<const OpenFile>> OpenFile::open(const std::filesystem::path& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,13 +18,12 @@ Result<std::shared_ptr<const OpenFile>> OpenFile::open(const std::filesystem::pa
         ::close(fd);
         return Failure{"not a file"};
     }
-    return std::shared_ptr<const OpenFile>(new OpenFile(fd, static_cast<uint64_t>(info.st_size), fileIdentity(fd)));
+    return std::shared_ptr<const OpenFile>(new OpenFile(fd, static_cast<uint64_t>(info.st_size)));
 }
 
-OpenFile::OpenFile(int fd, uint64_t size, std::string identity)
+OpenFile::OpenFile(int fd, uint64_t size)
     : m_fd(fd)
     , m_size(size)
-    , m_identity(std::move(identity))
 {}
 
 OpenFile::~OpenFile() { ::close(m_fd); }

@@ -20,21 +20,14 @@ public:
 
     int descriptor() const { return m_fd; }
     uint64_t size() const { return m_size; }
-    // Identifies this very file: its inode, size and modification time, so a file renamed into place
-    // under the same name is told apart.
-    const std::string& identity() const { return m_identity; }
     // The whole content; for in-process callers that want a body rather than a file.
     Result<std::string> readAll() const;
 
 private:
-    OpenFile(int fd, uint64_t size, std::string identity);
+    OpenFile(int fd, uint64_t size);
 
     int m_fd;
     uint64_t m_size;
-    std::string m_identity;
 };
-
-// The identity OpenFile::identity gives the file open at fd, or none.
-std::string fileIdentity(int fd);
 
 } // namespace seedservice

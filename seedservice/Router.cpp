@@ -84,6 +84,16 @@ Response Router::handle(const Request& request)
     return answer;
 }
 
+AnswerOn Router::answerOn(const Request& request)
+{
+    if (request.path == "/graph/me/feed")
+        return AnswerOn::Writer;
+    if (request.path != "/seedscript.php")
+        return AnswerOn::Loop;
+    std::string_view query = request.query;
+    return ScriptActions::answerOn(query.substr(0, query.find_first_of("=&")));
+}
+
 Response Router::route(const Request& request)
 {
     if (request.method != "GET" && request.method != "POST")
@@ -126,17 +136,19 @@ Response Router::catalogueFile(const Request& request)
             return refuse(500, "the catalogue is not ready");
     }
     // Each encoding is its own representation, so each has its own strong tag.
-    std::string plainTag = "\"" + files->plain->identity() + "\"";
-    std::string gzipTag = "\"" + files->plain->identity() + "-gz\"";
+    std::string plainTag = "\"" + files->tag + "\"";
+    std::string gzipTag = "\"" + files->tag + "-gz\"";
     bool sendGzip = files->gzip && acceptsGzip(request.acceptEncoding);
     Response answer{200, "application/x-sqlite3", {}, sendGzip ? files->gzip : files->plain, {}};
     answer.headers = {{"ETag", sendGzip ? gzipTag : plainTag}, {"Vary", "Accept-Encoding"}};
-    if (sendGzip)
-        answer.headers.emplace_back("Content-Encoding", "gzip");
     if (tagMatches(request.ifNoneMatch, plainTag) || tagMatches(request.ifNoneMatch, gzipTag)) {
+        // No body, so nothing is encoded: a client would try to unpack an empty gzip stream.
         answer.status = 304;
         answer.file.reset();
+        return answer;
     }
+    if (sendGzip)
+        answer.headers.emplace_back("Content-Encoding", "gzip");
     return answer;
 }
 

@@ -11,6 +11,10 @@
 namespace seedservice {
 
 class CatalogueShelf;
+
+// Where a request is best answered: on the event loop that read it, on the store's writer inside its
+// next group, or on a worker thread (long work such as re-encoding pictures).
+enum class AnswerOn { Loop, Writer, Worker };
 class Store;
 class ScriptActions;
 
@@ -47,6 +51,8 @@ public:
     Response route(const Request& request);
     // The answer with any file read into its body, for in-process callers.
     Response handle(const Request& request);
+    // Requests that change the store, or take long, are answered away from the event loops.
+    static AnswerOn answerOn(const Request& request);
 
     Store& store() { return m_store; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }

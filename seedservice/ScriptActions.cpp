@@ -83,6 +83,13 @@ std::string dumpJson(const nlohmann::json& json)
 
 Response storeFailure(const std::string& error) { return refuse(500, "store error: " + error); }
 
+Response quotaRefusal(bool deviceFull)
+{
+    if (deviceFull)
+        return refuse(429, "too many of your uploads are waiting for approval");
+    return refuse(503, "too many uploads are waiting for approval; try again later");
+}
+
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
 std::string uploadHeader(const std::string& description, const std::string& user)
 {
@@ -117,27 +124,42 @@ Response ScriptActions::handle(const Request& request)
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
 
-    using Handler = Response (ScriptActions::*)(const QueryString&);
-    static const std::pair<std::string_view, Handler> kActions[] = {
-        {"addUser", &ScriptActions::addUser},
-        {"checkStat", &ScriptActions::checkStat},
-        {"checkSeed", &ScriptActions::checkSeed},
-        {"addFav", &ScriptActions::addFavourite},
-        {"removeFav", &ScriptActions::removeFavourite},
-        {"rate", &ScriptActions::rate},
-        {"checkVotes", &ScriptActions::checkVotes},
-        {"fetchComments", &ScriptActions::fetchComments},
-        {"checkNick", &ScriptActions::checkNick},
-        {"addNick", &ScriptActions::addNick},
-        {"addComment", &ScriptActions::addComment},
-        {"getNews", &ScriptActions::getNews},
-        {"getUserUploads", &ScriptActions::getUserUploads},
-    };
-    for (const auto& [name, handler] : kActions) {
-        if (name == action)
-            return (this->*handler)(query.value());
-    }
+    if (const Action* found = findAction(action))
+        return (this->*found->handler)(query.value());
     return refuse(400, "unknown action");
+}
+
+const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
+{
+    static const Action kActions[] = {
+        {"addUser", &ScriptActions::addUser, Writes::Yes},
+        {"checkStat", &ScriptActions::checkStat, Writes::No},
+        {"checkSeed", &ScriptActions::checkSeed, Writes::No},
+        {"addFav", &ScriptActions::addFavourite, Writes::Yes},
+        {"removeFav", &ScriptActions::removeFavourite, Writes::Yes},
+        {"rate", &ScriptActions::rate, Writes::Yes},
+        {"checkVotes", &ScriptActions::checkVotes, Writes::No},
+        {"fetchComments", &ScriptActions::fetchComments, Writes::No},
+        {"checkNick", &ScriptActions::checkNick, Writes::No},
+        {"addNick", &ScriptActions::addNick, Writes::Yes},
+        {"addComment", &ScriptActions::addComment, Writes::Yes},
+        {"getNews", &ScriptActions::getNews, Writes::No},
+        {"getUserUploads", &ScriptActions::getUserUploads, Writes::No},
+    };
+    for (const Action& action : kActions) {
+        if (action.name == name)
+            return &action;
+    }
+    return nullptr;
+}
+
+AnswerOn ScriptActions::answerOn(std::string_view action)
+{
+    // An upload decodes and re-encodes its pictures, which neither a loop nor the writer should wait for.
+    if (action == "uploadSeed")
+        return AnswerOn::Worker;
+    const Action* found = findAction(action);
+    return found && found->writes == Writes::Yes ? AnswerOn::Writer : AnswerOn::Loop;
 }
 
 Response ScriptActions::addUser(const QueryString& query)
@@ -202,10 +224,9 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     auto waiting = m_store.pendingUploads(*udid);
     if (!waiting)
         return storeFailure(waiting.error());
-    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice)
-        return refuse(429, "too many of your uploads are waiting for approval");
-    if (waiting.value().total >= kMaxPendingUploads)
-        return refuse(503, "too many uploads are waiting for approval; try again later");
+    // Asked before the pictures are decoded, and again as the upload is stored.
+    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice || waiting.value().total >= kMaxPendingUploads)
+        return quotaRefusal(waiting.value().ofDevice >= kMaxPendingUploadsPerDevice);
     auto jpegs = parseUploadBody(request.body);
     if (!jpegs)
         return refuse(400, jpegs.error());
@@ -220,13 +241,16 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.date = uploadDate(std::chrono::system_clock::now());
     draft.status = Moderation::Pending;
     draft.udid = *udid;
-    auto stored = m_store.addUpload(
-        std::move(draft), [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
+    auto stored = m_store.admitUpload(
+        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
+        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
         return refuse(500, "the upload could not be stored");
     }
+    if (stored.value().refusal != UploadRefusal::None)
+        return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
     return textResponse(kOk);
 }
 
@@ -403,6 +427,14 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
+    // Taken before the page, so a change landing meanwhile can only make a kept answer newer than its key.
+    auto generation = m_store.uploadGeneration();
+    if (!generation)
+        return storeFailure(generation.error());
+    std::string key =
+        filterKey(*platform, filter.value()) + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
+    if (auto kept = m_uploadAnswers.find(key, generation.value()))
+        return jsonResponse(*kept);
     auto page = m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop));
     if (!page)
         return storeFailure(page.error());
@@ -422,7 +454,9 @@ Response ScriptActions::getUserUploads(const QueryString& query)
                         {"date", upload.date}});
     }
     list.push_back(nlohmann::json::array({page.value().total}));
-    return jsonResponse(dumpJson(list));
+    auto text = std::make_shared<const std::string>(dumpJson(list));
+    m_uploadAnswers.keep(key, generation.value(), text, text->size());
+    return jsonResponse(*text);
 }
 
 } // namespace seedservice

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "seedservice/GenerationCache.hpp"
 #include "seedservice/Router.hpp"
 #include "seedservice/Store.hpp"
 
 #include <filesystem>
+#include <string_view>
 
 namespace seedservice {
 
@@ -16,8 +18,19 @@ public:
     ScriptActions(Store& store, std::filesystem::path dataDir);
 
     Response handle(const Request& request);
+    // Where the action named by the first query key is best answered.
+    static AnswerOn answerOn(std::string_view action);
 
 private:
+    using Handler = Response (ScriptActions::*)(const QueryString&);
+    enum class Writes { No, Yes };
+    struct Action {
+        std::string_view name;
+        Handler handler;
+        Writes writes;
+    };
+    static const Action* findAction(std::string_view name);
+
     Response addUser(const QueryString& query);
     Response checkStat(const QueryString& query);
     Response checkSeed(const QueryString& query);
@@ -36,6 +49,9 @@ private:
 
     Store& m_store;
     std::filesystem::path m_dataDir;
+    // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
+    // than finding the rows.
+    GenerationCache<std::string> m_uploadAnswers{32u << 20};
 };
 
 } // namespace seedservice

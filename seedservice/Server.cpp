@@ -1,19 +1,25 @@
 #include "seedservice/Server.hpp"
 
+#include "seedservice/BodyBudget.hpp"
 #include "seedservice/CatalogueRefresher.hpp"
 #include "seedservice/ConnectionDeadlines.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/Router.hpp"
+#include "seedservice/Store.hpp"
+#include "seedservice/WorkerPool.hpp"
 
 #include <microhttpd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <netdb.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +29,40 @@ struct Server::Context {
     Router& router;
     ServerOptions options;
     ConnectionDeadlines& deadlines;
+    WorkerPool& workers;
+    BodyBudget bodies{options.maxBodyBytesHeld};
+
+    // Requests answered away from the loops, whose connections are suspended until then. The daemon
+    // may stop only once none is left; while it stops, requests are answered on the loops.
+    std::mutex handOverMutex;
+    std::condition_variable handedBack;
+    int handedOver = 0;
+    bool stopping = false;
+
+    bool beginHandOver()
+    {
+        std::lock_guard lock(handOverMutex);
+        if (stopping)
+            return false;
+        ++handedOver;
+        return true;
+    }
+
+    void endHandOver()
+    {
+        {
+            std::lock_guard lock(handOverMutex);
+            --handedOver;
+        }
+        handedBack.notify_all();
+    }
+
+    void waitForHandOvers()
+    {
+        std::unique_lock lock(handOverMutex);
+        stopping = true;
+        handedBack.wait(lock, [this] { return handedOver == 0; });
+    }
 };
 
 namespace {
@@ -33,8 +73,17 @@ using Clock = std::chrono::steady_clock;
 struct Exchange {
     std::string target;
     std::string body;
+    // Taken from Context::bodies for this body, and given back when the exchange ends.
+    std::size_t heldBytes = 0;
+    // The Content-Length, and the body bytes that have come so far, kept or not.
+    std::size_t announced = 0;
+    std::size_t received = 0;
     bool bodyTooLarge = false;
+    bool serverBusy = false;
     bool headSeen = false;
+    // A request that waits for the store is answered on a worker while its connection is suspended.
+    bool handedOver = false;
+    std::optional<Response> answer;
     int status = 0;
 };
 
@@ -83,6 +132,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
         // The next request's head may begin once the connection has sat idle for as long as it may.
         watch->closeBy(Clock::now() + context.options.idleTimeout + context.options.headDeadline);
     }
+    if (exchange && exchange->heldBytes > 0)
+        context.bodies.release(exchange->heldBytes);
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -117,6 +168,8 @@ MHD_Result send(MHD_Connection* connection, Exchange& exchange, Response answer)
     return queued;
 }
 
+Response busy() { return refuse(503, "too many large requests at once; try again shortly"); }
+
 MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
                   const char* uploadData, size_t* uploadSize, void** exchangeContext)
 {
@@ -134,20 +187,57 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
         if (!length.empty() && (error != std::errc() || announced > kMaxBodyBytes))
             return send(connection, *exchange, refuse(413, "request body too large"));
+        if (announced == 0)
+            return MHD_YES;
+        exchange->announced = announced;
+        // The body's share of memory is taken before a byte of it is read; while others hold too much the
+        // connection waits, suspended, and is resumed once its share is free.
+        auto claim = context.bodies.claim(
+            announced, [connection] { MHD_suspend_connection(connection); },
+            [connection, exchange, announced](bool granted) {
+                if (granted)
+                    exchange->heldBytes = announced;
+                else
+                    exchange->serverBusy = true;
+                MHD_resume_connection(connection);
+            });
+        if (claim == BodyBudget::Claim::Refused)
+            return send(connection, *exchange, busy());
+        if (claim == BodyBudget::Claim::Granted)
+            exchange->heldBytes = announced;
         return MHD_YES;
     }
     if (*uploadSize > 0) {
-        if (exchange->body.size() + *uploadSize > kMaxBodyBytes)
+        exchange->received += *uploadSize;
+        if (exchange->body.size() + *uploadSize > kMaxBodyBytes) {
             exchange->bodyTooLarge = true;
-        else
+        } else if (exchange->body.size() + *uploadSize > exchange->heldBytes) {
+            // A body of unknown length takes its share as it comes.
+            if (context.bodies.tryClaim(*uploadSize))
+                exchange->heldBytes += *uploadSize;
+            else
+                exchange->serverBusy = true;
+        }
+        if (!exchange->bodyTooLarge && !exchange->serverBusy) {
+            // Held once, in one piece: no regrowing copies as it arrives.
+            if (exchange->body.empty())
+                exchange->body.reserve(exchange->heldBytes);
             exchange->body.append(uploadData, *uploadSize);
+        }
         *uploadSize = 0;
         return MHD_YES;
     }
+    if (exchange->answer)
+        return send(connection, *exchange, std::move(*exchange->answer));
+    // A connection resumed for its body is called once before any of it has come.
+    if (exchange->handedOver || exchange->received < exchange->announced)
+        return MHD_YES;
     if (auto* watch = watchOf(connection))
         watch->noDeadline();
     if (exchange->bodyTooLarge)
         return send(connection, *exchange, refuse(413, "request body too large"));
+    if (exchange->serverBusy)
+        return send(connection, *exchange, busy());
 
     Request request;
     request.method = method;
@@ -158,7 +248,34 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
-    return send(connection, *exchange, context.router.route(request));
+    AnswerOn where = Router::answerOn(request);
+    if (where == AnswerOn::Loop || !context.beginHandOver())
+        return send(connection, *exchange, context.router.route(request));
+    // The loop serves its other connections meanwhile; libmicrohttpd calls back here once the
+    // connection is resumed, and the answer is sent then.
+    exchange->handedOver = true;
+    MHD_suspend_connection(connection);
+    auto handBack = [&context, connection] {
+        MHD_resume_connection(connection);
+        context.endHandOver();
+    };
+    if (where == AnswerOn::Writer) {
+        // Answered on the writer inside the group its change is committed with, and sent once that
+        // commit is in the file.
+        context.router.store().inWriterGroup(
+            [&context, exchange, request = std::move(request)] { exchange->answer = context.router.route(request); },
+            [exchange, handBack](const Status& committed) {
+                if (!committed)
+                    exchange->answer = refuse(500, "the change could not be stored");
+                handBack();
+            });
+    } else {
+        context.workers.post([&context, exchange, handBack, request = std::move(request)] {
+            exchange->answer = context.router.route(request);
+            handBack();
+        });
+    }
+    return MHD_YES;
 }
 
 } // namespace
@@ -212,17 +329,21 @@ Status Server::start()
     if (auto listening = listen(); !listening)
         return listening;
     m_deadlines = std::make_unique<ConnectionDeadlines>(std::chrono::milliseconds(100));
-    m_context = std::make_unique<Context>(Context{m_router, m_options, *m_deadlines});
+    m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
+    m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers);
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
-    m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, m_context.get(),
-        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr,
-        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
-        m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
+    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+                                nullptr, &answer, m_context.get(), MHD_OPTION_LISTEN_SOCKET, m_listenSocket,
+                                MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
+                                static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
+                                static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+                                static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK,
+                                &beginExchange, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,
+                                MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, m_context.get(),
+                                MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
+        m_context.reset();
+        m_workers.reset();
         m_deadlines.reset();
         return Failure{"the server did not start"};
     }
@@ -236,9 +357,13 @@ void Server::stop()
 {
     m_refresher.reset();
     if (m_daemon) {
+        // Every suspended connection must be resumed before the daemon may stop.
+        m_context->waitForHandOvers();
+        m_context->bodies.close();
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
+    m_workers.reset();
     m_deadlines.reset();
 }
 

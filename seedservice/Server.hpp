@@ -3,6 +3,7 @@
 #include "seedservice/Failure.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,13 +14,20 @@ namespace seedservice {
 class CatalogueRefresher;
 class ConnectionDeadlines;
 class Router;
+class WorkerPool;
 
 struct ServerOptions {
     std::string bind = "127.0.0.1";
     // 0 picks a free port; port() tells which.
     int port = 8737;
-    // Event loops, each serving many connections; a loop waits only while a change is being committed.
-    int threads = 32;
+    // Event loops, each serving many connections; none waits for a change to be committed.
+    int threads = 16;
+    // Threads for requests that take long (uploads, whose pictures are decoded); started as needed. Few,
+    // since each may hold a decoded picture.
+    int workers = 4;
+    // Request bodies held at once by all requests; bodies of announced length wait for their share,
+    // others are refused with 503 beyond it.
+    std::size_t maxBodyBytesHeld = 128u << 20;
     // A kept-alive connection with nothing under way is closed after this long; it holds no thread.
     std::chrono::seconds idleTimeout{15};
     // The whole request head, and then the whole body, must arrive within these, however steadily.
@@ -59,6 +67,7 @@ private:
     int m_listenSocket = -1;
     int m_port = 0;
     std::unique_ptr<ConnectionDeadlines> m_deadlines;
+    std::unique_ptr<WorkerPool> m_workers;
     std::unique_ptr<Context> m_context;
     MHD_Daemon* m_daemon = nullptr;
     std::unique_ptr<CatalogueRefresher> m_refresher;

@@ -65,6 +65,16 @@ bool seedExists(Connection& connection, const std::string& platform, const std::
     return query->executeStep();
 }
 
+void Store::inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed)
+{
+    m_parts->writer.submit(
+        [work = std::move(work)](Connection&) {
+            work();
+            return true;
+        },
+        std::move(committed));
+}
+
 uint64_t Store::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
 
 Result<int64_t> Store::dataVersion()

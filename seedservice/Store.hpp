@@ -91,6 +91,14 @@ struct PendingUploads {
     int64_t total = 0;
 };
 
+enum class UploadRefusal { None, DeviceFull, AllFull };
+
+struct UploadAdmission {
+    UploadRefusal refusal = UploadRefusal::None;
+    // The stored upload when not refused.
+    UploadRecord record = {};
+};
+
 struct SocialPost {
     std::string message;
     std::string link;
@@ -154,13 +162,28 @@ public:
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
     Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
+    // addUpload for a pending upload from a device, unless the device or everyone already has as many
+    // uploads waiting as the limits allow; counted inside the transaction, so uploads arriving together
+    // cannot all slip under the limits.
+    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits,
+                                        const std::function<Status(UploadRecord&)>& placePictures);
+    // Stores uploads as given, in one group; name runs once each has its id, and may set its filename.
+    Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
+                                                    const std::function<void(UploadRecord&)>& name);
     Result<std::optional<UploadRecord>> upload(int64_t id);
     Result<PendingUploads> pendingUploads(const std::string& udid);
     Result<ModerationOutcome> moderate(int64_t id, Moderation status);
+    // Moves with every change to the uploads, whichever process makes it.
+    Result<int64_t> uploadGeneration();
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
 
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();
+
+    // Runs work on the writer's thread inside its next group's transaction, where the changes it makes
+    // through this store join that group at once; committed is told afterwards, on that thread, whether
+    // they are in the file. Lets many requests wait for their commit without a thread waiting for each.
+    void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed);
 
     // Writes the catalogue tables, as of one read snapshot, into a new file; the writer is never held up.
     Status copyCatalogue(const std::filesystem::path& target);

@@ -87,6 +87,19 @@ Status readWords(Reader& reader, std::vector<std::string>& words)
 
 } // namespace
 
+std::string filterKey(std::string_view platform, const UploadFilter& filter)
+{
+    // Each part on a line of its own, values apart by a byte no value holds.
+    std::string key(platform);
+    key += filter.order == UploadOrder::Rating ? "\nrating\n" : "\nnewest\n";
+    for (const std::string& version : filter.versions)
+        key += version + '\x1f';
+    key += '\n';
+    for (const std::string& word : filter.words)
+        key += word + '\x1f';
+    return key;
+}
+
 Result<UploadFilter> parseUploadQuery(std::string_view fragment)
 {
     UploadFilter filter;

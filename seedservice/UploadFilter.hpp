@@ -18,6 +18,9 @@ struct UploadFilter {
     UploadOrder order = UploadOrder::Newest;
 };
 
+// One text per platform and filter, the same for the same filter however the fragment was spelt.
+std::string filterKey(std::string_view platform, const UploadFilter& filter);
+
 // Reads the fragment the app builds for its user-uploads list. The fragment is never run as SQL:
 // only the exact forms the app produces are understood, anything else is a failure.
 Result<UploadFilter> parseUploadQuery(std::string_view fragment);

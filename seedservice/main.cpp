@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -114,6 +115,9 @@ void raiseDescriptorLimit()
 
 int main(int argc, char** argv)
 {
+    // Request bodies and pictures are megabytes each; allocated apart and given back whole when freed,
+    // they never pile up in the allocator's arenas as glibc's moving threshold would let them.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     raiseDescriptorLimit();
     CLI::App app{"seedservice: the Worldkeys seed service"};
@@ -169,10 +173,16 @@ int main(int argc, char** argv)
     addData(setStat, commandData);
 
     int demoSeeds = DemoOptions{}.seedsPerPlatform;
+    int demoUploads = DemoOptions{}.uploadsPerPlatform;
     auto* demoCommand = app.add_subcommand("demo", "fill an empty store with the demo catalogue and exit");
     demoCommand->add_option("--seeds-per-platform", demoSeeds, "demo catalogue size")
         ->capture_default_str()
-        ->check(CLI::Range(1, 100000));
+        ->check(CLI::Range(1, 1000000));
+    demoCommand->add_option("--uploads-per-platform", demoUploads, "demo user uploads, a quarter of them pending")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000000));
+    bool demoRowsOnly = false;
+    demoCommand->add_flag("--rows-only", demoRowsOnly, "paint no screenshots");
     addData(demoCommand, commandData);
 
     std::filesystem::path importFile;
@@ -198,6 +208,8 @@ int main(int argc, char** argv)
             return report(Failure{"the store already holds a catalogue"}, "");
         DemoOptions demoOptions;
         demoOptions.seedsPerPlatform = demoSeeds;
+        demoOptions.uploadsPerPlatform = demoUploads;
+        demoOptions.paintScreenshots = !demoRowsOnly;
         if (auto generated = generateDemo(*store, commandData, demoOptions); !generated)
             return report(generated, "");
         return report(exportCatalogue(*store, commandData), "generated the demo catalogue");

@@ -1,5 +1,7 @@
+#include "platform/net/Base64.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Router.hpp"
+#include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Server.hpp"
 #include "seedservice/Store.hpp"
 
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +106,32 @@ double timeDemo(const std::filesystem::path& dir, seedservice::DemoOptions optio
     return seconds;
 }
 
+// An upload body as large as the service takes: four pictures of noise, each as large a JPEG as fits.
+int writeUploadBody(const std::filesystem::path& file)
+{
+    constexpr std::size_t kPictureBytes = 1450 * 1024;
+    std::mt19937 random(7);
+    std::string body;
+    for (int n = 1; n <= 4; ++n) {
+        std::string jpeg;
+        for (int side = 1600; side > 200; side -= 50) {
+            seedservice::RgbImage noise{side, side, std::vector<uint8_t>(static_cast<std::size_t>(side * side * 3))};
+            for (auto& value : noise.rgb)
+                value = static_cast<uint8_t>(random());
+            auto encoded = seedservice::encodeJpeg(noise);
+            if (encoded && encoded.value().size() <= kPictureBytes) {
+                jpeg = std::move(encoded.value());
+                break;
+            }
+        }
+        body += (n > 1 ? "&image_file" : "image_file") + std::to_string(n) + "=" + wk::base64Encode(jpeg);
+    }
+    body += "&image_count=4";
+    std::ofstream(file, std::ios::binary) << body;
+    std::printf("wrote an upload body of %zu bytes to %s\n", body.size(), file.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,7 +145,11 @@ int main(int argc, char** argv)
     app.add_option("--seeds-per-platform", seedsPerPlatform, "catalogue size")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
+    std::filesystem::path uploadBody;
+    app.add_option("--write-upload-body", uploadBody, "only write an upload body of the largest size to this file");
     CLI11_PARSE(app, argc, argv);
+    if (!uploadBody.empty())
+        return writeUploadBody(uploadBody);
 
     auto root = std::filesystem::temp_directory_path() / ("seedservice-bench-" + std::to_string(getpid()));
     std::optional<seedservice::Store> painted;

@@ -1,6 +1,12 @@
 #include "seedservice/store/GroupWriter.hpp"
 
 namespace seedservice {
+namespace {
+
+// The writer whose batch the current thread is running, so that a job's own writes join it.
+thread_local const GroupWriter* t_batchOf = nullptr;
+
+} // namespace
 
 GroupWriter::GroupWriter(const std::filesystem::path& file)
     : m_connection(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -8,7 +14,7 @@ GroupWriter::GroupWriter(const std::filesystem::path& file)
     // A commit reaches the operating system before its callers are answered, which outlives a killed
     // process; NORMAL leaves only the last groups before a power cut to chance.
     m_connection.db().exec("PRAGMA synchronous = NORMAL");
-    m_thread = std::thread([this] { loop(); });
+    m_writer = std::thread([this] { write(); });
 }
 
 GroupWriter::~GroupWriter()
@@ -18,72 +24,160 @@ GroupWriter::~GroupWriter()
         m_stopping = true;
     }
     m_work.notify_all();
-    m_thread.join();
+    m_writer.join();
 }
 
 Status GroupWriter::run(Job job)
 {
-    Pending pending{std::move(job)};
-    std::unique_lock lock(m_mutex);
-    if (m_stopping)
-        return Status::failure("the store is closing");
-    m_queue.push_back(&pending);
-    m_work.notify_one();
-    m_finished.wait(lock, [&] { return pending.finished; });
-    return pending.outcome;
+    if (t_batchOf == this)
+        return runHere(job);
+    auto pending = std::make_shared<Pending>();
+    pending->job = std::move(job);
+    if (auto queued = enqueue(pending); !queued)
+        return queued;
+    pending->waitUntilFinished();
+    wakeFollowers(*pending);
+    return pending->outcome;
 }
 
-void GroupWriter::loop()
+void GroupWriter::submit(Job job, Done done)
 {
-    std::vector<Pending*> batch;
+    auto pending = std::make_shared<Pending>();
+    pending->job = std::move(job);
+    pending->done = std::move(done);
+    if (auto queued = enqueue(pending); !queued)
+        pending->done(queued);
+}
+
+void GroupWriter::afterCommit(std::function<void()> step)
+{
+    if (t_batchOf == this)
+        m_afterCommit.push_back(std::move(step));
+    else
+        step();
+}
+
+Status GroupWriter::enqueue(std::shared_ptr<Pending> pending)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return Status::failure("the store is closing");
+        m_queue.push_back(std::move(pending));
+    }
+    m_work.notify_one();
+    return Status::success();
+}
+
+void GroupWriter::Pending::finish()
+{
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    wake.notify_one();
+}
+
+void GroupWriter::Pending::waitUntilFinished()
+{
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return finished; });
+}
+
+void GroupWriter::wakeFollowers(Pending& pending)
+{
+    auto waiting = std::move(pending.waiting);
+    for (std::size_t follower : {2 * pending.place + 1, 2 * pending.place + 2}) {
+        if (follower < waiting->size())
+            (*waiting)[follower]->finish();
+    }
+}
+
+void GroupWriter::write()
+{
+    t_batchOf = this;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty())
             return;
         std::size_t taken = std::min(m_queue.size(), kMaxBatch);
-        batch.assign(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
+        Batch batch(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(taken));
         lock.unlock();
-        commitBatch(batch);
+        bool committed = commitBatch(batch);
+        for (auto& step : m_afterCommit) {
+            if (committed)
+                step();
+        }
+        m_afterCommit.clear();
+        answer(batch);
         lock.lock();
-        for (Pending* pending : batch)
-            pending->finished = true;
-        m_finished.notify_all();
     }
 }
 
-void GroupWriter::commitBatch(std::vector<Pending*>& batch)
+void GroupWriter::answer(Batch& batch)
+{
+    auto waiting = std::make_shared<Batch>();
+    for (auto& pending : batch) {
+        if (pending->done)
+            pending->done(pending->outcome);
+        else
+            waiting->push_back(std::move(pending));
+    }
+    if (waiting->empty())
+        return;
+    // Each waiting caller holds the list until it has woken its followers; the last one lets it go.
+    for (std::size_t place = 0; place < waiting->size(); ++place) {
+        (*waiting)[place]->waiting = waiting;
+        (*waiting)[place]->place = place;
+    }
+    waiting->front()->finish();
+}
+
+Status GroupWriter::runHere(Job& job)
+{
+    try {
+        m_connection.prepared("SAVEPOINT job")->exec();
+        if (job(m_connection))
+            m_connection.prepared("RELEASE job")->exec();
+        else
+            m_connection.db().exec("ROLLBACK TO job; RELEASE job");
+        return Status::success();
+    } catch (const std::exception& error) {
+        try {
+            m_connection.db().exec("ROLLBACK TO job; RELEASE job");
+        } catch (const std::exception&) {
+            // The savepoint was never opened.
+        }
+        return Status::failure(std::string("write failed: ") + error.what());
+    }
+}
+
+bool GroupWriter::commitBatch(Batch& batch)
 {
     SQLite::Database& db = m_connection.db();
     try {
         db.exec("BEGIN IMMEDIATE");
     } catch (const std::exception& error) {
-        for (Pending* pending : batch)
+        for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot start a write: ") + error.what());
-        return;
+        return false;
     }
-    for (Pending* pending : batch) {
-        try {
-            db.exec("SAVEPOINT job");
-            if (pending->job(m_connection))
-                db.exec("RELEASE job");
-            else
-                db.exec("ROLLBACK TO job; RELEASE job");
-        } catch (const std::exception& error) {
-            pending->outcome = Status::failure(std::string("write failed: ") + error.what());
-        }
-    }
+    for (const auto& pending : batch)
+        pending->outcome = runHere(pending->job);
     try {
         db.exec("COMMIT");
+        return true;
     } catch (const std::exception& error) {
-        for (Pending* pending : batch)
+        for (const auto& pending : batch)
             pending->outcome = Status::failure(std::string("cannot commit: ") + error.what());
         try {
             db.exec("ROLLBACK");
         } catch (const std::exception&) {
             // Nothing is left open to roll back.
         }
+        return false;
     }
 }
 

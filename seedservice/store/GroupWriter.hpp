@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // Runs inside the batch's transaction under a savepoint of its own; returns false to have its own
     // changes rolled back while the rest of the batch stands. It must not throw.
     using Job = std::function<bool(Connection&)>;
+    // Told after the commit whether the job's changes are in the file.
+    using Done = std::function<void(const Status&)>;
 
     explicit GroupWriter(const std::filesystem::path& file);
     ~GroupWriter();
@@ -30,25 +33,49 @@ public:
     static constexpr std::size_t kMaxBatch = 1024;
 
     // Queues the job and waits until its batch is committed; a failed commit fails every job of the batch.
+    // Called from inside a job, it runs at once as part of that job's batch.
     Status run(Job job);
+    // Queues the job without waiting; done runs on the writer's thread after the commit.
+    void submit(Job job, Done done);
+    // Runs the step once what has been written is in the file: at once from a caller that waited for
+    // its commit, after the commit from inside a job (and never if that commit fails).
+    void afterCommit(std::function<void()> step);
 
 private:
     struct Pending {
         Job job;
-        bool finished = false;
+        Done done;
         Status outcome = Status::success();
-    };
+        // Each waiting caller sleeps on its own, so answering one wakes no one else.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool finished = false;
+        // Set once committed: the waiting callers of the batch and this one's place among them.
+        std::shared_ptr<const std::vector<std::shared_ptr<Pending>>> waiting;
+        std::size_t place = 0;
 
-    void loop();
-    void commitBatch(std::vector<Pending*>& batch);
+        void finish();
+        void waitUntilFinished();
+    };
+    using Batch = std::vector<std::shared_ptr<Pending>>;
+
+    Status enqueue(std::shared_ptr<Pending> pending);
+    void write();
+    // Whether the batch's transaction was committed.
+    bool commitBatch(Batch& batch);
+    Status runHere(Job& job);
+    void answer(Batch& batch);
+    // Waking a thread costs more than committing its change, so the writer wakes only the first waiting
+    // caller of a batch and each woken caller wakes two more: the writer goes back to writing at once.
+    static void wakeFollowers(Pending& pending);
 
     Connection m_connection;
     std::mutex m_mutex;
     std::condition_variable m_work;
-    std::condition_variable m_finished;
-    std::vector<Pending*> m_queue;
+    Batch m_queue;
+    std::vector<std::function<void()>> m_afterCommit;
     bool m_stopping = false;
-    std::thread m_thread;
+    std::thread m_writer;
 };
 
 } // namespace seedservice

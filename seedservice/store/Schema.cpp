@@ -38,6 +38,14 @@ CREATE TABLE IF NOT EXISTS uploads(id INTEGER PRIMARY KEY, platform TEXT NOT NUL
     date TEXT NOT NULL, status TEXT NOT NULL, udid TEXT NOT NULL, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 CREATE INDEX IF NOT EXISTS uploads_by_platform ON uploads(platform, status, id);
 CREATE INDEX IF NOT EXISTS uploads_pending_by_device ON uploads(udid) WHERE status = 'pending';
+CREATE TABLE IF NOT EXISTS upload_generation(id INTEGER PRIMARY KEY CHECK(id = 1), n INTEGER NOT NULL);
+INSERT OR IGNORE INTO upload_generation(id, n) VALUES(1, 0);
+CREATE TRIGGER IF NOT EXISTS uploads_inserted AFTER INSERT ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; END;
+CREATE TRIGGER IF NOT EXISTS uploads_updated AFTER UPDATE ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; END;
+CREATE TRIGGER IF NOT EXISTS uploads_deleted AFTER DELETE ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; END;
 CREATE TABLE IF NOT EXISTS news(id INTEGER PRIMARY KEY, header TEXT NOT NULL, news TEXT NOT NULL, date TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS social_posts(id INTEGER PRIMARY KEY, message TEXT, link TEXT, picture TEXT, name TEXT,
     caption TEXT, description TEXT, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);

@@ -1,10 +1,6 @@
 #include "seedservice/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
-#include <map>
-#include <string>
-#include <vector>
-
 namespace seedservice {
 namespace {
 
@@ -61,6 +57,109 @@ std::string likePattern(const std::string& word)
     return pattern + "%";
 }
 
+// Holds a read transaction open on a reader connection, so several queries see one snapshot.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& connection)
+        : m_connection(connection)
+    {
+        m_connection.prepared("BEGIN")->exec();
+    }
+    ~ReadTransaction()
+    {
+        try {
+            m_connection.prepared("COMMIT")->exec();
+        } catch (const std::exception&) {
+            // A read transaction has nothing to lose; the connection is left as SQLite left it.
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Connection& m_connection;
+};
+
+int64_t uploadGenerationOf(Connection& connection)
+{
+    auto generation = connection.prepared("SELECT n FROM upload_generation");
+    return generation->executeStep() ? generation->getColumn(0).getInt64() : 0;
+}
+
+// Every approved upload of the platform the filter matches, in its order.
+std::shared_ptr<const std::vector<int64_t>> matchingUploads(Connection& connection, const std::string& platform,
+                                                            const UploadFilter& filter)
+{
+    std::string where = " WHERE platform = ? AND status = 'approved' AND version IN (";
+    for (std::size_t i = 0; i < filter.versions.size(); ++i)
+        where += i == 0 ? "?" : ",?";
+    where += ")";
+    if (!filter.words.empty()) {
+        where += " AND (";
+        for (std::size_t i = 0; i < filter.words.size(); ++i)
+            where += i == 0 ? "directions LIKE ? ESCAPE '\\'" : " OR directions LIKE ? ESCAPE '\\'";
+        where += ")";
+    }
+    // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
+    // highest first; ties by votes; unrated uploads last.
+    const char* order = filter.order == UploadOrder::Rating
+        ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
+        : " ORDER BY id DESC";
+    auto query = connection.prepared("SELECT id FROM uploads" + where + order);
+    int index = 1;
+    query->bind(index++, platform);
+    for (const std::string& version : filter.versions)
+        query->bind(index++, version);
+    for (const std::string& word : filter.words)
+        query->bind(index++, likePattern(word));
+    auto ids = std::make_shared<std::vector<int64_t>>();
+    while (query->executeStep())
+        ids->push_back(query->getColumn(0).getInt64());
+    return ids;
+}
+
+// Inserts the record, which takes its id; the filename and picture count are set afterwards.
+void insertUpload(Connection& connection, UploadRecord& record)
+{
+    auto insert = connection.prepared("INSERT INTO uploads(platform, seed, user, directions, filename, header,"
+                                      " pictures, votes, stars, version, date, status, udid)"
+                                      " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    insert->bind(1, record.platform);
+    insert->bind(2, record.seed);
+    insert->bind(3, record.user);
+    insert->bind(4, record.directions);
+    insert->bind(5, record.filename);
+    insert->bind(6, record.header);
+    insert->bind(7, record.pictures);
+    insert->bind(8, record.votes);
+    insert->bind(9, record.stars);
+    insert->bind(10, record.version);
+    insert->bind(11, record.date);
+    insert->bind(12, std::string(moderationText(record.status)));
+    insert->bind(13, record.udid);
+    insert->exec();
+    record.id = connection.db().getLastInsertRowid();
+}
+
+void nameUpload(Connection& connection, const UploadRecord& record)
+{
+    auto name = connection.prepared("UPDATE uploads SET filename = ?, pictures = ? WHERE id = ?");
+    name->bind(1, record.filename);
+    name->bind(2, record.pictures);
+    name->bind(3, record.id);
+    name->exec();
+}
+
+Status storeUpload(Connection& connection, UploadRecord& record,
+                   const std::function<Status(UploadRecord&)>& placePictures)
+{
+    insertUpload(connection, record);
+    if (auto placed = placePictures(record); !placed)
+        return placed;
+    nameUpload(connection, record);
+    return Status::success();
+}
+
 } // namespace
 
 Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures)
@@ -69,33 +168,47 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
         UploadRecord record = draft;
-        auto insert = connection.prepared("INSERT INTO uploads(platform, seed, user, directions, filename, header,"
-                                          " pictures, votes, stars, version, date, status, udid)"
-                                          " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        insert->bind(1, record.platform);
-        insert->bind(2, record.seed);
-        insert->bind(3, record.user);
-        insert->bind(4, record.directions);
-        insert->bind(5, record.filename);
-        insert->bind(6, record.header);
-        insert->bind(7, record.pictures);
-        insert->bind(8, record.votes);
-        insert->bind(9, record.stars);
-        insert->bind(10, record.version);
-        insert->bind(11, record.date);
-        insert->bind(12, std::string(moderationText(record.status)));
-        insert->bind(13, record.udid);
-        insert->exec();
-        record.id = connection.db().getLastInsertRowid();
-        if (auto placed = placePictures(record); !placed)
-            return Failure{placed.error()};
-        auto name = connection.prepared("UPDATE uploads SET filename = ?, pictures = ? WHERE id = ?");
-        name->bind(1, record.filename);
-        name->bind(2, record.pictures);
-        name->bind(3, record.id);
-        name->exec();
+        if (auto stored = storeUpload(connection, record, placePictures); !stored)
+            return Failure{stored.error()};
         return record;
     });
+}
+
+Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits,
+                                           const std::function<Status(UploadRecord&)>& placePictures)
+{
+    return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
+        if (!platformKey(draft.platform))
+            return Failure{"unknown platform"};
+        auto waiting = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
+                                           " WHERE status = 'pending'");
+        waiting->bind(1, draft.udid);
+        waiting->executeStep();
+        if (waiting->getColumn(1).getInt64() >= limits.ofDevice)
+            return UploadAdmission{UploadRefusal::DeviceFull};
+        if (waiting->getColumn(0).getInt64() >= limits.total)
+            return UploadAdmission{UploadRefusal::AllFull};
+        UploadAdmission admitted{UploadRefusal::None, std::move(draft)};
+        if (auto stored = storeUpload(connection, admitted.record, placePictures); !stored)
+            return Failure{stored.error()};
+        return admitted;
+    });
+}
+
+Result<std::vector<UploadRecord>> Store::insertUploads(std::vector<UploadRecord> uploads,
+                                                       const std::function<void(UploadRecord&)>& name)
+{
+    return write<std::vector<UploadRecord>>("insert uploads",
+                                            [&](Connection& connection) -> Result<std::vector<UploadRecord>> {
+                                                for (UploadRecord& record : uploads) {
+                                                    if (!platformKey(record.platform))
+                                                        return Failure{"unknown platform"};
+                                                    insertUpload(connection, record);
+                                                    name(record);
+                                                    nameUpload(connection, record);
+                                                }
+                                                return std::move(uploads);
+                                            });
 }
 
 Result<std::optional<UploadRecord>> Store::upload(int64_t id)
@@ -128,6 +241,12 @@ Result<ModerationOutcome> Store::moderate(int64_t id, Moderation status)
     });
 }
 
+Result<int64_t> Store::uploadGeneration()
+{
+    return read<int64_t>("read upload generation",
+                         [](Connection& connection) { return uploadGenerationOf(connection); });
+}
+
 Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
                                           int pop)
 {
@@ -136,64 +255,25 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
             return Failure{"unknown platform"};
         if (filter.versions.empty())
             return UploadPage{};
-        std::string where = " WHERE platform = ? AND status = 'approved' AND version IN (";
-        for (std::size_t i = 0; i < filter.versions.size(); ++i)
-            where += i == 0 ? "?" : ",?";
-        where += ")";
-        if (!filter.words.empty()) {
-            where += " AND (";
-            for (std::size_t i = 0; i < filter.words.size(); ++i)
-                where += i == 0 ? "directions LIKE ? ESCAPE '\\'" : " OR directions LIKE ? ESCAPE '\\'";
-            where += ")";
+        // The generation, the list and the rows of the page, all from one snapshot of the file.
+        ReadTransaction snapshot(connection);
+        int64_t current = uploadGenerationOf(connection);
+        // A page is a slice of the filter's whole list, kept until the table changes, so neither the
+        // page nor the total costs more the further into the list it starts.
+        std::string key = filterKey(platform, filter);
+        auto ids = m_parts->uploadLists.find(key, current);
+        if (!ids) {
+            ids = matchingUploads(connection, platform, filter);
+            m_parts->uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
         }
-        auto bindFilter = [&](SQLite::Statement& statement) {
-            int index = 1;
-            statement.bind(index++, platform);
-            for (const std::string& version : filter.versions)
-                statement.bind(index++, version);
-            for (const std::string& word : filter.words)
-                statement.bind(index++, likePattern(word));
-            return index;
-        };
-
-        // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
-        // highest first; ties by votes; unrated uploads last.
-        std::string order = filter.order == UploadOrder::Rating
-            ? "votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
-            : "id DESC";
         UploadPage page;
-        // One pass over the matching ids counts them and picks out the page's, so a page far down the list
-        // costs what the first one does, instead of a count and then a second scan that reaches the offset.
-        // Only the page's rows are then read whole.
-        std::vector<int64_t> ids;
-        {
-            auto matching = connection.prepared("SELECT id FROM uploads" + where + " ORDER BY " + order);
-            bindFilter(*matching);
-            int64_t position = 0;
-            while (matching->executeStep()) {
-                if (position >= start && position - start < pop)
-                    ids.push_back(matching->getColumn(0).getInt64());
-                ++position;
-            }
-            page.total = position;
-        }
-        if (ids.empty())
-            return page;
-        std::string placeholders;
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            placeholders += i == 0 ? "?" : ",?";
-        auto rows = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id IN (" +
-                                        placeholders + ")");
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            rows->bind(static_cast<int>(i) + 1, ids[i]);
-        std::map<int64_t, UploadRecord> byId;
-        while (rows->executeStep()) {
-            UploadRecord record = readUpload(*rows);
-            byId.emplace(record.id, std::move(record));
-        }
-        for (int64_t id : ids) {
-            if (auto found = byId.find(id); found != byId.end())
-                page.records.push_back(std::move(found->second));
+        page.total = static_cast<int64_t>(ids->size());
+        auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
+        for (int64_t at = start; at < page.total && at < start + pop; ++at) {
+            row->reset();
+            row->bind(1, (*ids)[static_cast<std::size_t>(at)]);
+            if (row->executeStep())
+                page.records.push_back(readUpload(*row));
         }
         return page;
     });

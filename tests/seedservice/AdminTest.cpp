@@ -31,7 +31,12 @@ TEST_F(AdminTest, ApprovalListsAPendingUpload)
     EXPECT_EQ(get(list).body, "[[0]]");
     EXPECT_TRUE(seedservice::approveUpload(store(), dir(), 1).ok());
     EXPECT_EQ(nlohmann::json::parse(get(list).body).back()[0], 1);
-    EXPECT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
+    {
+        // The admin command runs as a process of its own, on a store of its own.
+        auto admin = seedservice::Store::open(dir() / "store.sqlite");
+        ASSERT_TRUE(admin.ok());
+        EXPECT_TRUE(seedservice::rejectUpload(admin.value(), dir(), 1).ok());
+    }
     EXPECT_EQ(get(list).body, "[[0]]");
     EXPECT_FALSE(seedservice::approveUpload(store(), dir(), 99).ok());
 }

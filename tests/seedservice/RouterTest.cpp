@@ -257,7 +257,7 @@ TEST_F(RouterTest, UserUploadsPageThroughApprovedUploadsWithATotal)
 
 TEST_F(RouterTest, UserUploadsByRatingRoundToHalvesWithUnratedLast)
 {
-    addUpload("Unrated", "x", "1.8", Moderation::Approved);
+    int64_t unrated = addUpload("Unrated", "x", "1.8", Moderation::Approved);
     addUpload("FourPointFiveFew", "x", "1.8", Moderation::Approved, 3, 14); // 4.67 counts as 4.5
     addUpload("FourMany", "x", "1.8", Moderation::Approved, 100, 420); // 4.2 counts as 4.0
     addUpload("FourPointFiveMany", "x", "1.8", Moderation::Approved, 4, 18); // 4.5
@@ -269,6 +269,15 @@ TEST_F(RouterTest, UserUploadsByRatingRoundToHalvesWithUnratedLast)
     EXPECT_EQ(seedsOf(answer),
               (std::vector<std::string>{"FourPointFiveMany", "FourPointFiveFew", "FourMany", "ThreePointSeven",
                                         "HalfUp", "Unrated"}));
+
+    // A vote moves an upload at once, though the same list was just asked for.
+    ASSERT_EQ(get("rate=5&which=u" + std::to_string(unrated) + "&udid=dev1&platform=PC&version=1.8").body,
+              "Vote counted");
+    answer = uploads("WHERE version='1.8' AND status='approved' ORDER BY "
+                     "ROUND(((stars * 1.0 / votes) * 2)) / 2 DESC, votes DESC",
+                     0, 2);
+    EXPECT_EQ(seedsOf(answer), (std::vector<std::string>{"Unrated", "FourPointFiveMany"}));
+    EXPECT_EQ(answer.back(), nlohmann::json::array({6}));
 }
 
 TEST_F(RouterTest, WordsMatchAnyWordAndAnyCurrentVersionWhateverSqlPrecedenceWouldSay)

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -134,6 +135,18 @@ TEST_F(ServerTest, CatalogueIsSentOnlyWhenChangedAndGzippedWhenAsked)
     auto refused = http.get("/db.sqlite", "Accept-Encoding: gzip;q=0\r\n");
     EXPECT_FALSE(refused->headers.contains("content-encoding"));
 
+    // The tag comes from the bytes: exported again unchanged and served after a restart, it still matches.
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    seedservice::Router restarted(store(), dir());
+    auto again = restarted.handle({"GET", "/db.sqlite", "a=1700000004", "", tag, "gzip"});
+    EXPECT_EQ(again.status, 304);
+    for (const auto& [name, value] : again.headers)
+        EXPECT_NE(name, "Content-Encoding") << "a 304 has no body to unpack";
+    auto againPacked = restarted.handle({"GET", "/db.sqlite", "", "", "", "gzip"});
+    std::pair<std::string, std::string> packedTag{"ETag", packed->headers["etag"]};
+    EXPECT_TRUE(std::find(againPacked.headers.begin(), againPacked.headers.end(), packedTag) !=
+                againPacked.headers.end());
+
     // A changed catalogue is a new file with a new tag, so the old tag no longer matches.
     ASSERT_EQ(get("rate=5&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured").body, "Vote counted");
     ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
@@ -249,6 +262,35 @@ TEST_F(ServerTest, ConcurrentVotesAreAllCountedAndReachTheSnapshot)
         sqlite3_close(db);
     }
     EXPECT_EQ(votes, std::to_string(kThreads * kVotesEach));
+}
+
+TEST_F(ServerTest, BodiesBeyondTheMemoryBudgetWaitTheirTurn)
+{
+    const std::string body = "image_file1=" + base64(fakeJpeg()) + "&image_count=1";
+    m_options.maxBodyBytesHeld = body.size() + body.size() / 2; // one body at a time
+    start();
+    std::vector<int> statuses(6);
+    std::vector<std::thread> uploaders;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        uploaders.emplace_back([&, i] {
+            RawHttp http(port());
+            auto answer = http.post("/seedscript.php?uploadSeed=Yes&version=1.8&platform=PC&udid=dev" +
+                                        std::to_string(i) + "&from=Ann&addText=Caves&seed=Cave" + std::to_string(i),
+                                    body);
+            statuses[i] = answer ? answer->status : 0;
+        });
+    }
+    for (auto& uploader : uploaders)
+        uploader.join();
+    EXPECT_EQ(statuses, std::vector<int>(statuses.size(), 200));
+
+    // One larger than the whole budget can never be held, and is told so before it is sent.
+    RawHttp large(port());
+    large.send("POST /seedscript.php?uploadSeed=Yes HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+               std::to_string(2 * body.size()) + "\r\n\r\n");
+    auto refused = large.read(2s);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
 }
 
 TEST_F(ServerTest, StopsCleanlyAndTwice)

@@ -5,6 +5,8 @@
 #include "seedservice/Limits.hpp"
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,4 +166,20 @@ TEST_F(UploadTest, PicturesThatAreNotRealJpegsAndUploadsPastTheQuotaAreRefused)
     ASSERT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
     EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
     EXPECT_EQ(post(uploadQuery("NowAllowed"), bodyOf({fakeJpeg()})).status, 200);
+}
+
+TEST_F(UploadTest, UploadsArrivingTogetherStillKeepToTheDevicesQuota)
+{
+    std::vector<int> statuses(12);
+    std::vector<std::thread> uploaders;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        uploaders.emplace_back(
+            [&, i] { statuses[i] = post(uploadQuery("Together" + std::to_string(i)), bodyOf({fakeJpeg()})).status; });
+    }
+    for (auto& uploader : uploaders)
+        uploader.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), seedservice::kMaxPendingUploadsPerDevice);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429),
+              static_cast<long>(statuses.size()) - seedservice::kMaxPendingUploadsPerDevice);
+    EXPECT_EQ(pendingCount(), seedservice::kMaxPendingUploadsPerDevice);
 }
