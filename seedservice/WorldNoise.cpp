@@ -11,10 +11,7 @@ float lattice(int32_t x, int32_t y, uint64_t seed)
     return static_cast<float>(h >> 40) / static_cast<float>(1u << 24);
 }
 
-float smooth(float t)
-{
-    return t * t * (3.0f - 2.0f * t);
-}
+float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
 } // namespace
 
@@ -45,8 +42,8 @@ float WorldNoise::valueAt(float x, float y, uint64_t octaveSeed) const
     float tx = smooth(x - fx);
     float ty = smooth(y - fy);
     float top = lattice(ix, iy, octaveSeed) + (lattice(ix + 1, iy, octaveSeed) - lattice(ix, iy, octaveSeed)) * tx;
-    float bottom = lattice(ix, iy + 1, octaveSeed) +
-                   (lattice(ix + 1, iy + 1, octaveSeed) - lattice(ix, iy + 1, octaveSeed)) * tx;
+    float bottom =
+        lattice(ix, iy + 1, octaveSeed) + (lattice(ix + 1, iy + 1, octaveSeed) - lattice(ix, iy + 1, octaveSeed)) * tx;
     return top + (bottom - top) * ty;
 }
 
@@ -65,9 +62,6 @@ float WorldNoise::fractal(float x, float y, int octaves) const
     return sum / total;
 }
 
-float WorldNoise::scatter(int32_t x, int32_t y) const
-{
-    return lattice(x, y, ~m_seed);
-}
+float WorldNoise::scatter(int32_t x, int32_t y) const { return lattice(x, y, ~m_seed); }
 
 } // namespace seedservice

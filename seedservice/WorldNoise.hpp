@@ -8,7 +8,9 @@ namespace seedservice {
 // Smooth, repeatable 2D value noise with octaves, the same for the same seed on every machine.
 class WorldNoise {
 public:
-    explicit WorldNoise(uint64_t seed) : m_seed(seed) {}
+    explicit WorldNoise(uint64_t seed)
+        : m_seed(seed)
+    {}
 
     // Fractal noise in [0, 1] at a point, summed over octaves that halve in size and weight.
     float fractal(float x, float y, int octaves) const;

@@ -46,9 +46,10 @@ TEST_F(ExportTest, SnapshotHoldsExactlyTheCatalogueAsStored)
                                         "stars", "version", "categories", "favourited"}));
     EXPECT_EQ(rows(db, "SELECT platform, version, latest FROM Versions"),
               (std::vector<std::string>{"PC|1.7|0", "PC|1.8|1", "PC|1.9|1", "iOS|0.10|1"}));
-    EXPECT_EQ(rows(db, "SELECT * FROM PC ORDER BY id"),
-              (std::vector<std::string>{"1|Glacier|Ice spikes|Ann|Spikes at 10, 64, -20|glacier|2|1|5|1.8|Ice, Snow|0",
-                                        "2|Harbour|An island port|Bo|Village at 0, 70, 0|harbour|1|4|14|1.7|Islands|3"}));
+    EXPECT_EQ(
+        rows(db, "SELECT * FROM PC ORDER BY id"),
+        (std::vector<std::string>{"1|Glacier|Ice spikes|Ann|Spikes at 10, 64, -20|glacier|2|1|5|1.8|Ice, Snow|0",
+                                  "2|Harbour|An island port|Bo|Village at 0, 70, 0|harbour|1|4|14|1.7|Islands|3"}));
     EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM iOS"), (std::vector<std::string>{"1"}));
     EXPECT_EQ(rows(db, "PRAGMA journal_mode"), (std::vector<std::string>{"delete"}));
     sqlite3_close(db);
