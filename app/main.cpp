@@ -30,7 +30,9 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
     options.deviceKind = flags.device ? DeviceKind::Device : DeviceKind::Simulator;
     options.settings = resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph});
     options.folders = std::move(folders);
-    options.photos = flags.photos;
+    // Picked pictures are read by their full path; a relative one would be looked for among the app's own.
+    if (flags.photos)
+        options.photos = std::filesystem::absolute(*flags.photos);
     options.mail = flags.noMail ? MailAvailability::Unavailable : MailAvailability::Available;
     // A headless run has no desktop to show an address on, so it only says which one it would open.
     if (flags.headless) {

@@ -4,7 +4,9 @@
 set -euo pipefail
 mkdir -p "$WORK/photos"
 find "$WORK/service/seeds/PC" -name '*.jpg' | sort | head -n 6 | while read -r shot; do cp "$shot" "$WORK/photos/"; done
-"$1/worldkeys" --headless --service "$SERVICE_URL" --photos "$WORK/photos" --tour "$WORK/tour"
+# Given relative to the working folder, as ./run gives it.
+cd "$WORK"
+"$1/worldkeys" --headless --service "$SERVICE_URL" --photos photos --tour "$WORK/tour"
 count=$(ls "$WORK/tour"/*.png | wc -l)
 echo "tour wrote $count pictures"
 [ "$count" -ge 32 ]
