@@ -203,9 +203,14 @@ TEST_F(ServerTest, IdleConnectionsHoldNoThreadAndEachAddressIsCapped)
 
     for (int i = 0; i < 9; ++i)
         idle.push_back(std::make_unique<RawHttp>(port()));
+    // The loops accept in no fixed order, so the connection turned away is one of the last few opened,
+    // not always the very last: one past the cap of 60 is closed, whichever it is.
     RawHttp overCap(port());
     overCap.send("GET /ping HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_FALSE(overCap.read(500ms));
+    int refused = overCap.read(500ms) ? 0 : 1;
+    for (auto& connection : idle)
+        refused += connection->closedWithin(10ms) ? 1 : 0;
+    EXPECT_EQ(refused, 1);
 }
 
 TEST_F(ServerTest, AnIdleConnectionIsClosedPastItsTimeout)
