@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace wk::testing {
 
@@ -20,9 +21,11 @@ class TestScreen {
 public:
     TestScreen()
         : m_folder(std::filesystem::temp_directory_path() /
-                   ("wk-widgets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ("wk-widgets-" + std::to_string(::getpid()) + "-" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(this))))
     {
+        // Named by the process: test programs run side by side, and under ASan their addresses are alike.
+        std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder / "documents");
         std::filesystem::create_directories(m_folder / "temporary");
         EngineConfig config;
