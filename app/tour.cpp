@@ -112,12 +112,10 @@ const std::vector<TourStep>& tourSteps()
         {"alert-press \"Ok\"\ntap 30,42", featured("PC"), {}, 3000},
         // A seed with more than 45 comments before and after "Load more comments", the arrows, a comment
         // written under a new nickname over the keyboard, and the share menu, then back to the list.
-        {"wait 400\ndrag-until \"Frozen Basin by the Sea\" 160,400 -> 160,200 30\nwait 1500\n"
-         "tap \"Frozen Basin by the Sea\"",
-         kSeedPage,
-         {},
-         10000,
-         600},
+        // The demo's most talked-about current seed stands eighth by favourites, in view without a scroll
+        // whose glide a slow machine would carry past it.
+        {"tap \"Favorited\"", featured("PC", "favourited"), {}, 5000, 600},
+        {"tap \"Frozen Basin by the Sea\"", kSeedPage, {}, 10000, 600},
         {"drag-until \"Load more comments\" 160,400 -> 160,60 80", shown("the comments", "seed", "Load more comments"),
          "seed-comments.png", 5000, 1500},
         {"tap \"Load more comments\"", kSeedPageScrolled, "seed-more-comments.png", 5000, 300},
