@@ -7,6 +7,7 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/PhotoLibrary.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "platform/native/SocialClient.hpp"
@@ -79,7 +80,7 @@ void App::showSplash()
     picture.setAnchor(0.5f, 0.5f);
     picture.setPosition(w / 2, h / 2 + 10);
     auto& name = launch.add<Text>(m_engine.fonts(), "Worldkeys",
-                                  TextStyle{FontSpec{kSystemFontBold, 30}, Color::rgb(0xEEF2F6), 0, TextAlign::Center});
+                                  TextStyle{FontSpec{kSystemFontBold, 30}, look::kText, 0, TextAlign::Center});
     name.setAnchor(0.5f, 0.5f);
     name.setPosition(w / 2, kLaunchNameCentreY);
     m_launchPicture = WeakRef<DisplayObject>(&launch);

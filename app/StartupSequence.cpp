@@ -9,6 +9,7 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
@@ -250,8 +251,7 @@ void StartupSequence::waitForDatabase()
         auto& notice = engine.stage().add<Group>();
         // In the band between the launch picture's art and the app's name, the spinner beside the heading.
         notice.setPosition(0, kLaunchArtBottom + 4);
-        auto& heading =
-            notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+        auto& heading = notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, look::kText});
         float lineWidth = heading.width() + (writable ? kNoticeSpinnerSize + kNoticeGap : 0);
         float left = (width - lineWidth) / 2;
         if (writable) {

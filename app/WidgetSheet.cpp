@@ -38,7 +38,7 @@ namespace wk {
 namespace {
 
 constexpr float kBodyTop = TitleBar::kTop + TitleBar::kHeight;
-constexpr Color kWhite = Color::rgb(0xEEF2F6);
+constexpr Color kWhite = look::kText;
 constexpr Color kGrey = Color::rgb(0x8B97A6);
 
 // One screen of the sheet: a group on the stage, and whatever it put into the overlay, both taken

@@ -4,6 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/System.hpp"
 #include "platform/widgets/Button.hpp"
 #include "scenes/stagehand.hpp"
@@ -26,7 +27,7 @@ constexpr float kButtonTop = 352;
 constexpr float kWordsWidth = 250;
 // Lower down the trees of the picture's foot close in.
 constexpr float kCreditsWidth = 190;
-constexpr Color kText = Color::rgb(0xEEF2F6);
+using look::kText;
 constexpr Color kMuted = Color::rgb(0x8B97A6);
 
 constexpr const char* kTagline = "World seeds for Stonebound, found and shared by players: browse them, rate them, "

@@ -7,6 +7,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
@@ -34,8 +35,8 @@ constexpr float kIconSize = 30;
 constexpr float kCheckSize = 24;
 // A category row lights up only briefly: the check box answers the tap.
 constexpr double kCategoryRestoreMs = 20;
-constexpr Color kText = Color::rgb(0xEEF2F6);
-constexpr Color kSeparator = Color::rgb(0x2A3646);
+using look::kText;
+constexpr Color kSeparator = look::kRowSeparator;
 
 // What stands at a row's right edge.
 enum class RowEnd { Arrow, CheckBox };

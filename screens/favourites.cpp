@@ -7,6 +7,7 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/Button.hpp"
 #include "platform/widgets/TableView.hpp"
@@ -41,8 +42,8 @@ constexpr float kDeleteWidth = 64;
 constexpr float kDeleteHeight = 30;
 constexpr double kToggleDeleteMs = 200;
 constexpr double kSlideMs = 500;
-constexpr Color kText = Color::rgb(0xEEF2F6);
-constexpr Color kSeparator = Color::rgb(0x2A3646);
+using look::kText;
+constexpr Color kSeparator = look::kRowSeparator;
 const char* const kRemoveQuestion = "Are you sure you want to remove this seed from your favorites?";
 
 std::string platformPicture(const std::string& platform, bool highlighted)

@@ -1,6 +1,7 @@
 #include "screens/news.hpp"
 
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
@@ -69,7 +70,7 @@ void NewsScreen::buildLoadingLook()
                        .textColor = Color::rgb(0xFFFFFF),
                        .textAlpha = 0.8f,
                        .hintFont = {"Helvetica Neue Italic", 10},
-                       .hintColor = Color::rgb(0xEEF2F6)};
+                       .hintColor = look::kText};
     Point centre{m_width / 2, TitleBar::kBottom + 120 + ActivityIndicator::kNaturalSize / 2};
     m_loading =
         &add<WaitingLook>(m_engine, "Fetching news..", centre, m_width - 20, ConnectionHint::AfterTenSeconds, style);

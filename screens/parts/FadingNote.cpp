@@ -3,6 +3,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 
 namespace wk {
 
@@ -16,7 +17,7 @@ constexpr float kPaddingY = 8;
 FadingNote::FadingNote(Engine& engine, std::string text, Point centre)
 {
     hitTestable = false;
-    Text label(engine.fonts(), text, TextStyle{{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+    Text label(engine.fonts(), text, TextStyle{{kSystemFontBold, 14}, look::kText});
     float width = label.width() + 2 * kPaddingX;
     float height = label.height() + 2 * kPaddingY;
     auto& panel = add<Rect>(width, height, 6, Color::rgb(0x1B2430, 235));

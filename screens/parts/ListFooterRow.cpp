@@ -2,6 +2,7 @@
 
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 
 namespace wk {
@@ -16,7 +17,7 @@ constexpr float kSideMargin = 10;
 ListFooterRow::ListFooterRow(Engine& engine, std::string text, float width, Busy busy)
     : ListRow(engine, Size{width, kHeight})
 {
-    auto& label = add<Text>(engine.fonts(), std::move(text), TextStyle{{kSystemFontBold, 14}, Color::rgb(0xEEF2F6)});
+    auto& label = add<Text>(engine.fonts(), std::move(text), TextStyle{{kSystemFontBold, 14}, look::kText});
     float spinnerRoom = busy == Busy::Yes ? kSpinnerSize + kSpinnerGap : 0;
     // A long note is drawn smaller rather than cut at the row's edges.
     float room = width - 2 * kSideMargin - spinnerRoom;

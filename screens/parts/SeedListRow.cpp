@@ -4,6 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/Stars.hpp"
@@ -12,8 +13,8 @@ namespace wk {
 
 namespace {
 
-constexpr Color kText = Color::rgb(0xEEF2F6);
-constexpr Color kSeparator = Color::rgb(0x2A3646);
+using look::kText;
+constexpr Color kSeparator = look::kRowSeparator;
 constexpr Color kVersion = Color::rgb(0x5AA6FF);
 constexpr float kTextLeft = 22;
 // The version column: room for texts such as "1.7.3" or "TU14"; longer ones are drawn smaller.

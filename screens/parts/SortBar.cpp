@@ -3,6 +3,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Pressable.hpp"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace wk {
 
 namespace {
 
-constexpr Color kCurrent = Color::rgb(0xEEF2F6);
+constexpr Color kCurrent = look::kText;
 constexpr Color kOther = Color::rgb(0x8B97A6);
 constexpr Color kPressed = Color::rgb(0x5AA6FF);
 constexpr float kLabelWidth = 80;

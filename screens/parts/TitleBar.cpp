@@ -4,13 +4,14 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
 
 namespace wk {
 
 namespace {
 
-constexpr Color kTitleColor = Color::rgb(0xEEF2F6);
+constexpr Color kTitleColor = look::kText;
 constexpr float kButtonWidth = 50;
 constexpr float kButtonHeight = 30;
 // A title keeps clear of the back button on both sides, so it stays centred.

@@ -4,6 +4,7 @@
 #include "platform/display/FontLibrary.hpp"
 #include "platform/display/Geometry.hpp"
 #include "platform/display/Group.hpp"
+#include "platform/native/NativeLook.hpp"
 
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ enum class ConnectionHint { No, AfterTenSeconds };
 // How the text and the hint under the spinner look; screens that wait in their own style pass theirs.
 struct WaitingStyle {
     FontSpec textFont{kSystemFont, 14};
-    Color textColor = Color::rgb(0xEEF2F6);
+    Color textColor = look::kText;
     float textAlpha = 1;
     FontSpec hintFont{kSystemFont, 12};
     Color hintColor = Color::rgb(0x8B97A6);

@@ -3,6 +3,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
 #include "screens/seed/SeedToolbar.hpp"
 #include "service/ScriptAnswers.hpp"
@@ -17,7 +18,7 @@ constexpr float kMessageTop = 21;
 // A little under the picture's own size, so that a first line running under it stays clear.
 constexpr Size kReplySize{34, 20};
 constexpr float kReplyTop = 1;
-const Color kText = Color::rgb(0xEEF2F6);
+using look::kText;
 
 std::string shownMessage(const std::string& message)
 {

@@ -4,6 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/Pressable.hpp"
 #include "screens/parts/WaitingLook.hpp"
@@ -23,7 +24,7 @@ constexpr float kNoteGap = 10;
 // Drawing the next comments takes no time at all, so "Fetching comments.." stays a moment to say that the tap
 // was taken.
 constexpr double kFetchingMs = 120;
-const Color kText = Color::rgb(0xEEF2F6);
+using look::kText;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/TextField.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "platform/widgets/Button.hpp"
@@ -52,8 +53,8 @@ NicknameChooser::NicknameChooser(Engine& engine, Alerts& alerts)
     shade.onTouch = [](const TouchEvent&) { return true; };
     shade.onTap = [](const TapEvent&) { return true; };
 
-    auto& title = add<Text>(engine.fonts(), kTitle,
-                            TextStyle{{kSystemFontBold, 20}, Color::rgb(0xEEF2F6), width, TextAlign::Center});
+    auto& title =
+        add<Text>(engine.fonts(), kTitle, TextStyle{{kSystemFontBold, 20}, look::kText, width, TextAlign::Center});
     title.setPosition(0, kTitleTop);
     title.hitTestable = false;
 

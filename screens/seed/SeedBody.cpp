@@ -3,6 +3,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
 #include "platform/widgets/ScrollView.hpp"
 #include "screens/parts/WaitingLook.hpp"
@@ -18,7 +19,7 @@ namespace {
 constexpr float kStripHeight = 56;
 constexpr float kSectionGap = 14;
 constexpr float kCommentsLoadingHeight = 90;
-const Color kText = Color::rgb(0xEEF2F6);
+using look::kText;
 
 // Small white text with a dark shadow one point below it, readable over any screenshot.
 void addShadowedText(Group& group, Engine& engine, const std::string& text, Point at, float anchorY)

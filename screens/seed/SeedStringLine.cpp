@@ -3,6 +3,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 
 namespace wk {
 
@@ -15,11 +16,11 @@ constexpr float kLabelGap = 5;
 
 SeedStringLine::SeedStringLine(Engine& engine, const std::string& seed, float width)
 {
-    auto& label = add<Text>(engine.fonts(), "Seed:", TextStyle{{kSystemFont, kFontSize}, Color::rgb(0xEEF2F6)});
+    auto& label = add<Text>(engine.fonts(), "Seed:", TextStyle{{kSystemFont, kFontSize}, look::kText});
     label.hitTestable = false;
     float seedLeft = label.width() + kLabelGap;
-    auto& value = add<Text>(engine.fonts(), seed,
-                            TextStyle{{kSystemFontBold, kFontSize}, Color::rgb(0xEEF2F6), width - seedLeft});
+    auto& value =
+        add<Text>(engine.fonts(), seed, TextStyle{{kSystemFontBold, kFontSize}, look::kText, width - seedLeft});
     value.setPosition(seedLeft, 0);
     value.hitTestable = false;
     // The whole line takes the tap, so a short seed string is as easy to hit as a long one.

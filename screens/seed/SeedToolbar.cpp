@@ -4,6 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
 
 namespace wk {
@@ -35,7 +36,7 @@ SeedToolbar::SeedToolbar(Engine& engine, const std::string& title)
             run();
     };
 
-    auto& text = add<Text>(engine.fonts(), title, TextStyle{kTitleFont, Color::rgb(0xEEF2F6)});
+    auto& text = add<Text>(engine.fonts(), title, TextStyle{kTitleFont, look::kText});
     text.hitTestable = false;
     if (text.width() > kMaxTitleWidth)
         text.setText(firstCharacters(title, kTitleCharacters) + "...");

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/MailComposer.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/SocialClient.hpp"
 #include "platform/widgets/Button.hpp"
 #include "screens/seed/ShareTexts.hpp"
@@ -20,7 +21,7 @@ constexpr float kButtonLeft = 40;
 constexpr float kLabelLeft = 56;
 constexpr float kButtonHeight = 40;
 constexpr float kTitleMiddle = 22;
-const Color kText = Color::rgb(0xEEF2F6);
+using look::kText;
 
 } // namespace
 
