@@ -1,12 +1,9 @@
 #include "bench/support/DemoService.hpp"
+#include "bench/support/LiveApp.hpp"
 #include "bench/support/Timing.hpp"
 
 #include "app/App.hpp"
-#include "app/DisplayConfiguration.hpp"
-#include "app/StartupSequence.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/engine/makeRenderer.hpp"
-#include "platform/net/CurlTransport.hpp"
 #include "platform/net/Transport.hpp"
 #include "scenes/stagehand.hpp"
 
@@ -56,25 +53,13 @@ int main()
         return 1;
     wk::AppFolders folders{documents.value().path(), temporary.value().path(), wk::defaultResourceFolder()};
 
-    wk::EngineConfig config;
-    config.clock = wk::ClockMode::Real;
-    config.display = wk::displayConfigurationFor("iPhone", 2);
-    config.folders = wk::AssetFolders{folders.resources, folders.documents, folders.temporary};
-    wk::Engine engine(config);
-    auto renderer = wk::makeRenderer(wk::RenderTarget::Window, engine);
-    if (!renderer) {
+    wk::bench::LiveApp live(service.url(), folders, wk::RenderTarget::Window);
+    if (!live.app) {
         std::printf("no window could be opened; run under xvfb-run\n");
         return 1;
     }
-    engine.setRenderer(std::move(renderer));
-    engine.setTransport(std::make_unique<wk::CurlTransport>());
-
-    wk::AppOptions options;
-    options.settings = wk::resolveSettings(wk::buildSettings(), {service.url(), {}, {}});
-    options.folders = folders;
-    wk::App app(engine, options);
-    app.launch();
-    auto startup = wk::runStartup(app.context());
+    wk::Engine& engine = live.engine;
+    wk::App& app = *live.app;
     auto& stagehand = app.stagehand();
     // Settled: the list is on show and the refresh of its database has finished.
     bool settled = engine.runUntil(

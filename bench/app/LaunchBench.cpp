@@ -1,12 +1,9 @@
 #include "bench/support/DemoService.hpp"
+#include "bench/support/LiveApp.hpp"
 #include "bench/support/Timing.hpp"
 
 #include "app/App.hpp"
-#include "app/DisplayConfiguration.hpp"
-#include "app/StartupSequence.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/engine/makeRenderer.hpp"
-#include "platform/net/CurlTransport.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppFolders.hpp"
 
@@ -23,7 +20,7 @@ namespace {
 constexpr int kSeedsPerPlatform = 10000;
 constexpr int kLaunches = 7;
 
-double launchOnce(const std::string& service, int scale)
+double launchOnce(const std::string& service)
 {
     auto documents = wk::TemporaryFolder::create();
     auto temporary = wk::TemporaryFolder::create();
@@ -32,20 +29,11 @@ double launchOnce(const std::string& service, int scale)
     wk::AppFolders folders{documents.value().path(), temporary.value().path(), wk::defaultResourceFolder()};
 
     auto start = std::chrono::steady_clock::now();
-    wk::EngineConfig config;
-    config.clock = wk::ClockMode::Real;
-    config.display = wk::displayConfigurationFor("iPhone", scale);
-    config.folders = wk::AssetFolders{folders.resources, folders.documents, folders.temporary};
-    wk::Engine engine(config);
-    engine.setRenderer(wk::makeRenderer(wk::RenderTarget::Headless, engine));
-    engine.setTransport(std::make_unique<wk::CurlTransport>());
-
-    wk::AppOptions options;
-    options.settings = wk::resolveSettings(wk::buildSettings(), {service, {}, {}});
-    options.folders = folders;
-    wk::App app(engine, options);
-    app.launch();
-    auto startup = wk::runStartup(app.context());
+    wk::bench::LiveApp live(service, folders);
+    if (!live.app)
+        return -1;
+    wk::Engine& engine = live.engine;
+    wk::App& app = *live.app;
     bool shown = engine.runUntil(
         [&] { return app.stagehand().getCurrScene() == "featured" && !app.stagehand().isChangingScene(); }, 15000);
     engine.frame();
@@ -66,7 +54,7 @@ int main()
 
     std::vector<double> times;
     for (int launch = 0; launch < kLaunches; ++launch) {
-        double ms = launchOnce(service, 2);
+        double ms = launchOnce(service);
         if (ms < 0) {
             std::printf("launch %d: the featured list did not show\n", launch + 1);
             return 1;

@@ -1,12 +1,9 @@
+#include "bench/support/LiveApp.hpp"
 #include "bench/support/Timing.hpp"
 
 #include "app/App.hpp"
-#include "app/DisplayConfiguration.hpp"
-#include "app/StartupSequence.hpp"
 #include "platform/driver/Gestures.hpp"
 #include "platform/engine/Engine.hpp"
-#include "platform/engine/makeRenderer.hpp"
-#include "platform/net/CurlTransport.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/CatalogueExport.hpp"
@@ -109,19 +106,11 @@ int main()
     std::string service = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
 
     wk::AppFolders folders{documents.value().path(), temporary.value().path(), wk::defaultResourceFolder()};
-    wk::EngineConfig config;
-    config.clock = wk::ClockMode::Real;
-    config.display = wk::displayConfigurationFor("iPhone", 2);
-    config.folders = wk::AssetFolders{folders.resources, folders.documents, folders.temporary};
-    wk::Engine engine(config);
-    engine.setRenderer(wk::makeRenderer(wk::RenderTarget::Headless, engine));
-    engine.setTransport(std::make_unique<wk::CurlTransport>());
-    wk::AppOptions options;
-    options.settings = wk::resolveSettings(wk::buildSettings(), {service, {}, {}});
-    options.folders = folders;
-    wk::App app(engine, options);
-    app.launch();
-    auto startup = wk::runStartup(app.context());
+    wk::bench::LiveApp live(service, folders);
+    if (!live.app)
+        return 1;
+    wk::Engine& engine = live.engine;
+    wk::App& app = *live.app;
     auto& stagehand = app.stagehand();
     auto settled = [&](const char* scene) { return stagehand.getCurrScene() == scene && !stagehand.isChangingScene(); };
     if (!engine.runUntil([&] { return settled("featured"); }, 15000))
