@@ -67,6 +67,20 @@ protected:
         harness.advance(100);
         return shown;
     }
+
+    // The form filled in with a screenshot and checked against a service that already has the seed.
+    bool checkATakenSeed()
+    {
+        open();
+        fillNameAndSeed();
+        if (!pickPhoto("shot1.jpg"))
+            return false;
+        harness.network().setBody("Taken", "checkSeed");
+        if (!tickVersion("PC 1.9"))
+            return false;
+        waitForCheck();
+        return true;
+    }
 };
 
 TEST_F(ContactFormTest, SendTestsTheFieldsInOrderAndStopsAtTheFirstGap)
@@ -105,12 +119,7 @@ TEST_F(ContactFormTest, SendTestsTheFieldsInOrderAndStopsAtTheFirstGap)
 
 TEST_F(ContactFormTest, TakenSeedBlocksSendingUntilALaterCheckSaysFree)
 {
-    open();
-    fillNameAndSeed();
-    ASSERT_TRUE(pickPhoto("shot1.jpg"));
-    harness.network().setBody("Taken", "checkSeed");
-    ASSERT_TRUE(tickVersion("PC 1.9"));
-    waitForCheck();
+    ASSERT_TRUE(checkATakenSeed());
     EXPECT_TRUE(harness.hasText("Exists"));
     tap(contactAt::kSend);
     EXPECT_TRUE(harness.hasText("The seed already exists in the database"));
@@ -134,12 +143,7 @@ TEST_F(ContactFormTest, TakenSeedBlocksSendingUntilALaterCheckSaysFree)
 
 TEST_F(ContactFormTest, AnAnswerThatIsNoVerdictShowsNothingAndKeepsTheLastOne)
 {
-    open();
-    fillNameAndSeed();
-    ASSERT_TRUE(pickPhoto("shot1.jpg"));
-    harness.network().setBody("Taken", "checkSeed");
-    ASSERT_TRUE(tickVersion("PC 1.9"));
-    waitForCheck();
+    ASSERT_TRUE(checkATakenSeed());
     ASSERT_TRUE(harness.hasText("Exists"));
 
     struct Broken {
