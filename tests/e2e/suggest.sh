@@ -9,11 +9,7 @@ store="$WORK/service/store.sqlite"
 seed="E2E Canyon 42"
 
 # Two of the demo catalogue's painted screenshots make the photo library.
-mkdir -p "$WORK/photos"
-find "$WORK/service/seeds/PC" -name '*.jpg' | sort | head -n 2 | while read -r shot; do
-  cp "$shot" "$WORK/photos/"
-done
-[ "$(ls "$WORK/photos" | wc -l)" -eq 2 ] || { echo "no demo screenshots to pick from" >&2; exit 1; }
+"$SOURCE_DIR/scripts/copy-sample-photos" "$WORK/service" "$WORK/photos" 2
 
 # The picker's first two thumbnails sit at (41, 105) and (120, 105); slot 2 is at (283, 117).
 cat >"$WORK/suggest.script" <<SCRIPT
@@ -70,14 +66,16 @@ for shot in $shots; do
 done
 
 list="${SERVICE_URL}seedscript.php?getUserUploads=Yes&platform=PC&sqlQuery=WHERE%20version%3D%271.9%27%20AND%20status%3D%27approved%27%20ORDER%20BY%20id%20DESC&start=0&pop=200"
-if curl -fsS "$list" | grep -q "$seed"; then
+# Answers are read whole: `curl | grep -q` fails whenever grep stops reading before curl is done.
+listed() { [[ $(curl -fsS "$list") == *"$seed"* ]]; }
+if listed; then
   echo "the upload is listed before it was approved" >&2
   exit 1
 fi
 "$build/seedservice" approve "$id" --data "$WORK/service"
 # A running service sees the approval within a moment.
 for _ in $(seq 1 100); do
-  if curl -fsS "$list" | grep -q "$seed"; then
+  if listed; then
     echo "approved upload $id is listed"
     served=$(find "$WORK/service/seeds/user_uploads" -name "*_u${id}_*.jpg" | wc -l)
     [ "$served" -eq 2 ] || { echo "expected its 2 pictures served, found $served" >&2; exit 1; }

@@ -2,8 +2,7 @@
 # The screenshot tour against a real service writes every one of its pictures; its suggest steps pick from
 # a photo library of the demo catalogue's screenshots.
 set -euo pipefail
-mkdir -p "$WORK/photos"
-find "$WORK/service/seeds/PC" -name '*.jpg' | sort | head -n 6 | while read -r shot; do cp "$shot" "$WORK/photos/"; done
+"$SOURCE_DIR/scripts/copy-sample-photos" "$WORK/service" "$WORK/photos" 6
 # Given relative to the working folder, as ./run gives it.
 cd "$WORK"
 "$1/worldkeys" --headless --service "$SERVICE_URL" --photos photos --tour "$WORK/tour"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts a real seed service with a small demo catalogue on a free loopback port, runs the command with
-# SERVICE_URL and WORK (a scratch folder) set, and stops the service again.
+# SERVICE_URL, WORK (a scratch folder) and SOURCE_DIR (the repository) set, and stops the service again.
 # usage: withSeedService.sh BUILD_DIR COMMAND...
 set -euo pipefail
 build=$1
 shift
+SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
 WORK=$(mktemp -d)
 log="$WORK/service.log"
+# Made here, not by the service's redirection, which opens it only once the child runs.
+: >"$log"
 
 "$build/seedservice" --data "$WORK/service" --demo --port 0 >"$log" 2>&1 &
 service=$!
@@ -20,5 +23,5 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$SERVICE_URL" ] || { cat "$log"; echo "seed service did not start" >&2; exit 1; }
-export SERVICE_URL WORK
+export SERVICE_URL WORK SOURCE_DIR
 "$@"
