@@ -16,4 +16,12 @@ inline Response jsonResponse(std::string body) { return {200, kJson, std::move(b
 // A refused request: the status and a one-line reason.
 inline Response refuse(int status, std::string reason) { return {status, kPlainText, std::move(reason) + "\n"}; }
 
+// 405, naming the methods the path takes.
+inline Response notAllowed(std::string methods)
+{
+    Response answer = refuse(405, "method not allowed; this takes " + methods);
+    answer.headers.emplace_back("Allow", std::move(methods));
+    return answer;
+}
+
 } // namespace seedservice

@@ -96,20 +96,28 @@ AnswerOn Router::answerOn(const Request& request)
 
 Response Router::route(const Request& request)
 {
-    if (request.method != "GET" && request.method != "POST")
-        return refuse(405, "method not allowed");
     if (request.body.size() > kMaxBodyBytes)
         return refuse(413, "request body too large");
 
-    if (request.path == "/seedscript.php")
+    if (request.path == "/seedscript.php") {
+        // Not HEAD: many actions write, and a HEAD must change nothing.
+        if (request.method != "GET" && request.method != "POST")
+            return notAllowed("GET, POST");
         return m_actions->handle(request);
+    }
     if (request.path == "/graph/me/feed") {
         if (request.method != "POST")
-            return refuse(405, "the feed takes POST");
+            return notAllowed("POST");
         return socialPost(request);
     }
+    if (request.method == "HEAD") {
+        // The GET answer; libmicrohttpd sends its head without the body.
+        Request asGet = request;
+        asGet.method = "GET";
+        return route(asGet);
+    }
     if (request.method != "GET")
-        return refuse(405, "method not allowed");
+        return notAllowed("GET, HEAD");
     if (request.path == "/ping")
         return textResponse("pong");
     if (request.path == "/db.sqlite")

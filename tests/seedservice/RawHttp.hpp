@@ -59,6 +59,14 @@ public:
         return read(std::chrono::seconds(5));
     }
 
+    // A request of any method without a body; its answer is read without one when it is to a HEAD.
+    std::optional<RawAnswer> request(const std::string& method, const std::string& target)
+    {
+        if (!send(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+            return std::nullopt;
+        return read(std::chrono::seconds(5), method != "HEAD");
+    }
+
     std::optional<RawAnswer> post(const std::string& target, const std::string& body)
     {
         if (!send("POST " + target +

@@ -157,6 +157,42 @@ TEST_F(ServerTest, CatalogueIsSentOnlyWhenChangedAndGzippedWhenAsked)
     EXPECT_NE(changed->body, plain->body);
 }
 
+TEST_F(ServerTest, HeadAsksWhatGetWouldSendAndRefusedMethodsNameTheAllowedOnes)
+{
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    start();
+    RawHttp http(port());
+    auto full = http.get("/db.sqlite");
+    ASSERT_TRUE(full);
+    auto head = http.request("HEAD", "/db.sqlite");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->headers["content-length"], std::to_string(full->body.size()));
+    EXPECT_EQ(head->headers["etag"], full->headers["etag"]);
+    // No body came after the head: the next answer on the connection is read cleanly.
+    EXPECT_EQ(http.get("/ping")->body, "pong");
+
+    struct Case {
+        std::string method;
+        std::string target;
+        std::string allow;
+    };
+    for (const auto& [method, target, allow] : std::vector<Case>{
+             {"HEAD", "/seedscript.php?rate=5&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured",
+              "GET, POST"},
+             {"DELETE", "/seedscript.php?removeFav=Yes", "GET, POST"},
+             {"GET", "/graph/me/feed", "POST"},
+             {"PUT", "/db.sqlite", "GET, HEAD"},
+         }) {
+        auto refused = http.request(method, target);
+        ASSERT_TRUE(refused) << method << " " << target;
+        EXPECT_EQ(refused->status, 405) << method << " " << target;
+        EXPECT_EQ(refused->headers["allow"], allow) << method << " " << target;
+    }
+    // The refused HEAD of a write changed nothing.
+    EXPECT_EQ(get("checkVotes=dev1&which=1&platform=PC&version=1.8&prevScene=featured").body, "No vote");
+}
+
 TEST_F(ServerTest, ARequestHeadTricklingInIsCutAtItsDeadline)
 {
     m_options.headDeadline = 600ms;
