@@ -2,7 +2,7 @@
 # The browsing screens against a real service: two categories narrow the featured list, the favourites of
 # two platforms are listed and one is removed from the service's store too, and the older versions open
 # its newest seed's page. The values to look for are read from the catalogue the app downloaded.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
 docs="$WORK/documents"
 app() { "$build/worldkeys" --headless --service "$SERVICE_URL" --documents "$docs" --script "$1"; }

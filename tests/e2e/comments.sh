@@ -3,7 +3,7 @@
 # nickname, byte for byte) and the mail left in the outbox: a MIME message with the seed's two
 # screenshots attached as JPEG pictures.
 # usage: comments.sh BUILD_DIR SCRIPT
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 "$1/worldkeys" --headless --service "$SERVICE_URL" --documents "$WORK/documents" --script "$2"
 store="$WORK/service/store.sqlite"
 comments=$(sqlite3 "$store" "SELECT message FROM comments WHERE nickname = 'Miner42Fan' ORDER BY id")

@@ -2,7 +2,7 @@
 # Publishes a news item on the running service, runs the More menu script and checks that the mail to a
 # friend reached the outbox.
 # usage: moreNews.sh BUILD_DIR SCRIPT (under withSeedService.sh)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 "$1/seedservice" add-news --data "$WORK/service" --header "Fresh from the service" \
   --text "A news item published while the app was not looking."
 "$1/worldkeys" --headless --service "$SERVICE_URL" --documents "$WORK/documents" --script "$2"

@@ -2,7 +2,7 @@
 # Runs seedPage.script, then checks what reached the service's store: one vote of four stars, and no
 # favourite left after the add and the remove.
 # usage: seedPage.sh BUILD_DIR SCRIPT
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 "$1/worldkeys" --headless --service "$SERVICE_URL" --documents "$WORK/documents" --script "$2"
 store="$WORK/service/store.sqlite"
 votes=$(sqlite3 "$store" "SELECT COUNT(*) || ' ' || COALESCE(MAX(stars), 0) FROM votes")

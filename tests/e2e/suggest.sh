@@ -3,7 +3,7 @@
 # library folder, sees "Available" and submits. The upload waits in the service's store with both pictures
 # as 640 x 424 JPEGs until it is approved, and then the user-uploads list holds it.
 # usage (under withSeedService.sh): suggest.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
 store="$WORK/service/store.sqlite"
 seed="E2E Canyon 42"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The user-uploads list against a real service: listed newest first, paged, sorted by ratings, narrowed by
 # a category and one opened; every request it sent was one the service's fragment grammar accepts.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
 store="$WORK/service/store.sqlite"
 

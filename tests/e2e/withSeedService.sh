@@ -2,7 +2,7 @@
 # Starts a real seed service with a small demo catalogue on a free loopback port, runs the command with
 # SERVICE_URL, WORK (a scratch folder) and SOURCE_DIR (the repository) set, and stops the service again.
 # usage: withSeedService.sh BUILD_DIR COMMAND...
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
 shift
 SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
