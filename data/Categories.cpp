@@ -1,5 +1,7 @@
 #include "data/Categories.hpp"
 
+#include "platform/core/AsciiCase.hpp"
+
 #include <array>
 
 namespace wk {
@@ -37,12 +39,8 @@ std::span<const std::string_view> categoriesOf(std::string_view platform)
 
 std::string categoryIcon(std::string_view name)
 {
-    std::string stem;
-    for (char c : name) {
-        if (c == ' ')
-            continue;
-        stem += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    std::string stem = asciiLower(name);
+    std::erase(stem, ' ');
     return "categories/" + stem + ".png";
 }
 

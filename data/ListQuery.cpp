@@ -2,20 +2,11 @@
 
 #include "data/Platform.hpp"
 #include "data/SortOrder.hpp"
+#include "platform/core/AsciiCase.hpp"
 
 namespace wk {
 
 namespace {
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 std::string placeholders(std::size_t count)
 {

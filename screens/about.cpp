@@ -27,7 +27,6 @@ constexpr float kButtonTop = 352;
 constexpr float kWordsWidth = 250;
 // Lower down the trees of the picture's foot close in.
 constexpr float kCreditsWidth = 190;
-using look::kText;
 constexpr Color kMuted = Color::rgb(0x8B97A6);
 
 constexpr const char* kTagline = "World seeds for Stonebound, found and shared by players: browse them, rate them, "
@@ -57,10 +56,10 @@ AboutScreen::AboutScreen(AppContext& context)
     m_picture->setPosition((width - kPictureSize.width) / 2, TitleBar::kBottom);
     m_picture->add<Image>(m_engine.images(), ImageSource{"backgrounds/about.png"}, kPictureSize);
 
-    float below = addWords("Worldkeys", TextStyle{{kSystemFontBold, 26}, kText}, kWordsTop);
+    float below = addWords("Worldkeys", TextStyle{{kSystemFontBold, 26}, look::kText}, kWordsTop);
     below =
         addWords("Version " + std::string(buildsettings::kAppVersion), TextStyle{{kSystemFont, 11}, kMuted}, below + 2);
-    below = addWords(kTagline, TextStyle{{kSystemFont, 12}, kText, kWordsWidth, TextAlign::Center}, below + 12);
+    below = addWords(kTagline, TextStyle{{kSystemFont, 12}, look::kText, kWordsWidth, TextAlign::Center}, below + 12);
     addWords(kCredits, TextStyle{{kSystemFont, 9}, kMuted, kCreditsWidth, TextAlign::Center}, below + 10);
 
     auto& social = m_picture->add<Button>(m_engine, ButtonLook{{"buttons/social.png"}, {"buttons/socialPressed.png"}});

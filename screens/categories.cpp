@@ -35,8 +35,6 @@ constexpr float kIconSize = 30;
 constexpr float kCheckSize = 24;
 // A category row lights up only briefly: the check box answers the tap.
 constexpr double kCategoryRestoreMs = 20;
-using look::kText;
-constexpr Color kSeparator = look::kRowSeparator;
 
 // What stands at a row's right edge.
 enum class RowEnd { Arrow, CheckBox };
@@ -54,7 +52,7 @@ public:
                 .setPosition(10, (kRowHeight - kIconSize) / 2);
             textLeft = 10 + kIconSize + 12;
         }
-        auto& text = add<Text>(engine.fonts(), std::string(name), TextStyle{{kSystemFontBold, 16}, kText});
+        auto& text = add<Text>(engine.fonts(), std::string(name), TextStyle{{kSystemFontBold, 16}, look::kText});
         text.setPosition(textLeft, (kRowHeight - text.height()) / 2);
         if (end == RowEnd::Arrow) {
             add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{10, 16})
@@ -66,7 +64,7 @@ public:
                 picture->setPosition(width - kCheckSize - 12, (kRowHeight - kCheckSize) / 2);
             setChecked(checked);
         }
-        add<Rect>(width, 1, kSeparator).setPosition(0, kRowHeight - 1);
+        add<Rect>(width, 1, look::kRowSeparator).setPosition(0, kRowHeight - 1);
     }
 
     void setChecked(bool checked)

@@ -23,6 +23,7 @@
 #include "screens/contact/VersionList.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/TitleBar.hpp"
+#include "service/ScriptAnswers.hpp"
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
@@ -274,14 +275,9 @@ void ContactScreen::checkAnswered(const HttpResponse& answer)
     if (m_left)
         return;
     m_status->clearStatus();
-    if (!answer.isError && answer.status == 200) {
-        if (answer.body == "Taken") {
-            m_seedTaken = true;
-            m_status->showVerdict(SeedVerdict::Taken);
-        } else if (answer.body == "Free") {
-            m_seedTaken = false;
-            m_status->showVerdict(SeedVerdict::Free);
-        }
+    if (auto verdict = seedscript::parseSeedExists(answer)) {
+        m_seedTaken = *verdict == seedscript::SeedExists::Taken;
+        m_status->showVerdict(*verdict);
     }
     m_seedAnswered = true;
     m_checkPending = false;

@@ -2,6 +2,7 @@
 
 #include "data/FavouritesFile.hpp"
 #include "data/Platform.hpp"
+#include "platform/core/AsciiCase.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
@@ -42,16 +43,11 @@ constexpr float kDeleteWidth = 64;
 constexpr float kDeleteHeight = 30;
 constexpr double kToggleDeleteMs = 200;
 constexpr double kSlideMs = 500;
-using look::kText;
-constexpr Color kSeparator = look::kRowSeparator;
 const char* const kRemoveQuestion = "Are you sure you want to remove this seed from your favorites?";
 
 std::string platformPicture(const std::string& platform, bool highlighted)
 {
-    std::string stem;
-    for (char c : platform)
-        stem += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return "platforms/" + stem + (highlighted ? "Highlighted" : "") + ".png";
+    return "platforms/" + asciiLower(platform) + (highlighted ? "Highlighted" : "") + ".png";
 }
 
 // The id as the seed page looks it up; a line whose id is not a number names no seed (0).
@@ -77,10 +73,10 @@ public:
             (highlighted ? m_iconHighlighted : m_icon) = &icon;
         }
         float textRight = width - 10 - 16;
-        auto& seed = add<Text>(engine.fonts(), favourite.seed, TextStyle{{kSystemFontBold, 16}, kText});
+        auto& seed = add<Text>(engine.fonts(), favourite.seed, TextStyle{{kSystemFontBold, 16}, look::kText});
         seed.setPosition(kTextLeft, 6);
         m_header = &add<Text>(engine.fonts(), shortenHeader(favourite.header, kFavouritesCut),
-                              TextStyle{{kSystemFontBold, 11}, kText});
+                              TextStyle{{kSystemFontBold, 11}, look::kText});
         m_header->setPosition(kTextLeft, 29);
         m_header->alpha = kHeaderAlpha;
         for (Text* text : {&seed, m_header}) {
@@ -89,7 +85,7 @@ public:
         }
         add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{10, 16})
             .setPosition(width - 10 - 8, (kRowHeight - 16) / 2);
-        add<Rect>(width, 1, kSeparator).setPosition(0, kRowHeight - 1);
+        add<Rect>(width, 1, look::kRowSeparator).setPosition(0, kRowHeight - 1);
 
         m_delete = &add<Button>(engine, ButtonLook{{"buttons/delete.png"}, {"buttons/deletePressed.png"}});
         m_delete->setAnchor(1, 0);

@@ -1,6 +1,7 @@
 #include "seedservice/DemoCatalogue.hpp"
 
 #include "data/Categories.hpp"
+#include "platform/core/AsciiCase.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
@@ -151,14 +152,6 @@ std::string title(DemoRandom& random, Tail tail)
     return text;
 }
 
-std::string lowerWord(std::string_view category)
-{
-    std::string word(category);
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return word;
-}
-
 std::string directionsFor(DemoRandom& random, const std::vector<std::string_view>& categories)
 {
     // Each draw in its own statement: the order of operands of + is not fixed, the catalogue must be.
@@ -170,7 +163,7 @@ std::string directionsFor(DemoRandom& random, const std::vector<std::string_view
         text += coordinate();
         text += ", Y: " + std::to_string(random.between(12, 120));
         text += ", Z: " + coordinate();
-        text += " for " + lowerWord(category) + ".";
+        text += " for " + wk::asciiLower(category) + ".";
     }
     if (random.chance(40)) {
         text += " A village sits at X: " + coordinate();
@@ -326,7 +319,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             seed.header = title(random, Tail::Maybe);
             seed.user = random.pick(kPosters);
             seed.directions = directionsFor(random, categories);
-            seed.filename = lowerWord(platform) + "_" + std::to_string(id) + "_";
+            seed.filename = wk::asciiLower(platform) + "_" + std::to_string(id) + "_";
             seed.pictures = pictureCount(random);
             std::tie(seed.votes, seed.stars) = ratingFor(random);
             seed.version = versionFor(random, platform);

@@ -1,19 +1,13 @@
 #include "platform/native/HtmlText.hpp"
 
-#include <algorithm>
+#include "platform/core/AsciiCase.hpp"
+
 #include <cctype>
 #include <cstdint>
 #include <map>
 
 namespace wk {
 namespace {
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 void appendUtf8(std::string& out, std::uint32_t code)
 {
@@ -84,7 +78,7 @@ std::string htmlToPlainText(std::string_view html)
                 out.append(html.substr(i));
                 break;
             }
-            std::string tag = lower(html.substr(i + 1, close - i - 1));
+            std::string tag = asciiLower(html.substr(i + 1, close - i - 1));
             std::size_t nameFrom = !tag.empty() && tag[0] == '/' ? 1 : 0;
             std::string name = tag.substr(0, tag.find_first_of(" \t\r\n/", nameFrom));
             if (name == "br" || name == "/p" || name == "/div" || name == "/li")

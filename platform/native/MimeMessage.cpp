@@ -1,10 +1,10 @@
 #include "platform/native/MimeMessage.hpp"
 
+#include "platform/core/AsciiCase.hpp"
 #include "platform/core/UtcTime.hpp"
 #include "platform/net/Base64.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace wk {
 namespace {
@@ -60,8 +60,7 @@ std::string base64Lines(const std::string& bytes)
 
 std::string pictureContentType(const std::filesystem::path& file)
 {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string ext = asciiLower(file.extension().string());
     if (ext == ".png")
         return "image/png";
     if (ext == ".jpg" || ext == ".jpeg")

@@ -1,5 +1,6 @@
 #include "platform/native/PhotoLibrary.hpp"
 
+#include "platform/core/AsciiCase.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/engine/Engine.hpp"
@@ -8,7 +9,6 @@
 #include "platform/widgets/ScrollView.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace wk {
 namespace {
@@ -18,8 +18,7 @@ constexpr float kGap = 4;
 
 bool isPicture(const std::filesystem::path& file)
 {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string ext = asciiLower(file.extension().string());
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 

@@ -1,10 +1,11 @@
 #include "platform/native/System.hpp"
 
+#include "platform/core/AsciiCase.hpp"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,8 +47,7 @@ bool System::isAllowedUrl(const std::string& url)
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0)
         return false;
-    std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string scheme = asciiLower(url.substr(0, colon));
     bool webAddress =
         (scheme == "http" || scheme == "https") && url.compare(colon + 1, 2, "//") == 0 && url.size() > colon + 3;
     bool mailAddress = scheme == "mailto";

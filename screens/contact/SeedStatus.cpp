@@ -40,10 +40,10 @@ void SeedStatus::showChecking()
     spinner.setPosition(left + kSpinnerBacking * 0.1f, top + kSpinnerBacking * 0.1f);
 }
 
-void SeedStatus::showVerdict(SeedVerdict verdict)
+void SeedStatus::showVerdict(seedscript::SeedExists verdict)
 {
     clear();
-    bool taken = verdict == SeedVerdict::Taken;
+    bool taken = verdict == seedscript::SeedExists::Taken;
     auto& label = add<Text>(m_engine.fonts(), taken ? "Exists" : "Available",
                             TextStyle{{kSystemFontBold, 11}, taken ? kExists : kAvailable});
     label.setPosition(m_right - kInset - label.width(), m_middle - label.height() / 2);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/display/Group.hpp"
+#include "service/ScriptAnswers.hpp"
 
 namespace wk {
 
 class Engine;
-
-enum class SeedVerdict { Taken, Free };
 
 // What the form knows about the typed seed, at the right end of the seed field: nothing, a small spinner
 // while the service is asked, then "Exists" in red or "Available" in green. `right` is the x of the
@@ -16,7 +15,7 @@ public:
     SeedStatus(Engine& engine, float right, float middle);
 
     void showChecking();
-    void showVerdict(SeedVerdict verdict);
+    void showVerdict(seedscript::SeedExists verdict);
     void clearStatus();
 
 private:

@@ -1,10 +1,9 @@
 #include "screens/parts/PlatformTabs.hpp"
 
 #include "data/Platform.hpp"
+#include "platform/core/AsciiCase.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <iterator>
 #include <string_view>
 
 namespace wk {
@@ -16,9 +15,7 @@ const int kMoreTab = static_cast<int>(kPlatformKeys.size());
 // A tab named "PC" shows "tabs/pc.png", and "tabs/pcOn.png" while selected.
 TabSpec tabNamed(std::string_view label)
 {
-    std::string stem = "tabs/";
-    std::transform(label.begin(), label.end(), std::back_inserter(stem),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::string stem = "tabs/" + asciiLower(label);
     return {std::string(label), {stem + ".png"}, {stem + "On.png"}};
 }
 

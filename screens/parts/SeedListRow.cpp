@@ -13,8 +13,6 @@ namespace wk {
 
 namespace {
 
-using look::kText;
-constexpr Color kSeparator = look::kRowSeparator;
 constexpr Color kVersion = Color::rgb(0x5AA6FF);
 constexpr float kTextLeft = 22;
 // The version column: room for texts such as "1.7.3" or "TU14"; longer ones are drawn smaller.
@@ -49,10 +47,10 @@ SeedListRow::SeedListRow(Engine& engine, const SeedListEntry& entry, float width
     }
 
     float textRight = width - kArrowWidth - 14;
-    auto& seed = add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 14}, kText});
+    auto& seed = add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 14}, look::kText});
     seed.setPosition(textLeft, 3);
 
-    m_header = &add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 9}, kText});
+    m_header = &add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, 9}, look::kText});
     m_header->setPosition(headerLeft, 23);
     m_header->alpha = kHeaderAlpha;
 
@@ -63,7 +61,7 @@ SeedListRow::SeedListRow(Engine& engine, const SeedListEntry& entry, float width
     auto& arrow = add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{kArrowWidth, kArrowHeight});
     arrow.setPosition(width - kArrowWidth - 8, (kHeight - kArrowHeight) / 2);
 
-    add<Rect>(width, 1, kSeparator).setPosition(0, kHeight - 1);
+    add<Rect>(width, 1, look::kRowSeparator).setPosition(0, kHeight - 1);
 }
 
 void SeedListRow::highlightChanged(bool highlighted) { m_header->alpha = highlighted ? 1 : kHeaderAlpha; }

@@ -18,7 +18,6 @@ constexpr float kMessageTop = 21;
 // A little under the picture's own size, so that a first line running under it stays clear.
 constexpr Size kReplySize{34, 20};
 constexpr float kReplyTop = 1;
-using look::kText;
 
 std::string shownMessage(const std::string& message)
 {
@@ -42,11 +41,11 @@ CommentBlock::CommentBlock(Engine& engine, const seedscript::Comment& comment, i
     background.hitTestable = false;
 
     std::string nickname = firstCharacters(comment.nickname, kMaxShownNicknameCharacters);
-    auto& name = add<Text>(engine.fonts(), "Name: " + nickname, TextStyle{{kSystemFontBold, kFontSize}, kText});
+    auto& name = add<Text>(engine.fonts(), "Name: " + nickname, TextStyle{{kSystemFontBold, kFontSize}, look::kText});
     name.setPosition(left, kNameTop);
     name.hitTestable = false;
     auto& message = add<Text>(engine.fonts(), shownMessage(comment.message),
-                              TextStyle{{kSystemFont, kFontSize}, kText, kMessageWidth});
+                              TextStyle{{kSystemFont, kFontSize}, look::kText, kMessageWidth});
     message.setPosition(left, kMessageTop);
     message.hitTestable = false;
     m_height = message.height() + kPadding;

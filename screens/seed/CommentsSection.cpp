@@ -24,7 +24,6 @@ constexpr float kNoteGap = 10;
 // Drawing the next comments takes no time at all, so "Fetching comments.." stays a moment to say that the tap
 // was taken.
 constexpr double kFetchingMs = 120;
-using look::kText;
 
 } // namespace
 
@@ -34,7 +33,7 @@ CommentsSection::CommentsSection(Engine& engine, float width, ReplyButton replie
     , m_replies(replies)
 {
     auto& heading =
-        add<Text>(engine.fonts(), kHeading, TextStyle{{kSystemFontBold, 16}, kText, width, TextAlign::Center});
+        add<Text>(engine.fonts(), kHeading, TextStyle{{kSystemFontBold, 16}, look::kText, width, TextAlign::Center});
     heading.setPosition(0, kHeadingTop);
     heading.hitTestable = false;
     m_bottom = heading.y + heading.height() + kHeadingGap;
@@ -73,8 +72,8 @@ void CommentsSection::show(const HttpResponse& answer)
 
 float CommentsSection::addNote(const char* text, float top)
 {
-    auto& note =
-        add<Text>(m_engine.fonts(), text, TextStyle{{kSystemFontBold, 14}, kText, m_width - 20, TextAlign::Center});
+    auto& note = add<Text>(m_engine.fonts(), text,
+                           TextStyle{{kSystemFontBold, 14}, look::kText, m_width - 20, TextAlign::Center});
     note.setPosition(10, top);
     note.hitTestable = false;
     // The empty space under the note belongs to the section, so the page ends below it.
@@ -110,7 +109,7 @@ void CommentsSection::addLoadMore()
     light.visible = false;
     light.hitTestable = false;
     auto& label = m_loadMore->add<Text>(m_engine.fonts(), kLoadMore,
-                                        TextStyle{{kSystemFontBold, 14}, kText, m_width, TextAlign::Center});
+                                        TextStyle{{kSystemFontBold, 14}, look::kText, m_width, TextAlign::Center});
     label.setPosition(0, (kLoadMoreHeight - label.height()) / 2);
     label.hitTestable = false;
     makePressable(area, m_engine.input(),

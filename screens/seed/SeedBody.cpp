@@ -19,12 +19,11 @@ namespace {
 constexpr float kStripHeight = 56;
 constexpr float kSectionGap = 14;
 constexpr float kCommentsLoadingHeight = 90;
-using look::kText;
 
 // Small white text with a dark shadow one point below it, readable over any screenshot.
 void addShadowedText(Group& group, Engine& engine, const std::string& text, Point at, float anchorY)
 {
-    TextStyle style{{kSystemFont, 11}, kText};
+    TextStyle style{{kSystemFont, 11}, look::kText};
     for (bool shadow : {true, false}) {
         auto& line = group.add<Text>(engine.fonts(), text, shadow ? TextStyle{style.font, Color{0, 0, 0, 200}} : style);
         line.setAnchor(0, anchorY);
@@ -51,7 +50,7 @@ SeedBody::SeedBody(SeedPageContext page, ScrollView& scrollView, const std::vect
         top = addStrip(page, top);
 
     auto& description =
-        add<Text>(engine.fonts(), row.directions, TextStyle{{kSystemFont, 14}, kText, width - 2 * kMargin});
+        add<Text>(engine.fonts(), row.directions, TextStyle{{kSystemFont, 14}, look::kText, width - 2 * kMargin});
     description.setPosition(kMargin, top + kSectionGap);
     description.hitTestable = false;
     top = description.y + description.height();
@@ -105,7 +104,7 @@ void SeedBody::addGone(SeedPageContext page)
     if (!page.seed.knownTitle.empty())
         text = page.seed.knownTitle + "\n\n" + text;
     auto& gone = add<Text>(engine.fonts(), text,
-                           TextStyle{{kSystemFontBold, 15}, kText, width - 4 * kMargin, TextAlign::Center});
+                           TextStyle{{kSystemFontBold, 15}, look::kText, width - 4 * kMargin, TextAlign::Center});
     gone.setAnchor(0.5f, 0);
     gone.setPosition(width / 2, 120);
 }

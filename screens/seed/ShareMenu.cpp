@@ -21,7 +21,6 @@ constexpr float kButtonLeft = 40;
 constexpr float kLabelLeft = 56;
 constexpr float kButtonHeight = 40;
 constexpr float kTitleMiddle = 22;
-using look::kText;
 
 } // namespace
 
@@ -39,8 +38,8 @@ ShareMenu::ShareMenu(SeedPageContext page)
     auto& panel = add<Group>();
     panel.setPosition(0, kPanelTop);
     panel.add<Image>(engine.images(), ImageSource{"share/menuBackground.png"}).hitTestable = false;
-    auto& title =
-        panel.add<Text>(engine.fonts(), kTitle, TextStyle{{kSystemFontBold, 15}, kText, width, TextAlign::Center});
+    auto& title = panel.add<Text>(engine.fonts(), kTitle,
+                                  TextStyle{{kSystemFontBold, 15}, look::kText, width, TextAlign::Center});
     title.setAnchor(0, 0.5f);
     title.setPosition(0, kTitleMiddle);
     title.hitTestable = false;
@@ -69,7 +68,7 @@ ShareMenu::ShareMenu(SeedPageContext page)
         };
         if (!choice.label)
             continue;
-        auto& label = panel.add<Text>(engine.fonts(), choice.label, TextStyle{{kSystemFontBold, 15}, kText});
+        auto& label = panel.add<Text>(engine.fonts(), choice.label, TextStyle{{kSystemFontBold, 15}, look::kText});
         label.setAnchor(0, 0.5f);
         label.setPosition(kButtonLeft + kLabelLeft, choice.top + kButtonHeight / 2);
         label.hitTestable = false;
