@@ -50,7 +50,7 @@ public:
         , m_overlayBefore(engine.overlay().count())
         , m_group(&engine.stage().add<Group>())
     {
-        m_group->add<Rect>(320, 480, Color::rgb(0x0E131A));
+        m_group->add<Rect>(320, 480, look::kGround);
         m_group->add<Image>(engine.images(), ImageSource{"backgrounds/appBackground.png"}, Size{320, 480}).alpha = 0.6f;
         if (!title.empty())
             m_group->add<TitleBar>(engine, title);
@@ -170,7 +170,7 @@ void tableScreen(Writer& out)
         engine,
         TableOptions{.frame = {0, top, width, engine.display().contentHeight - top - TabBar::kHeight},
                      .pinFirstRow = PinFirstRow::Yes,
-                     .background = Color::rgb(0x0E131A, 225)},
+                     .background = look::kListGround},
         TableSource{.rowCount = [] { return std::size_t{10000}; },
                     .rowHeight = [](std::size_t i) { return i == 0 ? SortBar::kHeight : SeedListRow::kHeight; },
                     .renderRow =

@@ -144,7 +144,7 @@ CategoriesScreen::CategoriesScreen(AppContext& context)
     };
     m_list = &add<TableView>(engine,
                              TableOptions{.frame = {0, kListTop, m_width, engine.display().contentHeight - kListTop},
-                                          .background = Color::rgb(0x0E131A, 225)},
+                                          .background = look::kListGround},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 

@@ -168,7 +168,7 @@ void ContactScreen::buildForm()
     m_form = &add<Group>();
     // The whole form moves up while a field is edited, so its background reaches that far below the screen.
     // A touch on it ends editing.
-    auto& background = m_form->add<Rect>(width, height + shiftFor(FieldName::Description), Color::rgb(0x0E131A));
+    auto& background = m_form->add<Rect>(width, height + shiftFor(FieldName::Description), look::kGround);
     background.onTouch = [this](const TouchEvent& touch) {
         if (touch.phase == TouchPhase::Began && m_editing) {
             endEditing();

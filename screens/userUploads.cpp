@@ -3,6 +3,7 @@
 #include "data/SeenList.hpp"
 #include "data/SortOrder.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/SceneRegistry.hpp"
@@ -132,7 +133,7 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
     m_list = &add<TableView>(engine,
                              TableOptions{.frame = {0, kListTop, m_width, height},
                                           .pinFirstRow = PinFirstRow::Yes,
-                                          .background = Color::rgb(0x0E131A, 225)},
+                                          .background = look::kListGround},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 

@@ -17,6 +17,9 @@ inline constexpr Color kAccentDark = Color::rgb(0x2467C2);
 inline constexpr Color kText = Color::rgb(0xEEF2F6);
 inline constexpr Color kMuted = Color::rgb(0x8B97A6);
 inline constexpr Color kSeparator = Color::rgb(0x3A4759);
+// The dark ground of sheets and forms, and of lists, which let a little of the backdrop through.
+inline constexpr Color kGround = Color::rgb(0x0E131A);
+inline constexpr Color kListGround = Color::rgb(0x0E131A, 225);
 // The line under each row of the app's lists.
 inline constexpr Color kRowSeparator = Color::rgb(0x2A3646);
 inline constexpr Color kHint = Color::rgb(0x9AA3AE);

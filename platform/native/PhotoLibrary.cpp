@@ -4,6 +4,7 @@
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/native/SheetPanel.hpp"
 #include "platform/widgets/Pressable.hpp"
 #include "platform/widgets/ScrollView.hpp"
@@ -61,7 +62,7 @@ bool PhotoLibrary::pick(Owner& owner, Picked done)
     auto& sheet = SheetPanel::open(m_engine, "Photos", "Cancel", "");
     m_sheet = WeakRef<SheetPanel>(sheet);
     float width = sheet.width();
-    auto& grid = sheet.body().add<ScrollView>(m_engine, Box{0, 0, width, sheet.bodyHeight()}, Color::rgb(0x0E131A));
+    auto& grid = sheet.body().add<ScrollView>(m_engine, Box{0, 0, width, sheet.bodyHeight()}, look::kGround);
     grid.bottomPadding = kGap;
     float cell = (width - kGap * (kColumns + 1)) / kColumns;
     for (std::size_t i = 0; i < files.size(); ++i) {

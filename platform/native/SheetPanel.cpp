@@ -17,7 +17,7 @@ SheetPanel::SheetPanel(Engine& engine, std::string title, std::string leftLabel,
 {
     float w = width();
     float h = engine.display().contentHeight;
-    auto& background = add<Rect>(w, h, Color::rgb(0x0E131A));
+    auto& background = add<Rect>(w, h, look::kGround);
     // The sheet is modal: nothing beneath it can be touched.
     background.onTouch = [](const TouchEvent&) { return true; };
     background.onTap = [](const TapEvent&) { return true; };

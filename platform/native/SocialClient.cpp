@@ -56,7 +56,7 @@ void SocialClient::login(Owner& owner, std::string appId, std::vector<std::strin
     auto& fonts = m_engine.fonts();
     float width = sheet.width();
     Group& body = sheet.body();
-    body.add<Rect>(width, sheet.bodyHeight(), Color::rgb(0x0E131A));
+    body.add<Rect>(width, sheet.bodyHeight(), look::kGround);
 
     auto& card = body.add<Group>();
     card.setPosition(kMargin, 30);

@@ -2,6 +2,7 @@
 
 #include "data/SeenList.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "state/AppState.hpp"
@@ -43,7 +44,7 @@ SeedPages::SeedPages(Engine& engine, AppState& state, const std::filesystem::pat
     m_list = &add<TableView>(engine,
                              TableOptions{.frame = m_look.frame,
                                           .pinFirstRow = m_look.headerHeight > 0 ? PinFirstRow::Yes : PinFirstRow::No,
-                                          .background = Color::rgb(0x0E131A, 225)},
+                                          .background = look::kListGround},
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 
