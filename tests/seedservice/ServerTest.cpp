@@ -310,12 +310,15 @@ TEST_F(ServerTest, BodiesBeyondTheMemoryBudgetWaitTheirTurn)
 
 TEST_F(ServerTest, WhileItStopsAHandOverIsRefusedWithRetryAfterInsteadOfRunOnTheLoop)
 {
+    // One loop, so that a request answered on it was read after everything sent before the one before it.
+    m_options.threads = 1;
     m_options.exportTick = 1h;
     start();
     // The first export uses the writer; it must be done before the writer is held.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!std::filesystem::exists(dir() / "db.sqlite") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(dir() / "db.sqlite"));
     std::promise<void> holding;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -333,10 +336,12 @@ TEST_F(ServerTest, WhileItStopsAHandOverIsRefusedWithRetryAfterInsteadOfRunOnThe
                            "HTTP/1.1\r\nHost: x\r\n\r\n"));
     RawHttp late(port());
     ASSERT_EQ(late.get("/ping")->body, "pong");
+    ASSERT_EQ(late.get("/ping")->body, "pong");
     std::thread stopper([this] { m_server->stop(); });
     // An upload is handed to a worker, which refuses its empty body, until the server begins to stop.
     std::optional<RawAnswer> refused;
-    for (int tries = 0; tries < 5000 && !refused; ++tries) {
+    deadline = std::chrono::steady_clock::now() + 30s;
+    while (!refused && std::chrono::steady_clock::now() < deadline) {
         auto answer = late.post("/seedscript.php?uploadSeed=Yes", "image_count=0");
         if (!answer)
             break;
