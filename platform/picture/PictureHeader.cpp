@@ -28,6 +28,19 @@ Result<PictureHeader> pngHeader(std::string_view bytes)
     // PNG caps both at 2^31 - 1; larger values are not a PNG.
     if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
         return Result<PictureHeader>::failure("PNG with an impossible size");
+    // Every chunk must lie within the file, up to IEND: the decoder reads a chunk's claimed length even past
+    // the end, and a few bytes claiming two gigabytes would keep it busy for seconds.
+    std::size_t at = 8;
+    while (true) {
+        if (at + 12 > bytes.size())
+            return Result<PictureHeader>::failure("PNG cut off");
+        std::uint32_t length = bigEndian32(bytes, at);
+        if (length > bytes.size() - at - 12)
+            return Result<PictureHeader>::failure("PNG chunk longer than the file");
+        if (bytes.substr(at + 4, 4) == "IEND")
+            break;
+        at += 12 + length;
+    }
     PictureHeader header;
     header.type = PictureType::Png;
     header.width = static_cast<int>(width);

@@ -25,7 +25,7 @@ struct PictureHeader {
 inline constexpr int kMaxPictureSide = 4096;
 
 // The type sniffed from the bytes (never from a name or a content type) and the size in the header:
-// a JPEG's frame header, a PNG's IHDR.
+// a JPEG's frame header, a PNG's IHDR. A PNG must also be whole: its chunks within the file, up to IEND.
 Result<PictureHeader> readPictureHeader(std::string_view bytes);
 
 // Refuses a side of 0 or beyond maxSide.

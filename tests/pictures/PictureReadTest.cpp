@@ -23,6 +23,11 @@ TEST(PictureHeader, TypeAndSizeComeFromTheBytesAlone)
     std::string withoutFrame = sound.substr(0, 2) + "\xFF\xD9";
     // A segment whose length runs past the end of the file.
     std::string overlong = sound.substr(0, 4) + "\xFF\xF0" + sound.substr(6, 10);
+    std::string png = pictures::png(30, 20);
+    std::string pngCut = png.substr(0, png.size() - 12);
+    // The chunk after IHDR claims two gigabytes.
+    std::string pngOverlong = png;
+    pngOverlong.replace(33, 4, "\x7F\xFF\xFF\xF0");
     const HeaderCase cases[] = {
         {"JPEG", sound, true, PictureType::Jpeg, 64, 42},
         {"PNG", pictures::png(30, 20), true, PictureType::Png, 30, 20},
@@ -36,6 +41,8 @@ TEST(PictureHeader, TypeAndSizeComeFromTheBytesAlone)
         {"JPEG ending before a frame", withoutFrame, false},
         {"JPEG with an overlong segment", overlong, false},
         {"PNG signature only", pictures::png(30, 20).substr(0, 12), false},
+        {"PNG cut before its end", pngCut, false},
+        {"PNG whose chunk claims more than the file holds", pngOverlong, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
