@@ -25,7 +25,7 @@ public:
     // bytes when another writer filled it.
     Status seal();
     Status seal(uint64_t size);
-    // Renames a sealed file over its target, or over another name in the same folder.
+    // Renames a sealed file over its target, or over another name on the same disk.
     Status putInPlace();
     Status putInPlace(const std::filesystem::path& target);
     // Deletes the file without putting it anywhere.
