@@ -168,11 +168,17 @@ UploadOutcome parseUpload(const HttpResponse& response)
 
 bool favouriteRecorded(const HttpResponse& response) { return bodyOf(response).has_value(); }
 
+bool favouriteRemoved(const HttpResponse& response)
+{
+    return favouriteRecorded(response) || (!response.isError && response.status == 404);
+}
+
 std::optional<VoteOutcome> parseRate(const HttpResponse& response)
 {
-    if (response.isError)
+    auto body = bodyOf(response);
+    if (!body)
         return std::nullopt;
-    return bodyOf(response) == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
+    return body == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
 }
 
 std::optional<std::string> parseOwnVote(const HttpResponse& response)

@@ -77,7 +77,9 @@ std::optional<SeedExists> parseSeedExists(const HttpResponse& response);
 UploadOutcome parseUpload(const HttpResponse& response);
 // addFav: only status 200 means the service recorded the favourite.
 bool favouriteRecorded(const HttpResponse& response);
-// rate: "Vote changed" replaced an earlier vote; any other answer counted a first one.
+// removeFav: status 200, or 404 for a seed the service no longer knows and so holds no favourite of.
+bool favouriteRemoved(const HttpResponse& response);
+// rate: "Vote changed" replaced an earlier vote; any other answer with status 200 counted a first one.
 std::optional<VoteOutcome> parseRate(const HttpResponse& response);
 // checkVotes: the stars this device gave, as sent; nothing for "No vote" as for no answer.
 std::optional<std::string> parseOwnVote(const HttpResponse& response);
