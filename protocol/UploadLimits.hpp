@@ -25,8 +25,9 @@ inline constexpr std::int64_t kMaxWaitingUploadsPerDevice = 5;
 
 // An upload refused because this device's uploads already wait in full.
 inline constexpr int kDeviceUploadsWaitingStatus = 429;
-// An upload refused because the service holds all the uploads it will hold for review.
-inline constexpr int kAllUploadsWaitingStatus = 503;
+// An upload the service can't take just now: it holds all the uploads it will hold for review, or is busy with
+// the pictures of others.
+inline constexpr int kServiceBusyStatus = 503;
 
 // The body of the 400 answer to a value outside its bounds, so the app can name the field.
 inline std::string lengthRefusal(std::string_view key) { return "bad length of " + std::string(key); }

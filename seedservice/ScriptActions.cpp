@@ -2,6 +2,7 @@
 
 #include "protocol/UploadLimits.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/PictureReencode.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/QueryString.hpp"
 #include "seedservice/Responses.hpp"
@@ -93,7 +94,7 @@ Response quotaRefusal(bool deviceFull)
 {
     if (deviceFull)
         return refuse(wk::protocol::kDeviceUploadsWaitingStatus, "too many of your uploads are waiting for approval");
-    return refuse(wk::protocol::kAllUploadsWaitingStatus, "too many uploads are waiting for approval; try again later");
+    return refuse(wk::protocol::kServiceBusyStatus, "too many uploads are waiting for approval; try again later");
 }
 
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
@@ -112,9 +113,10 @@ std::string uploadHeader(const std::string& description, const std::string& user
 
 } // namespace
 
-ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
+ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
+    , m_pictureBudget(pictureBudget)
 {}
 
 Response ScriptActions::handle(const Request& request)
@@ -234,7 +236,12 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     if (waiting.value().ofDevice >= wk::protocol::kMaxWaitingUploadsPerDevice ||
         waiting.value().total >= kMaxPendingUploads)
         return quotaRefusal(waiting.value().ofDevice >= wk::protocol::kMaxWaitingUploadsPerDevice);
-    auto jpegs = parseUploadBody(request.body);
+    auto jpegs = parseUploadBody(request.body, m_pictureBudget);
+    if (!jpegs && jpegs.error() == kPicturesBusy) {
+        Response busy = refuse(wk::protocol::kServiceBusyStatus, jpegs.error());
+        busy.headers.emplace_back("Retry-After", "5");
+        return busy;
+    }
     if (!jpegs)
         return refuse(400, jpegs.error());
 

@@ -152,8 +152,8 @@ UploadOutcome parseUpload(const HttpResponse& response)
         return {Kind::Stored};
     if (response.status == protocol::kDeviceUploadsWaitingStatus)
         return {Kind::DeviceQueueFull};
-    if (response.status == protocol::kAllUploadsWaitingStatus)
-        return {Kind::ServiceQueueFull};
+    if (response.status == protocol::kServiceBusyStatus)
+        return {Kind::ServiceBusy};
     if (response.status == 400) {
         std::string_view reason(response.body);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))

@@ -25,8 +25,8 @@ struct UploadOutcome {
         NoAnswer,
         // This device's uploads already wait for review in full.
         DeviceQueueFull,
-        // The service holds all the uploads it will hold for review.
-        ServiceQueueFull,
+        // The service can't take an upload just now.
+        ServiceBusy,
         // A typed value is outside its bounds; `field` names it.
         TooLong,
         // Any other refusal or failure of the service.

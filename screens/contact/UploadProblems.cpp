@@ -44,8 +44,8 @@ std::optional<UploadProblem> uploadProblem(const seedscript::UploadOutcome& outc
         return UploadProblem{"Waiting for review",
                              "You already have " + std::to_string(protocol::kMaxWaitingUploadsPerDevice) +
                                  " seeds waiting for review. You can send another one once they have been reviewed."};
-    case Kind::ServiceQueueFull:
-        return UploadProblem{kFailed, "Too many seeds are waiting for review just now. Please try again later."};
+    case Kind::ServiceBusy:
+        return UploadProblem{kFailed, "The service is busy just now. Please try again in a few minutes."};
     case Kind::TooLong:
         if (outcome.field)
             return tooLong(*outcome.field);

@@ -6,6 +6,7 @@
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <fstream>
 
@@ -324,8 +325,8 @@ void fiveWaiting(AppHarness& harness)
 const UploadRefusal kRefusals[] = {
     {"five_waiting", fiveWaiting, "Waiting for review",
      "You already have 5 seeds waiting for review. You can send another one once they have been reviewed."},
-    {"service_full", [](AppHarness& h) { h.network().setStatus(503, "uploadSeed"); }, "Upload failed",
-     "Too many seeds are waiting for review just now. Please try again later."},
+    {"service_busy", [](AppHarness& h) { h.network().setStatus(503, "uploadSeed"); }, "Upload failed",
+     "The service is busy just now. Please try again in a few minutes."},
     {"service_error", [](AppHarness& h) { h.network().setStatus(500, "uploadSeed"); }, "Upload failed",
      "The seed could not be uploaded. Please try again later."},
     // A service whose bounds have grown tighter than the form's.
@@ -380,6 +381,9 @@ const BadPicture kBadPictures[] = {
          png.resize(11 * 1024 * 1024, '\0');
          return png + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
      }},
+    {"jpeg_header_of_16000_by_16000", "bomb.jpg",
+     [](const std::string&) { return pictures::jpegClaiming(16000, 16000); }},
+    {"svg_named_jpg", "art.jpg", [](const std::string&) { return pictures::svgOfSize(30000, 30000); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ContactBadPictureTest, ::testing::ValuesIn(kBadPictures),
