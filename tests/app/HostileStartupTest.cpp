@@ -15,9 +15,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace wk {
 namespace {
@@ -196,22 +200,38 @@ TEST(HostileStartup, AStalledFirstDownloadIsGivenUpOnAndTriedAgain)
 
 TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
 {
-    AppHarness harness({.launch = LaunchNow::No});
-    harness.network().fail();
-    harness.launch();
-    harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
+    struct Case {
+        const char* network;
+        std::vector<std::string> texts;
+        std::size_t spinners;
+    };
+    const Case cases[] = {
+        {"slow", {"Fetching the seed catalogue", "(Make sure you have an internet connection)"}, 1},
+        {"down", {StartupSequence::kUnreachable, StartupSequence::kRetriesOnItsOwn, StartupSequence::kTryAgain}, 0},
+    };
+    for (const Case& c : cases) {
+        AppHarness harness({.launch = LaunchNow::No});
+        if (c.network == std::string("slow"))
+            harness.network().delay(20000, "db.sqlite");
+        else
+            harness.network().fail();
+        harness.launch();
+        harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
 
-    std::vector<const ActivityIndicator*> spinners;
-    collectSpinners(harness.engine().stage(), spinners);
-    ASSERT_EQ(spinners.size(), 1u);
-    float spinnerTop = spinners[0]->stagePosition().y;
-    EXPECT_GE(spinnerTop, kLaunchArtBottom) << "not on the cube";
-    EXPECT_LE(spinnerTop + spinners[0]->height(), kLaunchNameTop);
-    for (const char* text : {"Fetching the seed catalogue", "(Make sure you have an internet connection)"}) {
-        auto shown = findVisibleText(visibleTexts(harness.engine()), text);
-        ASSERT_TRUE(shown) << text;
-        EXPECT_GE(shown->box.y, kLaunchArtBottom) << text << " stays clear of the cube's point";
-        EXPECT_LE(shown->box.y + shown->box.height, kLaunchNameTop) << text;
+        std::vector<const ActivityIndicator*> spinners;
+        collectSpinners(harness.engine().stage(), spinners);
+        ASSERT_EQ(spinners.size(), c.spinners) << c.network;
+        for (const ActivityIndicator* spinner : spinners) {
+            float spinnerTop = spinner->stagePosition().y;
+            EXPECT_GE(spinnerTop, kLaunchArtBottom) << "not on the cube";
+            EXPECT_LE(spinnerTop + spinner->height(), kLaunchNameTop);
+        }
+        for (const std::string& text : c.texts) {
+            auto shown = findVisibleText(visibleTexts(harness.engine()), text);
+            ASSERT_TRUE(shown) << c.network << ": " << text;
+            EXPECT_GE(shown->box.y, kLaunchArtBottom) << text << " stays clear of the cube's point";
+            EXPECT_LE(shown->box.y + shown->box.height, kLaunchNameTop) << text;
+        }
     }
 }
 
@@ -222,7 +242,7 @@ TEST_F(EarlierDevice, ACopyThatCannotBeOpenedIsFetchedWholeNotConfirmedByItsTag)
     harness.network().fail("db.sqlite");
     harness.launch();
     harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
-    ASSERT_TRUE(harness.hasText("Fetching the seed catalogue"));
+    ASSERT_TRUE(harness.hasText(StartupSequence::kUnreachable));
 
     const auto& sent = harness.network().sent();
     EXPECT_TRUE(findHeader(sent.at(1).headers, "If-None-Match")) << "the first try still trusts the copy";
@@ -250,7 +270,7 @@ TEST(HostileStartup, ADeviceHoldingAViewThatNeverEndsStillStarts)
     harness.network().fail();
     harness.launch();
     harness.advance(200);
-    EXPECT_TRUE(harness.hasText("Fetching the seed catalogue")) << "the file is refused, not counted without end";
+    EXPECT_TRUE(harness.hasText(StartupSequence::kUnreachable)) << "the file is refused, not counted without end";
 }
 
 TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
@@ -268,6 +288,79 @@ TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
     EXPECT_TRUE(harness.hasText("Worldkeys cannot save its data"));
     EXPECT_TRUE(harness.hasText("The folder /sys can't be written."));
     EXPECT_FALSE(harness.hasText("(Make sure you have an internet connection)"));
+}
+
+bool writeProcFile(const char* file, const std::string& text)
+{
+    std::ofstream out(file);
+    return static_cast<bool>(out << text << std::flush);
+}
+
+// A tmpfs of `bytes` at `folder`, seen by this test process only: mounted in a mount namespace of its own,
+// so it goes when the process ends, whatever happens. False where the machine allows no such mount.
+bool mountPrivateTmpfs(const fs::path& folder, std::size_t bytes)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        // Not root: a user namespace of its own may still mount.
+        uid_t uid = ::getuid();
+        gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        writeProcFile("/proc/self/setgroups", "deny");
+        if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    std::string options = "size=" + std::to_string(bytes);
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+TEST(HostileStartup, AFullDocumentsFolderIsSaidOnTheSplashAndTriedAgainOnceThereIsRoom)
+{
+    constexpr std::size_t kFolderBytes = 4 * 1024 * 1024;
+    TemporaryFolder mountPoint = std::move(TemporaryFolder::create().value());
+    fs::path documents = mountPoint.path() / "documents";
+    fs::create_directory(documents);
+    if (!mountPrivateTmpfs(documents, kFolderBytes))
+        GTEST_SKIP() << "this machine mounts no private tmpfs";
+    // All but a few kilobytes taken: a byte or two can still be written, a database can't.
+    fs::path filler = documents / "filler";
+    {
+        std::ofstream out(filler, std::ios::binary);
+        std::string block(4096, 'f');
+        while (out << block && out.flush())
+            ;
+    }
+    fs::resize_file(filler, fs::file_size(filler) - 8192);
+    ASSERT_TRUE(std::ofstream(documents / "probe").put('x').flush().good()) << "the folder takes one byte";
+    fs::remove(documents / "probe");
+
+    {
+        AppHarness harness({.launch = LaunchNow::No, .documents = documents});
+        harness.launch();
+        harness.advance(100);
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() +
+                                    " is full, so new seeds, favourites and pictures can't be kept."));
+        ASSERT_TRUE(harness.alertPress("Ok"));
+        harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs);
+        EXPECT_TRUE(harness.hasText("Worldkeys cannot save its data"));
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full."));
+        std::vector<const ActivityIndicator*> spinners;
+        collectSpinners(harness.engine().stage(), spinners);
+        EXPECT_TRUE(spinners.empty()) << "nothing spins while nothing can be kept";
+
+        ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
+        harness.advance(100);
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full.")) << "still full";
+
+        fs::remove(filler);
+        ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
+        EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
+        EXPECT_FALSE(harness.hasText("Worldkeys cannot save its data"));
+    }
+    ::umount2(documents.c_str(), MNT_DETACH);
 }
 
 TEST(HostileStartup, TheSplashIsDrawnBeforeTheProbeAndStaysUntilTheFirstScreenIsUp)
