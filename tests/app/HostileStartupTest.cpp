@@ -84,15 +84,6 @@ private:
     const InProcessTransport& m_network;
 };
 
-void collectSpinners(const DisplayObject& object, std::vector<const ActivityIndicator*>& out)
-{
-    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&object); spinner && spinner->isShown())
-        out.push_back(spinner);
-    if (auto* group = dynamic_cast<const Group*>(&object))
-        for (const auto& child : group->children())
-            collectSpinners(*child, out);
-}
-
 bool shows(const FrameRecorder::Frame& frame, const std::string& text)
 {
     return std::ranges::find(frame.texts, text) != frame.texts.end();
@@ -218,8 +209,7 @@ TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
         harness.launch();
         harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
 
-        std::vector<const ActivityIndicator*> spinners;
-        collectSpinners(harness.engine().stage(), spinners);
+        auto spinners = harness.spinnersShown();
         ASSERT_EQ(spinners.size(), c.spinners) << c.network;
         for (const ActivityIndicator* spinner : spinners) {
             float spinnerTop = spinner->stagePosition().y;
@@ -347,9 +337,7 @@ TEST(HostileStartup, AFullDocumentsFolderIsSaidOnTheSplashAndTriedAgainOnceThere
         harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs);
         EXPECT_TRUE(harness.hasText("Worldkeys cannot save its data"));
         EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full."));
-        std::vector<const ActivityIndicator*> spinners;
-        collectSpinners(harness.engine().stage(), spinners);
-        EXPECT_TRUE(spinners.empty()) << "nothing spins while nothing can be kept";
+        EXPECT_TRUE(harness.spinnersShown().empty()) << "nothing spins while nothing can be kept";
 
         ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
         harness.advance(100);
