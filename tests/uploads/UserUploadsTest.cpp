@@ -448,6 +448,41 @@ TEST_P(BadAnswerTest, ShowsTheSoundRecordsAndNeverCrashes)
 INSTANTIATE_TEST_SUITE_P(Answers, BadAnswerTest, ::testing::ValuesIn(kBadAnswers),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// An element of an answer that is no upload record the list can show.
+struct LeftOut {
+    const char* name;
+    std::string element;
+};
+
+class LeftOutTest : public UserUploadsTest, public ::testing::WithParamInterface<LeftOut> {};
+
+TEST_P(LeftOutTest, ARecordLeftOutOfAnAnswerBringsNoOtherTwice)
+{
+    openApp();
+    addUploads(4);
+    // The service's list holds four uploads; the first answer gives them all, one of them unreadable.
+    harness.network().setBody("[" + record(4) + "," + GetParam().element + "," + record(2) + "," + record(1) + ",[4]]",
+                              "&start=0&");
+    openUploads();
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", "up1004", "up1002", "up1001"}));
+    scrollToEnd();
+    auto texts = harness.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "up1001"), 1);
+    EXPECT_EQ(requests().size(), 1u) << "nothing more is asked for";
+    EXPECT_FALSE(harness.hasText("Load more")) << "every upload of the list has been reached";
+    EXPECT_EQ(harness.state().pageTable.size(), 3u);
+}
+
+const LeftOut kLeftOut[] = {
+    {"noSeed", R"({"id":3,"header":"h"})"},
+    {"seedNotText", R"({"id":3,"seed":17})"},
+    {"noId", R"({"seed":"up1003"})"},
+    {"notAnObject", "null"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeftOutTest, ::testing::ValuesIn(kLeftOut),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(UserUploadsTest, AFailedRequestOffersToTryAgain)
 {
     openApp();
