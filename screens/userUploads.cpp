@@ -227,7 +227,8 @@ void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t aske
         setFooter(Footer::Failed);
         return;
     }
-    setFooter(Footer::None);
+    // The rows go in above the waiting footer, where it stood, and the footer moves down; taking it away
+    // first would pull the rows above it under the finger that tapped "Load more".
     for (const UploadRecord& record : page->records) {
         Seen seen = isSeen(m_seenList, seenKey(record.id, SeedOrigin::UserUpload)) ? Seen::Yes : Seen::No;
         m_rows.push_back(SeedListEntry{
@@ -252,6 +253,8 @@ void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t aske
         setFooter(Footer::LoadMore);
     else if (m_total == 0)
         setFooter(Footer::Empty);
+    else
+        setFooter(Footer::None);
     // The saved position was applied to an empty list; now the rows are there to scroll to.
     if (!m_answered)
         m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);

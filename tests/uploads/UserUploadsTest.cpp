@@ -1,7 +1,9 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
 #include "platform/core/TextFile.hpp"
+#include "platform/driver/ScreenReader.hpp"
 #include "platform/net/UrlEscape.hpp"
+#include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
@@ -234,6 +236,30 @@ TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
     EXPECT_EQ(harness.state().startp, 100);
 }
 
+TEST_F(UserUploadsTest, ADoubleClickOnLoadMoreOpensNoUploadThatLoadedUnderIt)
+{
+    openApp();
+    addUploads(60);
+    openUploads();
+    scrollToEnd();
+    auto found = findText(harness.engine(), "Load more");
+    ASSERT_TRUE(found);
+    Point button = *found;
+    harness.tap(button.x, button.y);
+    // The answer comes while the finger is up between the two clicks.
+    harness.advance(60);
+    ASSERT_FALSE(harness.hasText("Load more"));
+    ASSERT_FALSE(harness.hasText("Fetching more"));
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "userUploads") << "the second click of the double click opens nothing";
+
+    harness.advance(TableView::kFreshRowMs);
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "seed");
+}
+
 TEST_F(UserUploadsTest, TheSeenMarkerOfAnUploadIsItsOwnKey)
 {
     auto seeds = testSeeds(40);
@@ -296,6 +322,8 @@ TEST_F(UserUploadsTest, MoreRowsThanTheServiceGivesAtOnceComeBackInSeveralAnswer
     for (int page = 0; page < 7; ++page)
         loadMore();
     ASSERT_EQ(harness.state().pageTable.size(), 225u);
+    // The rows came in under the finger that tapped "Load more"; they take taps a moment later.
+    harness.advance(TableView::kFreshRowMs);
     ASSERT_TRUE(harness.tapText(*lastUploadShown()));
     ASSERT_TRUE(settle());
     EXPECT_EQ(harness.state().popp, 225);
