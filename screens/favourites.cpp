@@ -17,6 +17,7 @@
 #include "screens/parts/DatabaseRefresh.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "screens/parts/ListRow.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/TitleBar.hpp"
@@ -73,9 +74,9 @@ public:
             (highlighted ? m_iconHighlighted : m_icon) = &icon;
         }
         float textRight = width - 10 - 16;
-        auto& seed = add<Text>(engine.fonts(), favourite.seed, TextStyle{{kSystemFontBold, 16}, look::kText});
+        auto& seed = add<Text>(engine.fonts(), oneLine(favourite.seed), TextStyle{{kSystemFontBold, 16}, look::kText});
         seed.setPosition(kTextLeft, 6);
-        m_header = &add<Text>(engine.fonts(), shortenHeader(favourite.header, kFavouritesCut),
+        m_header = &add<Text>(engine.fonts(), oneLine(shortenHeader(favourite.header, kFavouritesCut)),
                               TextStyle{{kSystemFontBold, 11}, look::kText});
         m_header->setPosition(kTextLeft, 29);
         m_header->alpha = kHeaderAlpha;

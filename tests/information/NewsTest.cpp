@@ -80,6 +80,17 @@ TEST_F(InformationTest, CardsGrowWithTheirText)
     EXPECT_NEAR(after->y - five->y, 91 + NewsCard::kRowExtra, 0.01);
 }
 
+TEST_F(InformationTest, AHeadlineHoldingLineBreaksStaysOnItsOneLine)
+{
+    openNewsAnswering(R"([{"id":2,"header":"Big\nnews\r\ntoday\tagain","news":"Body text","date":"01 Jan 2014"},
+                          {"id":1,"header":"Older","news":"More text","date":"01 Jan 2014"}])");
+    ASSERT_TRUE(harness.runUntilText("Older", 2000));
+    auto header = textBox("Big news today again");
+    auto oneLine = textBox("Older");
+    ASSERT_TRUE(header && oneLine);
+    EXPECT_FLOAT_EQ(header->height, oneLine->height) << "one line, not three drawn over the text under it";
+}
+
 TEST_F(InformationTest, TheConnectionHintShowsAtTheTenthSecondOnlyWhileStillWaiting)
 {
     harness.network().drop("getNews");
