@@ -42,7 +42,6 @@ constexpr float kTextLeft = 8 + kIconSize + 10;
 constexpr float kHeaderAlpha = 0.55f;
 // A favourite of a platform the app doesn't know is shown dim: it can be removed, not opened.
 constexpr float kUnknownAlpha = 0.45f;
-constexpr float kDeleteWidth = 64;
 constexpr float kDeleteHeight = 30;
 constexpr double kToggleDeleteMs = 200;
 constexpr double kSlideMs = 500;
