@@ -11,14 +11,12 @@
 #include "platform/render/Renderer.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "service/Downloads.hpp"
+#include "tests/seedservice/SmallDisk.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -280,49 +278,16 @@ TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
     EXPECT_FALSE(harness.hasText("(Make sure you have an internet connection)"));
 }
 
-bool writeProcFile(const char* file, const std::string& text)
-{
-    std::ofstream out(file);
-    return static_cast<bool>(out << text << std::flush);
-}
-
-// A tmpfs of `bytes` at `folder`, seen by this test process only: mounted in a mount namespace of its own,
-// so it goes when the process ends, whatever happens. False where the machine allows no such mount.
-bool mountPrivateTmpfs(const fs::path& folder, std::size_t bytes)
-{
-    if (::unshare(CLONE_NEWNS) != 0) {
-        // Not root: a user namespace of its own may still mount.
-        uid_t uid = ::getuid();
-        gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        writeProcFile("/proc/self/setgroups", "deny");
-        if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    std::string options = "size=" + std::to_string(bytes);
-    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
 TEST(HostileStartup, AFullDocumentsFolderIsSaidOnTheSplashAndTriedAgainOnceThereIsRoom)
 {
     constexpr std::size_t kFolderBytes = 4 * 1024 * 1024;
     TemporaryFolder mountPoint = std::move(TemporaryFolder::create().value());
     fs::path documents = mountPoint.path() / "documents";
-    fs::create_directory(documents);
-    if (!mountPrivateTmpfs(documents, kFolderBytes))
-        GTEST_SKIP() << "this machine mounts no private tmpfs";
+    SmallDisk disk(documents, kFolderBytes);
+    SKIP_WITHOUT(disk);
     // All but a few kilobytes taken: a byte or two can still be written, a database can't.
+    disk.fill();
     fs::path filler = documents / "filler";
-    {
-        std::ofstream out(filler, std::ios::binary);
-        std::string block(4096, 'f');
-        while (out << block && out.flush())
-            ;
-    }
     fs::resize_file(filler, fs::file_size(filler) - 8192);
     ASSERT_TRUE(std::ofstream(documents / "probe").put('x').flush().good()) << "the folder takes one byte";
     fs::remove(documents / "probe");
@@ -343,12 +308,11 @@ TEST(HostileStartup, AFullDocumentsFolderIsSaidOnTheSplashAndTriedAgainOnceThere
         harness.advance(100);
         EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full.")) << "still full";
 
-        fs::remove(filler);
+        disk.free();
         ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
         EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
         EXPECT_FALSE(harness.hasText("Worldkeys cannot save its data"));
     }
-    ::umount2(documents.c_str(), MNT_DETACH);
 }
 
 TEST(HostileStartup, TheSplashIsDrawnBeforeTheProbeAndStaysUntilTheFirstScreenIsUp)
