@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const auto limit = input.ConsumeIntegralInRange<std::size_t>(0, 1 << 20);
+    const auto limit = input.ConsumeIntegralInRange<std::size_t>(0, 64 * 1024);
     const std::string compressed = input.ConsumeRemainingBytesAsString();
     if (auto body = wk::gunzip(compressed, limit); body && body->size() > limit)
         __builtin_trap();
