@@ -27,6 +27,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <iostream>
 #include <optional>
@@ -116,7 +117,7 @@ private:
 
     AppContext& m_context;
     Engine& m_engine;
-    const std::string m_returnScene;
+    const SceneName m_returnScene;
 
     Group* m_form = nullptr;
     Group* m_native = nullptr;
@@ -453,7 +454,7 @@ void ContactScreen::leave()
         field->dropFocus();
     m_engine.animator().cancelAll(*m_native);
     m_engine.animator().start(*m_native, moveTo(m_engine.display().contentHeight, kFieldsOutMs));
-    m_context.stagehand.changeScene(m_returnScene, "toBottom");
+    m_context.stagehand.changeScene(m_returnScene, SceneEffect::ToBottom);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <vector>
 
@@ -57,7 +58,7 @@ NewsScreen::NewsScreen(AppContext& context)
     , m_engine(context.engine)
     , m_width(context.engine.display().contentWidth)
 {
-    context.state.scene = "news";
+    context.state.scene = kNewsScene;
     buildLoadingLook();
     auto& bar = add<TitleBar>(m_engine, "News", TitleButton::Back);
     bar.onBack = [this] { leave(); };
@@ -168,11 +169,14 @@ void NewsScreen::leave()
     if (m_loading)
         m_loading->stopHint();
     m_engine.timers().cancel(m_measuring);
-    m_context.stagehand.changeScene("more", "moveFromLeft");
+    m_context.stagehand.changeScene(kMoreScene, SceneEffect::MoveFromLeft);
 }
 
 } // namespace
 
-void registerNews(SceneRegistry& scenes, AppContext& context) { registerScreen<NewsScreen>(scenes, "news", context); }
+void registerNews(SceneRegistry& scenes, AppContext& context)
+{
+    registerScreen<NewsScreen>(scenes, kNewsScene, context);
+}
 
 } // namespace wk

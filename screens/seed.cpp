@@ -22,6 +22,7 @@
 #include "screens/seed/ShownSeed.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 #include <vector>
@@ -188,13 +189,14 @@ void SeedScreen::step(Side side)
     }
     m_state.which = which;
     leave();
-    m_context.stagehand.changeScene(kSeedScene, side == Side::Next ? "moveFromRight" : "moveFromLeft");
+    m_context.stagehand.changeScene(kSeedScene,
+                                    side == Side::Next ? SceneEffect::MoveFromRight : SceneEffect::MoveFromLeft);
 }
 
 void SeedScreen::back()
 {
     leave();
-    m_context.stagehand.changeScene(m_state.prevScene, "moveFromLeft");
+    m_context.stagehand.changeScene(m_state.prevScene, SceneEffect::MoveFromLeft);
 }
 
 void SeedScreen::leave()

@@ -11,6 +11,7 @@
 #include "screens/categories.hpp"
 #include "screens/favourites.hpp"
 #include "screens/olderversions.hpp"
+#include "state/SceneNames.hpp"
 
 #include <sqlite3.h>
 
@@ -61,7 +62,7 @@ int main()
     state.numrows["PC"] = kRows;
     // Pictures on: the categories screen draws an icon on every row.
     state.stat = false;
-    state.scene = "featured";
+    state.scene = kFeaturedScene;
 
     auto firstFrameMs = [&](const char* scene) {
         std::unique_ptr<SceneModule> module = (*app.scenes().find(scene))();

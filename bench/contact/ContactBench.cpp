@@ -16,6 +16,7 @@
 #include "seedservice/Router.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
+#include "state/SceneNames.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -149,10 +150,10 @@ Timings runOnce(Service& service, const std::filesystem::path& photos, int run)
         return engine.runUntil(
             [&] { return app.stagehand().getCurrScene() == scene && !app.stagehand().isChangingScene(); }, 15000);
     };
-    if (!settled("featured"))
+    if (!settled(kFeaturedScene))
         return {};
     tapAt(engine, {295, 42});
-    if (!settled("contact"))
+    if (!settled(kContactScene))
         return {};
     typeAt(engine, {197, 230}, "Bench");
     // A seed of its own each run: an earlier run's upload makes its seed "Exists".

@@ -7,6 +7,7 @@
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(EarlierRun, ASlowDownloadIsOvertakenByTheFallbackAndItsLateEndChangesNoth
 
     harness.advance(3000);
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 0u) << "the late download sends no status request";
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "featured");
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kFeaturedScene);
     EXPECT_TRUE(harness.state().stat);
 }
 
@@ -155,7 +156,7 @@ TEST(Startup, AFirstRunOfflineWaitsOnTheSplashAndOpensWhenTheNetworkComesBack)
     harness.advance(11000);
     EXPECT_TRUE(harness.hasText("Internet connection required"));
     EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kNoScene);
     // One attempt at a time, with growing pauses between them, the fallback's tick starting no extra one.
     EXPECT_LE(requestsContaining(harness, "db.sqlite"), 7u);
 

@@ -4,6 +4,7 @@
 #include "platform/net/Base64.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <fstream>
 
@@ -108,7 +109,7 @@ TEST_F(ContactUploadTest, FilledSlotsGoUpInOrderAsOnePostAfterTheCaptures)
     EXPECT_TRUE(temporaryFiles().empty());
     ASSERT_TRUE(harness.alertPress("Ok"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(ContactUploadTest, SendDuringAnUploadDoesNothing)
@@ -133,7 +134,7 @@ TEST_F(ContactUploadTest, UploadThatGetsNoAnswerSaysSoAndKeepsTheForm)
     EXPECT_TRUE(temporaryFiles().empty());
     ASSERT_TRUE(harness.alertPress("Ok"));
     harness.advance(100);
-    EXPECT_EQ(currentScene(), "contact");
+    EXPECT_EQ(currentScene(), kContactScene);
     EXPECT_TRUE(harness.hasText("Steve Stone"));
     EXPECT_TRUE(harness.hasText("Glacier Bay"));
 
@@ -185,13 +186,13 @@ TEST_F(ContactUploadTest, LeavingDuringAnUploadDeletesItsFilesAndIgnoresTheLateA
     EXPECT_EQ(temporaryFiles().size(), 2u);
 
     // "Submitting" holds the user on the form, so only the app itself can change the scene now.
-    harness.stagehand().changeScene("featured");
+    harness.stagehand().changeScene(kFeaturedScene);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_FALSE(harness.hasText("Submitting"));
     harness.advance(3000);
     EXPECT_FALSE(harness.hasText("Upload completed"));
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 struct BadPicture {

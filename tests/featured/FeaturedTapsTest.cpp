@@ -3,6 +3,7 @@
 #include "platform/input/InputDispatcher.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <cctype>
 
@@ -17,7 +18,7 @@ struct Expected {
     std::string catPC = "new";
     float listPosPC = 0;
     bool categoriesKept = false;
-    std::string scene;
+    SceneName scene = kNoScene;
 };
 
 struct TapCase {
@@ -28,11 +29,11 @@ struct TapCase {
 
 // The picture controls, by where they are drawn: toolbar at y 20 to 64, tab bar from y 431.
 const TapCase kTapCases[] = {
-    {"categories button", {26, 42}, {.categoriesKept = true, .scene = "categories"}},
-    {"user-uploads half", {190, 42}, {.scene = "userUploads"}},
-    {"suggest button", {295, 42}, {.categoriesKept = true, .scene = "contact"}},
-    {"More tab", {280, 450}, {.scene = "more"}},
-    {"iOS tab", {120, 450}, {.platform = "iOS", .scene = "featured"}},
+    {"categories button", {26, 42}, {.categoriesKept = true, .scene = kCategoriesScene}},
+    {"user-uploads half", {190, 42}, {.scene = kUserUploadsScene}},
+    {"suggest button", {295, 42}, {.categoriesKept = true, .scene = kContactScene}},
+    {"More tab", {280, 450}, {.scene = kMoreScene}},
+    {"iOS tab", {120, 450}, {.platform = "iOS", .scene = kFeaturedScene}},
 };
 
 class FeaturedTapTest : public FeaturedTest, public ::testing::WithParamInterface<TapCase> {};
@@ -61,7 +62,7 @@ TEST_P(FeaturedTapTest, LeavesTheListStateForTheNextScreen)
     EXPECT_EQ(currentScene(), expected.scene);
     EXPECT_EQ(state.platform, expected.platform);
     EXPECT_EQ(state.order, expected.order);
-    EXPECT_EQ(state.cat["PC"], tap.expected.scene == "categories" ? "rating" : expected.catPC);
+    EXPECT_EQ(state.cat["PC"], tap.expected.scene == kCategoriesScene ? "rating" : expected.catPC);
     EXPECT_EQ(state.listPos["PC"], expected.listPosPC);
     EXPECT_EQ(state.startp, 0);
     EXPECT_EQ(state.popp, 0);
@@ -109,7 +110,7 @@ TEST_F(FeaturedTest, PressingARowHighlightsItAndADragCancelsThePress)
     EXPECT_FALSE(highlightShown());
     harness.engine().input().pointerUp({160, row.y - 40});
     harness.advance(500);
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 
     // A tap lights the row and opens the seed; the row's own colours come back 100 ms later.
     harness.engine().input().pointerDown(row);
