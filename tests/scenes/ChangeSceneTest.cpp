@@ -93,6 +93,22 @@ TEST_F(StagehandFixture, TheSameSceneKeepsItsModuleAndAnotherSceneDiscardsIt)
     EXPECT_EQ(probe.builds.back().moduleBuild, 1) << "a module loaded afresh keeps nothing of its earlier use";
 }
 
+// A change without an effect runs no transition, yet the app is busy until it has ended.
+TEST_F(StagehandFixture, AChangeUnderWayKeepsTheAppBusy)
+{
+    registerScreens({"alpha"_scene, "beta"_scene});
+    makeStagehand();
+    changeAndSettle("alpha"_scene);
+    EXPECT_TRUE(engine.isIdle());
+    ASSERT_TRUE(stagehand->changeScene("beta"_scene));
+    engine.advance(25);
+    EXPECT_EQ(engine.animator().runningCount(), 0u);
+    EXPECT_FALSE(engine.isIdle());
+    engine.advance(50);
+    EXPECT_EQ(stagehand->getCurrScene(), "beta"_scene);
+    EXPECT_TRUE(engine.isIdle());
+}
+
 TEST_F(StagehandFixture, ADiscardedModuleIsReleasedOneEffectTimeLater)
 {
     registerScreens({"seed"_scene, "featured"_scene});
