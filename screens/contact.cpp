@@ -371,7 +371,7 @@ void ContactScreen::startUpload(Submission submission)
         slotNumbers.push_back(slot.number);
         pictures.push_back(slot.picture);
     }
-    m_captures.start(pictures, [this, submission, slotNumbers](CapturedPictures captured) {
+    m_captures.start(*this, pictures, [this, submission, slotNumbers](CapturedPictures captured) {
         picturesReady(submission, slotNumbers, std::move(captured));
     });
 }
