@@ -49,8 +49,11 @@ Stagehand::~Stagehand()
 {
     // The manager's timers, effects and alerts end before anything they use goes.
     cancelBound();
-    if (Group* view = m_view.get(); view && view->parent())
+    if (Group* view = m_view.get(); view && view->parent()) {
+        for (Slot slot : {Slot::Current, Slot::Previous, Slot::Next, Slot::Popup})
+            endVisit(slot);
         view->parent()->remove(*view);
+    }
 }
 
 bool Stagehand::changeScene(SceneName name, SceneEffect effect) { return changeScene(SceneParams{}, name, effect); }
@@ -80,6 +83,7 @@ bool Stagehand::changeScene(const SceneParams& params, SceneName name, SceneEffe
 
     setShield(true);
     m_target = name;
+    endVisit(Slot::Current);
     if (!loadInto(Slot::Next, name, params))
         return false;
     placeAtRest(Layer::Next);
@@ -133,6 +137,12 @@ void Stagehand::restoreLayerOrder()
 }
 
 void Stagehand::setShield(bool shown) { m_shield->visible = shown; }
+
+void Stagehand::endVisit(Slot slot)
+{
+    if (auto* screen = dynamic_cast<ScreenGroup*>(state(slot).screen))
+        screen->endVisit();
+}
 
 void Stagehand::sweepStage(SceneName name, DisplayObject* screen)
 {
@@ -210,6 +220,7 @@ bool Stagehand::loadInto(Slot slot, SceneName name, const SceneParams& params)
 
 bool Stagehand::emptySlot(Slot slot)
 {
+    endVisit(slot);
     SlotState old = state(slot);
     state(slot) = SlotState{};
     Layer which = layerFor(slot);

@@ -133,6 +133,8 @@ private:
     void collectGarbage();
     void completeChange();
     void setShield(bool shown);
+    // The screen in the slot is being left: what its visit started is dropped.
+    void endVisit(Slot slot);
     bool startScreen(Slot slot);
 
     bool onPageTouch(DisplayObject& backing, const TouchEvent& event);

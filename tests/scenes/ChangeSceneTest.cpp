@@ -109,6 +109,34 @@ TEST_F(StagehandFixture, AChangeUnderWayKeepsTheAppBusy)
     EXPECT_TRUE(engine.isIdle());
 }
 
+// What a visit started is dropped the moment a change away begins, while the old screen still slides out;
+// a change to the same scene ends the old page's visit too.
+TEST_F(StagehandFixture, LeavingAScreenEndsItsVisit)
+{
+    registerScreens({"alpha"_scene, "beta"_scene});
+    makeStagehand();
+    for (SceneName next : {"beta"_scene, "alpha"_scene}) {
+        SCOPED_TRACE(next.str());
+        changeAndSettle("alpha"_scene);
+        auto* screen = dynamic_cast<ScreenGroup*>(screenOf("alpha"));
+        ASSERT_NE(screen, nullptr);
+        int visitFired = 0;
+        int groupFired = 0;
+        engine.timers().after(screen->visit(), 100, [&] { ++visitFired; });
+        engine.timers().after(*screen, 100, [&] { ++groupFired; });
+        ASSERT_TRUE(stagehand->changeScene(next, SceneEffect::MoveFromRight));
+        engine.advance(150);
+        ASSERT_TRUE(stagehand->isChangingScene());
+        EXPECT_EQ(visitFired, 0);
+        EXPECT_EQ(groupFired, 1) << "the old screen is still there while it slides away";
+
+        int lateFired = 0;
+        engine.timers().after(screen->visit(), 300, [&] { ++lateFired; });
+        engine.advance(1000);
+        EXPECT_EQ(lateFired, 0) << "work started while sliding away goes with the group";
+    }
+}
+
 TEST_F(StagehandFixture, ADiscardedModuleIsReleasedOneEffectTimeLater)
 {
     registerScreens({"seed"_scene, "featured"_scene});
