@@ -1,6 +1,7 @@
 #include "seedservice/ScriptActions.hpp"
 
 #include "seedservice/Limits.hpp"
+#include "seedservice/PictureReencode.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/QueryString.hpp"
 #include "seedservice/Responses.hpp"
@@ -106,9 +107,10 @@ std::string uploadHeader(const std::string& description, const std::string& user
 
 } // namespace
 
-ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
+ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
+    , m_pictureBudget(pictureBudget)
 {}
 
 Response ScriptActions::handle(const Request& request)
@@ -227,7 +229,12 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     // Asked before the pictures are decoded, and again as the upload is stored.
     if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice || waiting.value().total >= kMaxPendingUploads)
         return quotaRefusal(waiting.value().ofDevice >= kMaxPendingUploadsPerDevice);
-    auto jpegs = parseUploadBody(request.body);
+    auto jpegs = parseUploadBody(request.body, m_pictureBudget);
+    if (!jpegs && jpegs.error() == kPicturesBusy) {
+        Response busy = refuse(503, jpegs.error());
+        busy.headers.emplace_back("Retry-After", "5");
+        return busy;
+    }
     if (!jpegs)
         return refuse(400, jpegs.error());
 

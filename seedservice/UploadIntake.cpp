@@ -18,7 +18,7 @@ bool looksLikeJpeg(std::string_view bytes)
         static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
 }
 
-Result<std::vector<std::string>> parseUploadBody(std::string_view body)
+Result<std::vector<std::string>> parseUploadBody(std::string_view body, PictureBudget& budget)
 {
     if (body.size() > kMaxBodyBytes)
         return Failure{"upload body too large"};
@@ -50,7 +50,9 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
             return Failure{"picture " + std::to_string(i + 1) + " is not Base64"};
         if (!looksLikeJpeg(*decoded))
             return Failure{"picture " + std::to_string(i + 1) + " is not a JPEG"};
-        auto reencoded = reencodeJpeg(*decoded);
+        auto reencoded = reencodeJpeg(*decoded, budget);
+        if (!reencoded && reencoded.error() == kPicturesBusy)
+            return Failure{reencoded.error()};
         if (!reencoded)
             return Failure{"picture " + std::to_string(i + 1) + ": " + reencoded.error()};
         jpegs.push_back(std::move(reencoded.value()));

@@ -12,11 +12,12 @@
 namespace seedservice {
 
 struct UploadRecord;
+class PictureBudget;
 
 // The pictures of an upload body "image_file1=<b64>&...&image_count=k": each decoded, checked to be
-// a JPEG of bounded size and encoded afresh, 1 to 4 of them, numbered without gaps. '+' in the Base64
-// is a plus.
-Result<std::vector<std::string>> parseUploadBody(std::string_view body);
+// a JPEG of bounded size and encoded afresh within the decode budget, 1 to 4 of them, numbered without
+// gaps. '+' in the Base64 is a plus.
+Result<std::vector<std::string>> parseUploadBody(std::string_view body, PictureBudget& budget);
 
 bool looksLikeJpeg(std::string_view bytes);
 
