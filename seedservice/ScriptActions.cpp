@@ -1,5 +1,6 @@
 #include "seedservice/ScriptActions.hpp"
 
+#include "seedservice/ContentTag.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/PictureReencode.hpp"
 #include "seedservice/Platforms.hpp"
@@ -103,6 +104,16 @@ std::string uploadHeader(const std::string& description, const std::string& user
         header.resize(cut);
     }
     return header.empty() ? "A seed by " + user : header;
+}
+
+// Tells a resent upload from a new one: the same fields and the same pictures give the same receipt.
+std::string uploadReceipt(const Request& request)
+{
+    ContentTag tag;
+    tag.add(request.query);
+    tag.add(std::string_view("\n", 1));
+    tag.add(request.body);
+    return tag.text();
 }
 
 } // namespace
@@ -223,6 +234,13 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
         return storeFailure(known.error());
     if (!known.value())
         return refuse(400, "unknown version for this platform");
+    // A client that resends an upload it got no answer for is told what it would have been told.
+    std::string receipt = uploadReceipt(request);
+    auto resent = m_store.recentlyReceived(*udid, receipt);
+    if (!resent)
+        return storeFailure(resent.error());
+    if (resent.value())
+        return textResponse(kOk);
     auto waiting = m_store.pendingUploads(*udid);
     if (!waiting)
         return storeFailure(waiting.error());
@@ -237,6 +255,12 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     }
     if (!jpegs)
         return refuse(400, jpegs.error());
+    // Written out here, away from the store's writer, which then only renames them.
+    auto staged = stageUploadPictures(m_dataDir, jpegs.value());
+    if (!staged) {
+        std::fprintf(stderr, "upload not stored: %s\n", staged.error().c_str());
+        return refuse(503, "the upload could not be stored; try again later");
+    }
 
     UploadRecord draft;
     draft.platform = *platform;
@@ -249,15 +273,19 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.status = Moderation::Pending;
     draft.udid = *udid;
     auto stored = m_store.admitUpload(
-        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
-        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
+        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads}, receipt,
+        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, staged.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
         return refuse(500, "the upload could not be stored");
     }
-    if (stored.value().refusal != UploadRefusal::None)
-        return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
+    switch (stored.value().refusal) {
+    case UploadRefusal::DeviceFull:
+    case UploadRefusal::AllFull: return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
+    case UploadRefusal::Duplicate:
+    case UploadRefusal::None: break;
+    }
     return textResponse(kOk);
 }
 
