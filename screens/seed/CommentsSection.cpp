@@ -43,11 +43,8 @@ void CommentsSection::load(SeedPageContext page)
 {
     const AppContext& app = page.app;
     std::string url = seedscript::fetchComments(app.settings.serviceBaseUrl, page.target());
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                [this, page](const HttpResponse& answer) {
-                                    if (!page.hasLeft)
-                                        show(answer);
-                                });
+    app.engine.transport().send(page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
+                                [this](const HttpResponse& answer) { show(answer); });
 }
 
 void CommentsSection::show(const HttpResponse& answer)

@@ -44,23 +44,23 @@ void FavouriteButton::addToFavourites()
     const AppContext& app = m_page.app;
     std::string url =
         seedscript::addFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
-    engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                             [this, &cover, &spinner](const HttpResponse& response) {
                                 // Anything but an accepted favourite leaves the covered look: nothing changed.
-                                if (m_page.hasLeft || !seedscript::favouriteRecorded(response))
+                                if (!seedscript::favouriteRecorded(response))
                                     return;
                                 addFavourite(m_page.app.folders.documents, favourite());
                                 remove(cover);
                                 remove(spinner);
                                 showPlain("buttons/heart.png");
-                                m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
+                                m_page.app.alerts.show(m_page.visit, "", kAdded, {"Ok"});
                             });
 }
 
 void FavouriteButton::askToRemove()
 {
-    m_page.app.alerts.show(*this, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
-        if (!m_page.hasLeft && result.button == 1)
+    m_page.app.alerts.show(m_page.visit, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
+        if (result.button == 1)
             removeFromFavourites();
     });
 }

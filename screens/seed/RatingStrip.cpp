@@ -85,10 +85,8 @@ void RatingStrip::askOwnVote()
     const AppContext& app = m_page.app;
     std::string url =
         seedscript::checkVotes(app.settings.serviceBaseUrl, app.state.udid, m_page.target(), app.state.prevScene);
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this](const HttpResponse& response) {
-                                    if (m_page.hasLeft)
-                                        return;
                                     if (auto stars = seedscript::parseOwnVote(response); stars && isStarCount(*stars)) {
                                         m_rated = true;
                                         showVoted(*stars);
@@ -117,17 +115,18 @@ void RatingStrip::vote(int stars)
     std::string url =
         seedscript::rate(app.settings.serviceBaseUrl, stars, m_page.target(), app.state.udid, app.state.prevScene);
     app.engine.transport().send(
-        *this, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
+        m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
             // No answer at all leaves the spinner turning, as for one that never comes.
             auto outcome = seedscript::parseRate(response);
-            if (m_page.hasLeft || !outcome)
+            if (!outcome)
                 return;
             m_spinner->visible = false;
             if (*outcome == seedscript::VoteOutcome::Changed) {
-                m_page.app.alerts.show(*this, "", "Your rating has been changed to " + given + " stars.", {"Ok"});
+                m_page.app.alerts.show(m_page.visit, "", "Your rating has been changed to " + given + " stars.",
+                                       {"Ok"});
                 return;
             }
-            m_page.app.alerts.show(*this, youRated(given), "Thank you for your rating.", {"Ok"});
+            m_page.app.alerts.show(m_page.visit, youRated(given), "Thank you for your rating.", {"Ok"});
             m_rated = true;
             showVoted(given);
         });
