@@ -104,6 +104,7 @@ void RatingStrip::vote(int stars)
 {
     const AppContext& app = m_page.app;
     std::string given = std::to_string(stars);
+    ++m_votesInFlight;
     m_spinner->visible = true;
     // Shown before the answer: a first vote counts at once, a changed one shows its stars at once.
     if (m_rated)
@@ -116,12 +117,16 @@ void RatingStrip::vote(int stars)
         seedscript::rate(app.settings.serviceBaseUrl, stars, m_page.target(), app.state.udid, app.state.prevScene);
     app.engine.transport().send(
         m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
-            // No answer at all leaves the spinner turning, as for one that never comes.
+            m_spinner->visible = --m_votesInFlight > 0;
             auto outcome = seedscript::parseRate(response);
-            if (!outcome)
+            if (!outcome) {
+                notSent();
                 return;
-            m_spinner->visible = false;
+            }
+            for (int i = 0; i < kStars; ++i)
+                m_answeredVoted[static_cast<std::size_t>(i)] = m_voted[static_cast<std::size_t>(i)]->visible;
             if (*outcome == seedscript::VoteOutcome::Changed) {
+                m_ratedStars = given;
                 m_page.app.alerts.show(m_page.visit, "", "Your rating has been changed to " + given + " stars.",
                                        {"Ok"});
                 return;
@@ -132,8 +137,22 @@ void RatingStrip::vote(int stars)
         });
 }
 
+void RatingStrip::notSent()
+{
+    for (int i = 0; i < kStars; ++i)
+        m_voted[static_cast<std::size_t>(i)]->visible = m_answeredVoted[static_cast<std::size_t>(i)];
+    if (m_rated) {
+        showVoted(m_ratedStars);
+    } else {
+        m_count->setText(ratings(m_page.seed.row->votes));
+        placeLabels();
+    }
+    m_page.app.alerts.show(m_page.visit, "", kNotSent, {"Ok"});
+}
+
 void RatingStrip::showVoted(const std::string& stars)
 {
+    m_ratedStars = stars;
     m_label->setText(youRated(stars));
     m_label->setColor(kVotedColor);
     placeLabels();
