@@ -64,7 +64,7 @@ int main()
     state.stat = false;
     state.scene = kFeaturedScene;
 
-    auto firstFrameMs = [&](const char* scene) {
+    auto firstFrameMs = [&](SceneName scene) {
         std::unique_ptr<SceneModule> module = (*app.scenes().find(scene))();
         // The first entry loads fonts and pictures; the runs measure a warm app, as every later entry is.
         module->newScreen({});

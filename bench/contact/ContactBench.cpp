@@ -146,7 +146,7 @@ Timings runOnce(Service& service, const std::filesystem::path& photos, int run)
     App app(engine, options);
     app.launch();
     auto startup = runStartup(app.context());
-    auto settled = [&](const char* scene) {
+    auto settled = [&](wk::SceneName scene) {
         return engine.runUntil(
             [&] { return app.stagehand().getCurrScene() == scene && !app.stagehand().isChangingScene(); }, 15000);
     };
