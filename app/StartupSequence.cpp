@@ -18,6 +18,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -227,7 +228,7 @@ void StartupSequence::finishStartup()
     // The splash stays until the first screen is in place over it, so no frame between them is empty.
     m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent,
                                           [this](const RuntimeEvent&) { removeSplash(); });
-    m_context.stagehand.changeScene("featured");
+    m_context.stagehand.changeScene(kFeaturedScene);
 }
 
 void StartupSequence::removeSplash()

@@ -17,6 +17,7 @@
 #include "screens/rateapp.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     auto& list = add<SeedPages>(engine, m_state, documents / kSeedDatabaseFile, std::move(query), std::move(look));
     list.onOpen = [this, &list](int which, const Paging& paging) {
         exitToSeed(m_state, which, static_cast<int>(paging.poppOnOpen()), list.table().getContentOffset());
-        m_context.stagehand.changeScene("seed", "moveFromRight");
+        m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
     };
     list.table().scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
 
@@ -99,21 +100,21 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("more", "overFromBottom");
+        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
     };
 
     auto& toolbar = add<ListToolbar>(engine, ListSide::Featured);
     toolbar.onCategories = [this] {
         exitToCategories(m_state);
-        m_context.stagehand.changeScene("categories", "overFromBottom");
+        m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
     };
     toolbar.onOtherList = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("userUploads");
+        m_context.stagehand.changeScene(kUserUploadsScene);
     };
     toolbar.onSuggest = [this] {
         exitToSuggest(m_state);
-        m_context.stagehand.changeScene("contact", "overFromBottom");
+        m_context.stagehand.changeScene(kContactScene, SceneEffect::OverFromBottom);
     };
 }
 

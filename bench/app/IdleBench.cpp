@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/net/Transport.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/SceneNames.hpp"
 
 #include <sys/resource.h>
 
@@ -64,7 +65,7 @@ int main()
     // Settled: the list is on show and the refresh of its database has finished.
     bool settled = engine.runUntil(
         [&] {
-            return stagehand.getCurrScene() == "featured" && !stagehand.isChangingScene() &&
+            return stagehand.getCurrScene() == wk::kFeaturedScene && !stagehand.isChangingScene() &&
                 engine.transport().pendingCount() == 0;
         },
         20'000);
@@ -91,7 +92,7 @@ int main()
 
         auto changeStart = std::chrono::steady_clock::now();
         auto framesAtChange = engine.framesDrawn();
-        changing = stagehand.changeScene("featured", "moveFromLeft");
+        changing = stagehand.changeScene(wk::kFeaturedScene, wk::SceneEffect::MoveFromLeft);
         engine.timers().every(engine.scope(), 1, wk::Timers::kEndless, [&, changeStart, framesAtChange] {
             if (stagehand.isChangingScene())
                 return;

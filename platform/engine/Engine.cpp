@@ -66,6 +66,23 @@ void Engine::setRenderer(std::unique_ptr<Renderer> renderer)
 
 void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
 
+Engine::ActivityId Engine::addActivity(Owner& owner, std::function<bool()> isActive)
+{
+    return m_activities.add(owner, std::move(isActive));
+}
+
+void Engine::removeActivity(ActivityId id) { m_activities.remove(id); }
+
+bool Engine::isIdle()
+{
+    if (m_animator.runningCount() > 0 || m_transport->pendingCount() > 0)
+        return false;
+    for (const auto& [id, slot] : m_activities)
+        if (slot.entry())
+            return false;
+    return true;
+}
+
 void Engine::runDeferred()
 {
     // Work first, then what is doomed; either may bring more of both.

@@ -25,9 +25,14 @@ ScrollMotion::ScrollMotion(Engine& engine, Owner& owner, std::function<void(floa
     : m_engine(engine)
     , m_owner(owner)
     , m_apply(std::move(apply))
+    , m_activity(engine.addActivity(owner, [this] { return isMoving() && m_mode != Mode::Dragging; }))
 {}
 
-ScrollMotion::~ScrollMotion() { stop(); }
+ScrollMotion::~ScrollMotion()
+{
+    stop();
+    m_engine.removeActivity(m_activity);
+}
 
 float ScrollMotion::clamp(float offset) const { return std::clamp(offset, 0.0f, m_max); }
 

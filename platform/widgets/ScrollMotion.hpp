@@ -3,6 +3,7 @@
 #include "platform/core/Lifetime.hpp"
 #include "platform/core/Timers.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -50,6 +51,8 @@ private:
     Engine& m_engine;
     Owner& m_owner;
     std::function<void(float)> m_apply;
+    // Tells the engine a glide is under way; removed when the motion goes.
+    std::uint64_t m_activity = 0;
     float m_offset = 0;
     float m_max = 0;
     Mode m_mode = Mode::Rest;

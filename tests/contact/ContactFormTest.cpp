@@ -4,6 +4,7 @@
 #include "platform/display/SpriteSheet.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 
@@ -114,7 +115,7 @@ TEST_F(ContactFormTest, SendTestsTheFieldsInOrderAndStopsAtTheFirstGap)
     // "Edit" only closed the reminder: nothing went up and the form is as it was.
     EXPECT_TRUE(requestsWith("uploadSeed").empty());
     EXPECT_TRUE(harness.hasText("Steve"));
-    EXPECT_EQ(currentScene(), "contact");
+    EXPECT_EQ(currentScene(), kContactScene);
 }
 
 TEST_F(ContactFormTest, TakenSeedBlocksSendingUntilALaterCheckSaysFree)
@@ -306,7 +307,7 @@ TEST_F(ContactFormTest, DoneReturnsToTheListAndTakesTheFieldsAlong)
     pressReturn();
     tap(contactAt::kDone);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_FALSE(harness.hasText("Steve"));
     EXPECT_FALSE(harness.hasText("Enter seed id"));
 

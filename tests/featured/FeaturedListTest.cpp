@@ -4,6 +4,7 @@
 #include "data/SeedDatabase.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ TEST_F(FeaturedTest, LoadMoreAddsPagesUntilEveryRowIsShown)
             ASSERT_TRUE(harness.tapText("Load more"));
         }
         harness.advance(200);
-        EXPECT_EQ(currentScene(), "featured");
+        EXPECT_EQ(currentScene(), kFeaturedScene);
     }
 }
 
@@ -55,7 +56,7 @@ TEST_F(FeaturedTest, ComingBackFromTheEightiethOfAHundredRowsRebuildsThemScrolle
 
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "featured");
+    ASSERT_EQ(currentScene(), kFeaturedScene);
     EXPECT_EQ(textTop(seedName(41)), before);
     scrollToEnd();
     EXPECT_EQ(lastSeedShown(), seedName(21));
@@ -167,7 +168,7 @@ TEST_F(FeaturedTest, NoSeedForTheCurrentVersionsShowsTheEmptyText)
     // The note is no row to open.
     ASSERT_TRUE(harness.tapText("No seeds available yet"));
     harness.advance(200);
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(FeaturedTest, AnUnreadableDatabaseShowsTheEmptyText)
@@ -177,7 +178,7 @@ TEST_F(FeaturedTest, AnUnreadableDatabaseShowsTheEmptyText)
     harness.network().drop("db.sqlite");
     ASSERT_TRUE(harness.tapText("Ratings"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_TRUE(harness.hasText("No seeds available yet"));
 }
 

@@ -7,6 +7,7 @@
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <string>
@@ -46,7 +47,7 @@ std::optional<std::string> queryValue(const std::string& url, const std::string&
 class UserUploadsTest : public FeaturedTest {
 protected:
     UserUploadsTest()
-        : FeaturedTest({"seed", "contact", "more"})
+        : FeaturedTest({kSeedScene, kContactScene, kMoreScene})
     {}
 
     // The catalogue's seeds, the uploads the test adds, the app on the featured list.
@@ -94,7 +95,7 @@ protected:
     {
         harness.tap(kSwitchToUploads.x, kSwitchToUploads.y);
         ASSERT_TRUE(settle());
-        ASSERT_EQ(currentScene(), "userUploads");
+        ASSERT_EQ(currentScene(), kUserUploadsScene);
         waitForAnswer();
     }
 
@@ -196,7 +197,7 @@ TEST_F(UserUploadsTest, SelectedCategoriesAreWordsWithoutTheirLastSAndNoStatusCo
     ASSERT_TRUE(harness.tapText("Villages"));
     harness.tap(kDone.x, kDone.y);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "userUploads");
+    ASSERT_EQ(currentScene(), kUserUploadsScene);
     waitForAnswer();
     EXPECT_EQ(lastRequest().fragment,
               "WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR version='1.9' "
@@ -259,12 +260,12 @@ TEST_F(UserUploadsTest, ADoubleClickOnLoadMoreOpensNoUploadThatLoadedUnderIt)
     ASSERT_FALSE(harness.hasText("Fetching more"));
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "userUploads") << "the second click of the double click opens nothing";
+    EXPECT_EQ(currentScene(), kUserUploadsScene) << "the second click of the double click opens nothing";
 
     harness.advance(TableView::kFreshRowMs);
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "seed");
+    EXPECT_EQ(currentScene(), kSeedScene);
 }
 
 TEST_F(UserUploadsTest, TheSeenMarkerOfAnUploadIsItsOwnKey)
@@ -380,7 +381,7 @@ TEST_F(UserUploadsTest, AfterTheSuggestFormTheListStartsAgainNewestFirstWithTheS
     loadMore();
     harness.tap(kSuggestButton.x, kSuggestButton.y);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "contact");
+    ASSERT_EQ(currentScene(), kContactScene);
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
     waitForAnswer();
