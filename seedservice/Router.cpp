@@ -1,5 +1,6 @@
 #include "seedservice/Router.hpp"
 
+#include "seedservice/AdminPage.hpp"
 #include "seedservice/AppPages.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/CatalogueShelf.hpp"
@@ -67,6 +68,7 @@ Router::Router(Store& store, std::filesystem::path dataDir)
     , m_dataDir(std::move(dataDir))
     , m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir, m_pictureBudget))
     , m_catalogue(std::make_unique<CatalogueShelf>(m_dataDir))
+    , m_admin(std::make_unique<AdminPage>(m_store, m_dataDir))
 {}
 
 Router::~Router() = default;
@@ -88,6 +90,9 @@ AnswerOn Router::answerOn(const Request& request)
 {
     if (request.path == "/graph/me/feed")
         return AnswerOn::Writer;
+    // A verdict moves pictures and waits for its commit.
+    if (AdminPage::serves(request.path) && request.method == "POST")
+        return AnswerOn::Worker;
     if (request.path != "/seedscript.php")
         return AnswerOn::Loop;
     std::string_view query = request.query;
@@ -110,6 +115,8 @@ Response Router::route(const Request& request)
             return notAllowed("POST");
         return socialPost(request);
     }
+    if (AdminPage::serves(request.path))
+        return m_admin->handle(request);
     if (request.method == "HEAD") {
         // The GET answer; libmicrohttpd sends its head without the body.
         Request asGet = request;

@@ -11,6 +11,7 @@
 
 namespace seedservice {
 
+class AdminPage;
 class CatalogueShelf;
 
 // Where a request is best answered: on the event loop that read it, on the store's writer inside its
@@ -29,6 +30,9 @@ struct Request {
     // The headers the catalogue answer depends on; empty when not sent.
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
+    std::string cookie = {};
+    // The client's address as text ("127.0.0.1", "::1"); empty for in-process callers.
+    std::string peer = {};
 };
 
 struct Response {
@@ -41,7 +45,8 @@ struct Response {
 };
 
 // Everything the app fetches, as a pure request to response function: the script actions, the
-// catalogue file, screenshots, the connectivity probe, the app's link pages and the social feed.
+// catalogue file, screenshots, the connectivity probe, the app's link pages, the social feed and the
+// moderators' pages.
 // Safe to call from many threads at once.
 class Router {
 public:
@@ -70,6 +75,7 @@ private:
     PictureBudget m_pictureBudget;
     std::unique_ptr<ScriptActions> m_actions;
     std::unique_ptr<CatalogueShelf> m_catalogue;
+    std::unique_ptr<AdminPage> m_admin;
 };
 
 } // namespace seedservice

@@ -107,6 +107,18 @@ std::string headerOf(MHD_Connection* connection, const char* name)
     return value ? value : "";
 }
 
+std::string peerOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[NI_MAXHOST] = "";
+    if (!info || !info->client_addr)
+        return {};
+    socklen_t length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(info->client_addr, length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
 void* beginExchange(void*, const char* uri, MHD_Connection*)
 {
     auto* exchange = new Exchange;
@@ -256,6 +268,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    request.cookie = headerOf(connection, MHD_HTTP_HEADER_COOKIE);
+    request.peer = peerOf(connection);
     AnswerOn where = Router::answerOn(request);
     if (where == AnswerOn::Loop || !context.beginHandOver())
         return send(connection, *exchange, context.router.route(request));

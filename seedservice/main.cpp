@@ -1,4 +1,5 @@
 #include "seedservice/AdminCommands.hpp"
+#include "seedservice/AdminToken.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/PartFile.hpp"
@@ -200,6 +201,9 @@ int main(int argc, char** argv)
     import->add_option("FILE", importFile, "JSON file")->required()->check(CLI::ExistingFile);
     addData(import, commandData);
 
+    auto* adminToken = app.add_subcommand("admin-token", "make a new token for /admin; the old one stops working");
+    addData(adminToken, commandData);
+
     CLI11_PARSE(app, argc, argv);
 
     if (app.get_subcommands().empty()) {
@@ -210,6 +214,15 @@ int main(int argc, char** argv)
         return serve(dataDir, options, demo, seedsPerPlatform);
     }
 
+    if (adminToken->parsed()) {
+        std::error_code error;
+        std::filesystem::create_directories(commandData, error);
+        auto token = makeAdminToken(commandData);
+        if (!token)
+            return report(Failure{token.error()}, "");
+        // Shown once: only its digest is kept.
+        return report(Status::success(), "admin token (shown only now): " + token.value());
+    }
     auto store = openStore(commandData);
     if (!store)
         return 1;
