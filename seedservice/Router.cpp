@@ -127,6 +127,11 @@ Response Router::route(const Request& request)
         return notAllowed("GET, HEAD");
     if (request.path == "/ping")
         return textResponse("pong");
+    if (request.path == "/metrics") {
+        if (!m_metricsFrom.contains(request.peer))
+            return refuse(403, "metrics are not served to this address");
+        return {200, "text/plain; version=0.0.4; charset=utf-8", m_metrics.render(m_store)};
+    }
     if (request.path == "/db.sqlite")
         return catalogueFile(request);
     if (request.path.starts_with("/seeds/")) {

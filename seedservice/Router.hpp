@@ -1,7 +1,9 @@
 #pragma once
 
+#include "seedservice/AddressRanges.hpp"
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/PictureBudget.hpp"
+#include "seedservice/ServiceMetrics.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -64,6 +66,9 @@ public:
     // Shared by every request this router answers, whichever thread it runs on.
     PictureBudget& pictureBudget() { return m_pictureBudget; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
+    ServiceMetrics& metrics() { return m_metrics; }
+    // Who may read /metrics; loopback unless told otherwise.
+    void allowMetricsFrom(AddressRanges ranges) { m_metricsFrom = std::move(ranges); }
 
 private:
     Response catalogueFile(const Request& request);
@@ -73,6 +78,8 @@ private:
     Store& m_store;
     std::filesystem::path m_dataDir;
     PictureBudget m_pictureBudget;
+    ServiceMetrics m_metrics;
+    AddressRanges m_metricsFrom = AddressRanges::loopback();
     std::unique_ptr<ScriptActions> m_actions;
     std::unique_ptr<CatalogueShelf> m_catalogue;
     std::unique_ptr<AdminPage> m_admin;

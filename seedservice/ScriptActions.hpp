@@ -21,6 +21,7 @@ public:
     Response handle(const Request& request);
     // Where the action named by the first query key is best answered.
     static AnswerOn answerOn(std::string_view action);
+    static bool isAction(std::string_view action) { return action == "uploadSeed" || findAction(action); }
 
 private:
     using Handler = Response (ScriptActions::*)(const QueryString&);

@@ -75,11 +75,12 @@ struct Server::Context {
 
 namespace {
 
+// One request from its first line to its answer.
 using Clock = std::chrono::steady_clock;
 
-// One request from its first line to its answer.
 struct Exchange {
     std::string target;
+    Clock::time_point began = Clock::now();
     std::string body;
     // Taken from Context::bodies for this body, and given back when the exchange ends.
     std::size_t heldBytes = 0;
@@ -137,7 +138,9 @@ void connectionChanged(void* cls, MHD_Connection* connection, void** socketConte
         auto* watch = context.deadlines.watch(info ? info->connect_fd : -1);
         watch->closeBy(Clock::now() + context.options.headDeadline);
         *socketContext = watch;
+        context.router.metrics().connectionOpened();
     } else if (*socketContext) {
+        context.router.metrics().connectionClosed();
         context.deadlines.forget(static_cast<ConnectionDeadlines::Watch*>(*socketContext));
         *socketContext = nullptr;
     }
@@ -154,6 +157,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
     }
     if (exchange && exchange->heldBytes > 0)
         context.bodies.release(exchange->heldBytes);
+    if (exchange && exchange->status != 0)
+        context.router.metrics().requestDone(exchange->target, exchange->status, Clock::now() - exchange->began);
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -371,7 +376,8 @@ Status Server::start()
     }
     // The daemon closes the listening socket when it stops.
     m_listenSocket = -1;
-    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick);
+    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick,
+                                                       &m_router.metrics());
     return Status::success();
 }
 

@@ -214,6 +214,8 @@ public:
     Status copyCatalogue(const std::filesystem::path& target);
     // Grows with every change to the catalogue tables made through this object.
     uint64_t catalogueGeneration() const;
+    // Changes queued for the writer and not yet in a group.
+    std::size_t writerQueueDepth();
     // Changes when another connection (an admin command) commits to the file.
     Result<int64_t> dataVersion();
 

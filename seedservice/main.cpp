@@ -64,7 +64,8 @@ bool storeIsEmpty(Store& store)
     return true;
 }
 
-int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform)
+int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform,
+          const AddressRanges& metricsFrom)
 {
     // Signals are taken by sigwait below, so every thread started from here on must have them blocked.
     sigset_t signals;
@@ -80,6 +81,7 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     if (int removed = removeLeftoverParts(dataDir); removed > 0)
         std::printf("removed %d unfinished files\n", removed);
     Router router(store.value(), dataDir);
+    router.allowMetricsFrom(metricsFrom);
     Server server(router, options);
     // The port first: a busy one is reported before any work, and clients that come while the demo
     // catalogue is built wait in the queue instead of being turned away.
@@ -154,6 +156,9 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
     app.add_flag("!--quiet", options.logRequests, "no line per request");
+    std::string metricsFrom = "127.0.0.0/8,::1";
+    app.add_option("--metrics-from", metricsFrom, "addresses /metrics is served to, e.g. 127.0.0.1,10.0.0.0/8")
+        ->capture_default_str();
 
     auto addData = [](CLI::App* command, std::filesystem::path& target) {
         command->add_option("--data", target, "data folder")->required();
@@ -211,7 +216,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "--data is required\n");
             return 2;
         }
-        return serve(dataDir, options, demo, seedsPerPlatform);
+        auto ranges = AddressRanges::parse(metricsFrom);
+        if (!ranges) {
+            std::fprintf(stderr, "--metrics-from: %s\n", ranges.error().c_str());
+            return 2;
+        }
+        return serve(dataDir, options, demo, seedsPerPlatform, ranges.value());
     }
 
     if (adminToken->parsed()) {
