@@ -7,6 +7,7 @@
 #include "seedservice/Router.hpp"
 #include "seedservice/Server.hpp"
 #include "seedservice/Store.hpp"
+#include "seedservice/StoreBackup.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -209,6 +210,11 @@ int main(int argc, char** argv)
     auto* adminToken = app.add_subcommand("admin-token", "make a new token for /admin; the old one stops working");
     addData(adminToken, commandData);
 
+    std::filesystem::path backupFile;
+    auto* backup = app.add_subcommand("backup", "copy the store, while the service runs, into one SQLite file");
+    backup->add_option("--to", backupFile, "the copy (replaced when it exists)")->required();
+    addData(backup, commandData);
+
     CLI11_PARSE(app, argc, argv);
 
     if (app.get_subcommands().empty()) {
@@ -233,6 +239,8 @@ int main(int argc, char** argv)
         // Shown once: only its digest is kept.
         return report(Status::success(), "admin token (shown only now): " + token.value());
     }
+    if (backup->parsed())
+        return report(backupStore(commandData / "store.sqlite", backupFile));
     auto store = openStore(commandData);
     if (!store)
         return 1;
