@@ -1,6 +1,7 @@
 #include "seedservice/ServiceMetrics.hpp"
 
 #include "seedservice/AdminPage.hpp"
+#include "seedservice/QueryString.hpp"
 #include "seedservice/ScriptActions.hpp"
 #include "seedservice/Store.hpp"
 
@@ -38,8 +39,9 @@ std::string ServiceMetrics::actionOf(std::string_view target)
     std::string_view path = target.substr(0, question);
     if (path == "/seedscript.php") {
         std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
-        std::string_view action = query.substr(0, query.find_first_of("=&"));
-        return ScriptActions::isAction(action) ? std::string(action) : "unknown";
+        // Decoded as the router reads it, so an escaped name is counted under the action it runs.
+        auto action = percentDecode(query.substr(0, query.find_first_of("=&")), PlusMeans::Plus);
+        return action && ScriptActions::isAction(action.value()) ? action.value() : "unknown";
     }
     if (path == "/db.sqlite")
         return "db.sqlite";

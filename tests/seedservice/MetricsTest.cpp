@@ -67,6 +67,7 @@ TEST(ServiceMetricsTest, CountsRequestsUnderAFewKnownActions)
     for (const Case& c : {Case{"/seedscript.php?rate=Yes&udid=1", "rate"},
                           {"/seedscript.php?uploadSeed=Yes", "uploadSeed"},
                           {"/seedscript.php?getNews", "getNews"},
+                          {"/seedscript.php?%72ate=Yes", "rate"},
                           {"/seedscript.php?%3Cscript%3E=1", "unknown"},
                           {"/seedscript.php", "unknown"},
                           {"/db.sqlite", "db.sqlite"},
