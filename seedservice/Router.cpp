@@ -1,5 +1,6 @@
 #include "seedservice/Router.hpp"
 
+#include "seedservice/AdminPage.hpp"
 #include "seedservice/AppPages.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/CatalogueShelf.hpp"
@@ -79,6 +80,7 @@ Router::Router(Store& store, std::filesystem::path dataDir)
     , m_dataDir(std::move(dataDir))
     , m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir, m_pictureBudget))
     , m_catalogue(std::make_unique<CatalogueShelf>(m_dataDir))
+    , m_admin(std::make_unique<AdminPage>(m_store, m_dataDir))
 {}
 
 Router::~Router() = default;
@@ -101,6 +103,9 @@ ParsedRequest Router::parse(Request request)
     ParsedRequest parsed{std::move(request)};
     if (parsed.request.path == "/graph/me/feed") {
         parsed.answerOn = AnswerOn::Writer;
+    } else if (AdminPage::serves(parsed.request.path) && parsed.request.method == "POST") {
+        // A verdict moves pictures and waits for its commit.
+        parsed.answerOn = AnswerOn::Worker;
     } else if (parsed.request.path == "/seedscript.php") {
         parsed.query = QueryString::parse(parsed.request.query, PlusMeans::Plus);
         // A query that does not parse is refused where it was read.
@@ -129,6 +134,8 @@ Response Router::route(const ParsedRequest& parsed)
             return notAllowed("POST");
         return socialPost(request);
     }
+    if (AdminPage::serves(request.path))
+        return m_admin->handle(request);
     if (request.method == "HEAD") {
         // The GET answer; libmicrohttpd sends its head without the body.
         ParsedRequest asGet = parsed;
@@ -139,6 +146,11 @@ Response Router::route(const ParsedRequest& parsed)
         return notAllowed("GET, HEAD");
     if (request.path == "/ping")
         return textResponse("pong");
+    if (request.path == "/metrics") {
+        if (!m_metricsFrom.contains(request.peer))
+            return refuse(403, "metrics are not served to this address");
+        return {200, "text/plain; version=0.0.4; charset=utf-8", m_metrics.render(m_store)};
+    }
     if (request.path == "/db.sqlite")
         return catalogueFile(request);
     if (request.path.starts_with("/seeds/")) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "seedservice/AddressRanges.hpp"
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/PictureBudget.hpp"
 #include "seedservice/QueryString.hpp"
+#include "seedservice/ServiceMetrics.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 
 namespace seedservice {
 
+class AdminPage;
 class CatalogueShelf;
 
 // Where a request is best answered: on the event loop that read it, on the store's writer inside its
@@ -30,6 +33,9 @@ struct Request {
     // The headers the catalogue answer depends on; empty when not sent.
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
+    std::string cookie = {};
+    // The client's address as text ("127.0.0.1", "::1"); empty for in-process callers.
+    std::string peer = {};
 };
 
 // A request whose query has been parsed, once: the same pairs choose where it is answered and are what
@@ -51,7 +57,8 @@ struct Response {
 };
 
 // Everything the app fetches, as a pure request to response function: the script actions, the
-// catalogue file, screenshots, the connectivity probe, the app's link pages and the social feed.
+// catalogue file, screenshots, the connectivity probe, the app's link pages, the social feed and the
+// moderators' pages.
 // Safe to call from many threads at once.
 class Router {
 public:
@@ -70,6 +77,9 @@ public:
     // Shared by every request this router answers, whichever thread it runs on.
     PictureBudget& pictureBudget() { return m_pictureBudget; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
+    ServiceMetrics& metrics() { return m_metrics; }
+    // Who may read /metrics; loopback unless told otherwise.
+    void allowMetricsFrom(AddressRanges ranges) { m_metricsFrom = std::move(ranges); }
 
 private:
     Response catalogueFile(const Request& request);
@@ -79,8 +89,11 @@ private:
     Store& m_store;
     std::filesystem::path m_dataDir;
     PictureBudget m_pictureBudget;
+    ServiceMetrics m_metrics;
+    AddressRanges m_metricsFrom = AddressRanges::loopback();
     std::unique_ptr<ScriptActions> m_actions;
     std::unique_ptr<CatalogueShelf> m_catalogue;
+    std::unique_ptr<AdminPage> m_admin;
 };
 
 } // namespace seedservice

@@ -22,6 +22,7 @@ public:
     Response handle(const Request& request, const QueryString& query);
     // Where the action named by the first key of the query is best answered.
     static AnswerOn answerOn(const QueryString& query);
+    static bool isAction(std::string_view action) { return action == "uploadSeed" || findAction(action); }
 
 private:
     using Handler = Response (ScriptActions::*)(const QueryString&);

@@ -81,6 +81,7 @@ using Clock = std::chrono::steady_clock;
 // One request from its first line to its answer.
 struct Exchange {
     std::string target;
+    Clock::time_point began = Clock::now();
     // Where libmicrohttpd holds the request line's target; it reads it as a C string, so a NUL cuts it.
     const char* targetStart = nullptr;
     std::string body;
@@ -112,6 +113,18 @@ std::string headerOf(MHD_Connection* connection, const char* name)
     return value ? value : "";
 }
 
+std::string peerOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[NI_MAXHOST] = "";
+    if (!info || !info->client_addr)
+        return {};
+    socklen_t length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(info->client_addr, length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
 void* beginExchange(void*, const char* uri, MHD_Connection*)
 {
     auto* exchange = new Exchange;
@@ -131,7 +144,9 @@ void connectionChanged(void* cls, MHD_Connection* connection, void** socketConte
         auto* watch = context.deadlines.watch(info ? info->connect_fd : -1);
         watch->closeBy(Clock::now() + context.options.headDeadline);
         *socketContext = watch;
+        context.router.metrics().connectionOpened();
     } else if (*socketContext) {
+        context.router.metrics().connectionClosed();
         context.deadlines.forget(static_cast<ConnectionDeadlines::Watch*>(*socketContext));
         *socketContext = nullptr;
     }
@@ -148,6 +163,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
     }
     if (exchange && exchange->heldBytes > 0)
         context.bodies.release(exchange->heldBytes);
+    if (exchange && exchange->status != 0)
+        context.router.metrics().requestDone(exchange->target, exchange->status, Clock::now() - exchange->began);
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -321,6 +338,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    request.cookie = headerOf(connection, MHD_HTTP_HEADER_COOKIE);
+    request.peer = peerOf(connection);
     ParsedRequest parsed = Router::parse(std::move(request));
     AnswerOn where = parsed.answerOn;
     if (where == AnswerOn::Loop)
@@ -430,7 +449,8 @@ Status Server::start()
     }
     // The daemon closes the listening socket when it stops.
     m_listenSocket = -1;
-    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick);
+    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick,
+                                                       &m_router.metrics());
     return Status::success();
 }
 
