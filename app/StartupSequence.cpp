@@ -203,8 +203,7 @@ void StartupSequence::finishStartup()
     if (!database) {
         std::cout << "start-up: no seed database yet (" << database.error() << ")\n";
         // A copy that can't be opened is fetched whole, not confirmed by its tag as current.
-        std::error_code ignored;
-        std::filesystem::remove(databaseTagFile(m_context.folders.documents), ignored);
+        forgetDatabaseTags(m_context.folders.documents);
         waitForDatabase();
         return;
     }

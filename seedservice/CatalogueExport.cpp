@@ -1,5 +1,6 @@
 #include "seedservice/CatalogueExport.hpp"
 
+#include "seedservice/CatalogueDeltas.hpp"
 #include "seedservice/ContentTag.hpp"
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/Store.hpp"
@@ -7,6 +8,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -92,7 +94,11 @@ Status exportCatalogue(Store& store, const std::filesystem::path& dataDir)
         removeParts();
         return compressed;
     }
-    std::filesystem::path gzip = gzipCopyOf(dataDir, tag.text());
+    std::string tagText = tag.text();
+    // Before the rename, while the catalogue in place is still the one clients hold.
+    if (auto deltas = writeCatalogueDeltas(dataDir, dataDir / "db.sqlite", copy, tagText); !deltas)
+        std::fprintf(stderr, "catalogue deltas not written: %s\n", deltas.error().c_str());
+    std::filesystem::path gzip = gzipCopyOf(dataDir, tagText);
     std::filesystem::rename(gzipPart, gzip, error);
     if (!error)
         std::filesystem::rename(copy, dataDir / "db.sqlite", error);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@ struct Request {
     // The headers the catalogue answer depends on; empty when not sent.
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
+    // A-IM: the delta forms the client can take instead of the whole catalogue.
+    std::string acceptIm = {};
 };
 
 struct Response {
@@ -62,6 +65,7 @@ public:
 
 private:
     Response catalogueFile(const Request& request);
+    std::optional<Response> catalogueDelta(const Request& request, const std::string& currentTag);
     Response screenshot(const std::string& decodedPath);
     Response socialPost(const Request& request);
 
