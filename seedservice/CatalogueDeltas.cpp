@@ -2,6 +2,7 @@
 
 #include "seedservice/ContentTag.hpp"
 #include "seedservice/OpenFile.hpp"
+#include "seedservice/PartFile.hpp"
 
 #include "data/CatalogueDelta.hpp"
 #include "data/CatalogueDigest.hpp"
@@ -90,9 +91,7 @@ std::vector<wk::CatalogueDelta> carriedForward(const fs::path& dataDir, const st
 
 Status writeDelta(const fs::path& dataDir, const wk::CatalogueDelta& delta)
 {
-    return wk::replaceTextFile(deltaFrom(dataDir, delta.base), wk::encodeCatalogueDelta(delta))
-        ? Status::success()
-        : Failure{"cannot write the delta from " + delta.base};
+    return writeFileAtomically(deltaFrom(dataDir, delta.base), wk::encodeCatalogueDelta(delta));
 }
 
 } // namespace
@@ -138,8 +137,8 @@ Status writeCatalogueDeltas(const fs::path& dataDir, const fs::path& previous, c
             return written;
         generations += delta.base + "\n";
     }
-    if (!wk::replaceTextFile(generationsFile(dataDir), generations))
-        return Failure{"cannot write the list of kept catalogues"};
+    if (Status listed = writeFileAtomically(generationsFile(dataDir), generations); !listed)
+        return listed;
     // Deltas that no longer lead to the newest catalogue would only send clients the wrong way.
     for (const auto& entry : fs::directory_iterator(deltaFolder(dataDir), error)) {
         std::string name = entry.path().filename().string();
