@@ -142,9 +142,8 @@ void StartupSequence::probeConnectivity()
 void StartupSequence::startDownload()
 {
     m_downloading = true;
-    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
-                     m_context.folders.documents, currentUnixSeconds(),
-                     [this](DownloadOutcome outcome) { downloaded(outcome); });
+    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.filesBaseUrl, m_context.folders.documents,
+                     currentUnixSeconds(), [this](DownloadOutcome outcome) { downloaded(outcome); });
 }
 
 void StartupSequence::downloaded(DownloadOutcome outcome)

@@ -135,9 +135,8 @@ void SeedScreen::startScreenshots(const std::vector<std::string>& names)
         return;
     }
     m_expectedArrivals = static_cast<int>(names.size());
-    fetchScreenshots(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
-                     m_context.folders.documents, m_seed.screenshotSource(), m_expectedArrivals,
-                     [this, names] { arrived(names); });
+    fetchScreenshots(m_context.engine.transport(), *this, m_context.settings.filesBaseUrl, m_context.folders.documents,
+                     m_seed.screenshotSource(), m_expectedArrivals, [this, names] { arrived(names); });
 }
 
 void SeedScreen::arrived(const std::vector<std::string>& names)

@@ -1,6 +1,7 @@
 #include "seedservice/AdminCommands.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/FilePublisher.hpp"
 #include "seedservice/PartFile.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Router.hpp"
@@ -200,6 +201,13 @@ int main(int argc, char** argv)
     import->add_option("FILE", importFile, "JSON file")->required()->check(CLI::ExistingFile);
     addData(import, commandData);
 
+    std::filesystem::path publishFolder;
+    auto* publish = app.add_subcommand("publish",
+                                       "write the catalogue, its deltas and the screenshots into a "
+                                       "folder any web server can serve");
+    publish->add_option("--to", publishFolder, "the folder, laid out as the addresses read")->required();
+    addData(publish, commandData);
+
     CLI11_PARSE(app, argc, argv);
 
     if (app.get_subcommands().empty()) {
@@ -239,6 +247,8 @@ int main(int argc, char** argv)
         return report(added ? Status::success() : Status(Failure{added.error()}),
                       added ? "added news item " + std::to_string(added.value()) : "");
     }
+    if (publish->parsed())
+        return report(publishFiles(*store, commandData, publishFolder));
     if (setStat->parsed())
         return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
     auto imported = importSeedsFile(*store, importFile);
