@@ -5,6 +5,7 @@
 
 #include "bench/support/Timing.hpp"
 #include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
 #include "data/Changesets.hpp"
 #include "data/SeedDatabase.hpp"
 #include "seedservice/CatalogueExport.hpp"
@@ -13,6 +14,8 @@
 #include "seedservice/Store.hpp"
 #include "service/Downloads.hpp"
 #include "state/AppFolders.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,12 +93,25 @@ int main(int argc, char** argv)
     auto rows = database ? database.value().countRows("PC") : 0;
     double applyMs = elapsedMs(applyStart);
 
+    // Where the app's time goes: the copy of the file, and the digest of every row.
+    auto copyStart = std::chrono::steady_clock::now();
+    fs::copy_file(held, data / "copy.sqlite");
+    double copyMs = elapsedMs(copyStart);
+    auto digestStart = std::chrono::steady_clock::now();
+    {
+        SQLite::Database db((data / "copy.sqlite").string(), SQLite::OPEN_READONLY);
+        wk::catalogueDigest(db.getHandle());
+    }
+    double digestMs = elapsedMs(digestStart);
+
     std::printf("catalogue: %d seeds per platform, %d new PC seeds\n", seedsPerPlatform, newSeeds);
     std::printf("next start, whole gzip copy: %zu bytes\n", whole.body.size());
     std::printf("next start, delta:           %zu bytes (%.3f %% of the gzip copy)\n", delta.body.size(),
                 100.0 * static_cast<double>(delta.body.size()) / static_cast<double>(whole.body.size()));
     std::printf("app, delta answer to a catalogue it lists (apply, digest, rename, open, count): %.1f ms%s\n", applyMs,
                 applied ? "" : " (APPLY FAILED)");
+    std::printf("  of which copying the file: %.1f ms, the digest of its rows: %.1f ms (%.1f MB)\n", copyMs, digestMs,
+                static_cast<double>(fs::file_size(held)) / 1e6);
     std::printf("  PC rows after: %lld\n", static_cast<long long>(rows));
     std::printf("service, changeset between the two snapshots, deflated: %.1f ms\n", diffMs);
     std::printf("service, whole export (copy, tag, deltas, gzip copy): %.1f ms\n", exportMs);
