@@ -52,9 +52,13 @@ protected:
     // The catalogue's seeds, the uploads the test adds, the app on the featured list.
     void openApp(const std::vector<seedservice::SeedRecord>& seeds = testSeeds(3))
     {
-        // The demo's own uploads go, so the test's are all there is.
-        for (int id = 1; id <= 36; ++id)
-            ASSERT_TRUE(harness.store().moderate(id, seedservice::Verdict::Reject, {}));
+        // The demo's own uploads go, however many it made, so the test's are all there is.
+        for (std::int64_t id = 1;; ++id) {
+            auto change = harness.store().moderate(id, seedservice::Verdict::Reject, {});
+            ASSERT_TRUE(change) << change.error();
+            if (!change.value())
+                break;
+        }
         open(seeds);
     }
 
@@ -211,16 +215,19 @@ TEST_F(UserUploadsTest, NoUploadsGiveOnlyTheEmptyRow)
 
 TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
 {
+    constexpr int kUploads = 120;
+    constexpr int kFirstPage = 50;
     openApp();
-    addUploads(120);
+    addUploads(kUploads);
     openUploads();
     scrollToEnd();
-    EXPECT_EQ(lastUploadShown(), uploadName(71));
+    // Newest first: the first page ends kFirstPage uploads below the newest.
+    EXPECT_EQ(lastUploadShown(), uploadName(kUploads - kFirstPage + 1));
     harness.network().delay(500, "getUserUploads");
     ASSERT_TRUE(harness.tapText("Load more"));
     harness.advance(100);
     EXPECT_TRUE(harness.hasText("Fetching more"));
-    EXPECT_EQ(lastRequest().start, "50");
+    EXPECT_EQ(lastRequest().start, std::to_string(kFirstPage));
     EXPECT_EQ(lastRequest().pop, "25");
     waitForAnswer();
     harness.network().clearSwitches();
@@ -232,7 +239,7 @@ TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
     scrollToEnd();
     EXPECT_EQ(lastUploadShown(), uploadName(1));
     EXPECT_FALSE(harness.hasText("Load more"));
-    EXPECT_EQ(harness.state().pageTable.size(), 120u);
+    EXPECT_EQ(harness.state().pageTable.size(), static_cast<std::size_t>(kUploads));
     EXPECT_EQ(harness.state().startp, 100);
 }
 
