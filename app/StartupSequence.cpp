@@ -138,9 +138,8 @@ void StartupSequence::probeConnectivity()
 void StartupSequence::startDownload()
 {
     m_downloading = true;
-    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
-                     m_context.folders.documents, currentUnixSeconds(),
-                     [this](DownloadOutcome outcome) { downloaded(outcome); });
+    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.filesBaseUrl, m_context.folders.documents,
+                     currentUnixSeconds(), [this](DownloadOutcome outcome) { downloaded(outcome); });
 }
 
 void StartupSequence::downloaded(DownloadOutcome outcome)
@@ -207,8 +206,7 @@ void StartupSequence::finishStartup()
     if (!database) {
         std::cout << "start-up: no seed database yet (" << database.error() << ")\n";
         // A copy that can't be opened is fetched whole, not confirmed by its tag as current.
-        std::error_code ignored;
-        std::filesystem::remove(databaseTagFile(m_context.folders.documents), ignored);
+        forgetDatabaseTags(m_context.folders.documents);
         waitForDatabase(m_documents == FolderRoom::Writable ? Waiting::Fetching : Waiting::CannotSave);
         return;
     }

@@ -28,7 +28,8 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
     AppOptions options;
     options.model = flags.model;
     options.deviceKind = flags.device ? DeviceKind::Device : DeviceKind::Simulator;
-    options.settings = resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph});
+    options.settings =
+        resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph, flags.files});
     options.folders = std::move(folders);
     // Picked pictures are read by their full path; a relative one would be looked for among the app's own.
     if (flags.photos)

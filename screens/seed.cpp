@@ -139,7 +139,7 @@ void SeedScreen::startScreenshots(const std::vector<std::string>& names)
         return;
     }
     m_expectedArrivals = static_cast<int>(names.size());
-    fetchScreenshots(m_context.engine.transport(), visit(), m_context.settings.serviceBaseUrl,
+    fetchScreenshots(m_context.engine.transport(), visit(), m_context.settings.filesBaseUrl,
                      m_context.folders.documents, m_seed.screenshotSource(), m_expectedArrivals,
                      [this, names] { arrived(names); });
 }

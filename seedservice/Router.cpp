@@ -2,6 +2,7 @@
 
 #include "seedservice/AdminPage.hpp"
 #include "seedservice/AppPages.hpp"
+#include "seedservice/CatalogueDeltas.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/CatalogueShelf.hpp"
 #include "seedservice/HeaderList.hpp"
@@ -12,7 +13,9 @@
 #include "seedservice/StaticPath.hpp"
 #include "seedservice/Store.hpp"
 
+#include "data/CatalogueDelta.hpp"
 #include "platform/core/AsciiCase.hpp"
+#include "platform/core/Sha256.hpp"
 
 #include <optional>
 
@@ -68,6 +71,49 @@ bool tagMatches(std::string_view list, std::string_view tag)
         if (item.starts_with("W/"))
             item.remove_prefix(2);
         if (item == tag)
+            return true;
+    }
+    return false;
+}
+
+// The catalogue tags an If-None-Match list names, as the export writes them: quotes, "W/" and the gzip
+// copy's "-gz" taken off; anything else in the list is no tag of ours.
+std::vector<std::string> catalogueTagsIn(std::string_view list)
+{
+    std::vector<std::string> tags;
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item.starts_with("W/"))
+            item.remove_prefix(2);
+        if (item.size() < 2 || item.front() != '"' || item.back() != '"')
+            continue;
+        item = item.substr(1, item.size() - 2);
+        if (item.ends_with("-gz"))
+            item.remove_suffix(3);
+        if (wk::isSha256Hex(item))
+            tags.emplace_back(item);
+    }
+    return tags;
+}
+
+bool acceptsDelta(std::string_view accepted)
+{
+    while (!accepted.empty()) {
+        std::size_t comma = accepted.find(',');
+        std::string_view item = accepted.substr(0, comma);
+        accepted = comma == std::string_view::npos ? std::string_view{} : accepted.substr(comma + 1);
+        item = item.substr(0, item.find(';'));
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item == wk::kCatalogueDeltaFormat)
             return true;
     }
     return false;
@@ -179,16 +225,38 @@ Response Router::catalogueFile(const Request& request)
     std::string gzipTag = "\"" + files->tag + "-gz\"";
     bool sendGzip = files->gzip && acceptsGzip(request.acceptEncoding);
     Response answer{200, "application/x-sqlite3", {}, sendGzip ? files->gzip : files->plain, {}};
-    answer.headers = {{"ETag", sendGzip ? gzipTag : plainTag}, {"Vary", "Accept-Encoding"}};
+    answer.headers = {{"ETag", sendGzip ? gzipTag : plainTag}, {"Vary", "Accept-Encoding, A-IM"}};
     if (tagMatches(request.ifNoneMatch, plainTag) || tagMatches(request.ifNoneMatch, gzipTag)) {
         // No body, so nothing is encoded: a client would try to unpack an empty gzip stream.
         answer.status = 304;
         answer.file.reset();
         return answer;
     }
+    if (auto delta = catalogueDelta(request, plainTag))
+        return *delta;
     if (sendGzip)
         answer.headers.emplace_back("Content-Encoding", "gzip");
     return answer;
+}
+
+std::optional<Response> Router::catalogueDelta(const Request& request, const std::string& currentTag)
+{
+    if (!acceptsDelta(request.acceptIm))
+        return std::nullopt;
+    for (const std::string& base : catalogueTagsIn(request.ifNoneMatch)) {
+        auto file = OpenFile::open(deltaFrom(m_dataDir, base));
+        if (!file)
+            continue;
+        // 226 IM Used: the body is a delta against the instance the client named, not the file itself.
+        Response answer{226, "application/octet-stream", {}, file.value(), {}};
+        answer.headers = {{"ETag", currentTag},
+                          {"IM", std::string(wk::kCatalogueDeltaFormat)},
+                          {"Delta-Base", "\"" + base + "\""},
+                          {"Vary", "Accept-Encoding, A-IM, If-None-Match"},
+                          {"Cache-Control", "no-cache"}};
+        return answer;
+    }
+    return std::nullopt;
 }
 
 Response Router::screenshot(const std::string& decodedPath)

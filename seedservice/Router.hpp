@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ struct Request {
     std::string cookie = {};
     // The client's address as text ("127.0.0.1", "::1"); empty for in-process callers.
     std::string peer = {};
+    // A-IM: the delta forms the client can take instead of the whole catalogue.
+    std::string acceptIm = {};
 };
 
 // A request whose query has been parsed, once: the same pairs choose where it is answered and are what
@@ -83,6 +86,7 @@ public:
 
 private:
     Response catalogueFile(const Request& request);
+    std::optional<Response> catalogueDelta(const Request& request, const std::string& currentTag);
     Response screenshot(const std::string& decodedPath);
     Response socialPost(const Request& request);
 

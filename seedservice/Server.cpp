@@ -340,6 +340,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
     request.cookie = headerOf(connection, MHD_HTTP_HEADER_COOKIE);
     request.peer = peerOf(connection);
+    request.acceptIm = headerOf(connection, "A-IM");
     ParsedRequest parsed = Router::parse(std::move(request));
     AnswerOn where = parsed.answerOn;
     if (where == AnswerOn::Loop)

@@ -2,6 +2,7 @@
 #include "seedservice/AdminToken.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/FilePublisher.hpp"
 #include "seedservice/PartFile.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Router.hpp"
@@ -214,6 +215,12 @@ int main(int argc, char** argv)
     auto* backup = app.add_subcommand("backup", "copy the store, while the service runs, into one SQLite file");
     backup->add_option("--to", backupFile, "the copy (replaced when it exists)")->required();
     addData(backup, commandData);
+    std::filesystem::path publishFolder;
+    auto* publish = app.add_subcommand("publish",
+                                       "write the catalogue, its deltas and the screenshots into a "
+                                       "folder any web server can serve");
+    publish->add_option("--to", publishFolder, "the folder, laid out as the addresses read")->required();
+    addData(publish, commandData);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -270,6 +277,8 @@ int main(int argc, char** argv)
         return report(added ? Status::success() : Status(Failure{added.error()}),
                       added ? "added news item " + std::to_string(added.value()) : "");
     }
+    if (publish->parsed())
+        return report(publishFiles(*store, commandData, publishFolder));
     if (setStat->parsed())
         return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
     auto imported = importSeedsFile(*store, importFile);

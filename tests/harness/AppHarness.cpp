@@ -111,6 +111,7 @@ HttpResponse AppHarness::route(const HttpRequest& request)
         routed.query = target.substr(question + 1);
     routed.body = request.body;
     routed.ifNoneMatch = findHeader(request.headers, "If-None-Match").value_or("");
+    routed.acceptIm = findHeader(request.headers, "A-IM").value_or("");
     // What curl sends when asked for a compressed answer; the transport unpacks it as curl would.
     routed.acceptEncoding = request.acceptGzip ? "deflate, gzip" : "";
     auto answer = m_router->handle(routed);
