@@ -260,8 +260,8 @@ std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response, st
         if (const json& count = list->back(); !count.empty())
             page.total = countOf(count.front());
     }
-    for (std::size_t i = 0; i < records && page.records.size() < maxRecords; ++i) {
-        if (auto record = uploadOf((*list)[i]))
+    for (; page.elementsRead < records && page.records.size() < maxRecords; ++page.elementsRead) {
+        if (auto record = uploadOf((*list)[page.elementsRead]))
             page.records.push_back(std::move(*record));
     }
     return page;

@@ -65,6 +65,9 @@ struct NewsItem {
 
 struct UserUploadsPage {
     std::vector<UploadRecord> records;
+    // The answer's elements that stood for uploads, left-out ones included, as far as they were read: the
+    // next page starts this far on, whatever was left out.
+    std::size_t elementsRead = 0;
     // How many uploads match over all pages; none when the answer's count can't be read.
     std::optional<std::int64_t> total;
 };
