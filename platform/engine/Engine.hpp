@@ -67,6 +67,9 @@ public:
     double now() const { return m_now; }
     // Frames the renderer has drawn; a frame that would show what the last one showed is not drawn.
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
+    // When run() would next wake by itself: the next frame while something moves or a transfer runs, else
+    // the next awake timer; none when only input can bring new work (an idle screen costs nothing).
+    std::optional<double> nextWakeMs() const;
 
     // Runs `work` after the current event, unless `owner` is destroyed first.
     void defer(Owner& owner, std::function<void()> work);

@@ -5,9 +5,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -77,18 +79,20 @@ SdlRenderer::SdlRenderer(RenderTarget target, const DisplayConfig& config, FontL
         return;
     m_painter =
         std::make_unique<SurfacePainter>(m_frameRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts, images);
+    if (m_windowRenderer)
+        m_windowPainter = std::make_unique<SurfacePainter>(m_windowRenderer, m_mapping.toPixels,
+                                                           m_mapping.contentPixels, fonts, images);
 }
 
 SdlRenderer::~SdlRenderer()
 {
     // Textures belong to their renderer, so they go first.
     m_painter.reset();
+    m_windowPainter.reset();
     if (m_frameRenderer)
         SDL_DestroyRenderer(m_frameRenderer);
     if (m_frame)
         SDL_FreeSurface(m_frame);
-    if (m_windowTexture)
-        SDL_DestroyTexture(m_windowTexture);
     if (m_windowRenderer)
         SDL_DestroyRenderer(m_windowRenderer);
     if (m_window) {
@@ -120,10 +124,7 @@ bool SdlRenderer::openWindow()
                                 m_mapping.pixelHeight, 0);
     if (m_window)
         m_windowRenderer = SDL_CreateRenderer(m_window, -1, 0);
-    if (m_windowRenderer)
-        m_windowTexture = SDL_CreateTexture(m_windowRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            m_mapping.pixelWidth, m_mapping.pixelHeight);
-    if (!m_windowTexture) {
+    if (!m_windowRenderer) {
         std::fprintf(stderr, "cannot open the window: %s\n", SDL_GetError());
         return false;
     }
@@ -178,7 +179,7 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
             // Frames are drawn only when the display list changes, so a window that lost its picture gets
             // the last frame again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
+                redrawWindow();
             break;
         case SDL_KEYDOWN:
             if (auto key = keyFor(event.key.keysym.sym))
@@ -196,43 +197,61 @@ void SdlRenderer::waitForInput(double timeoutMs)
     if (timeoutMs <= 0)
         return;
     if (!m_window) {
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeoutMs));
+        // Nothing can arrive headless: a wait for ever is a nap until the caller looks again.
+        constexpr double kLongestNapMs = 60'000;
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(timeoutMs, kLongestNapMs)));
         return;
     }
     // Rounded up, so a wait for a timer does not end just before it is due.
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
+    constexpr double kLongestTimeoutMs = std::numeric_limits<int>::max();
+    if (timeoutMs >= kLongestTimeoutMs)
+        SDL_WaitEvent(nullptr);
+    else
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
+}
+
+void SdlRenderer::drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, const Group& stage, const Group& overlay)
+{
+    clearToBlack(renderer);
+    DrawState root;
+    painter.startFrame();
+    stage.draw(painter, root);
+    painter.resetClip();
+    overlay.draw(painter, root);
+    if (m_config.statusBar == StatusBarStyle::Dark)
+        m_statusBar.draw(painter);
 }
 
 void SdlRenderer::render(const Group& stage, const Group& overlay)
 {
     if (!m_painter)
         return;
-    clearToBlack(m_frameRenderer);
-    DrawState root;
-    m_painter->startFrame();
-    stage.draw(*m_painter, root);
-    m_painter->resetClip();
-    overlay.draw(*m_painter, root);
-    if (m_config.statusBar == StatusBarStyle::Dark)
-        m_statusBar.draw(*m_painter);
-    // The surface is read directly (screenshots, the window texture), so queued drawing must be done.
+    m_lastStage = &stage;
+    m_lastOverlay = &overlay;
+    if (m_windowPainter) {
+        drawFrame(*m_windowPainter, m_windowRenderer, stage, overlay);
+        SDL_RenderPresent(m_windowRenderer);
+        return;
+    }
+    drawFrame(*m_painter, m_frameRenderer, stage, overlay);
+    // The surface is read directly (screenshots, pixels), so queued drawing must be done.
     SDL_RenderFlush(m_frameRenderer);
-    if (m_window)
-        present();
 }
 
-void SdlRenderer::present()
+void SdlRenderer::redrawWindow()
 {
-    SDL_UpdateTexture(m_windowTexture, nullptr, m_frame->pixels, m_frame->pitch);
-    SDL_RenderClear(m_windowRenderer);
-    SDL_RenderCopy(m_windowRenderer, m_windowTexture, nullptr, nullptr);
-    SDL_RenderPresent(m_windowRenderer);
+    if (m_windowPainter && m_lastStage)
+        render(*m_lastStage, *m_lastOverlay);
 }
 
 bool SdlRenderer::screenshot(const std::filesystem::path& png)
 {
     if (!m_frame)
         return false;
+    if (m_windowPainter && m_lastStage) {
+        drawFrame(*m_painter, m_frameRenderer, *m_lastStage, *m_lastOverlay);
+        SDL_RenderFlush(m_frameRenderer);
+    }
     if (IMG_SavePNG(m_frame, png.c_str()) != 0) {
         std::fprintf(stderr, "cannot write %s: %s\n", png.c_str(), IMG_GetError());
         return false;
