@@ -41,8 +41,11 @@ public:
 
     void setKeyboardFocus(DisplayObject* object);
     DisplayObject* keyboardFocus() const { return m_keyboardFocus.get(); }
+    // To the keyboard focus first; Escape, and Backspace with no focus, that it leaves go to the back control.
     void key(const KeyEvent& event);
     void textInput(const std::string& utf8);
+    // The wheel turned over a point: the topmost object under it that takes the wheel gets it.
+    void wheel(Point stagePoint, float points);
 
     bool isTouching() const { return !m_touches.empty(); }
 
@@ -61,6 +64,9 @@ private:
     // Sends a phase to the capturing object, or to the first object under the point that takes it.
     void dispatch(int touchId, TouchPhase phase, Point stagePoint);
     void deliverTap(Point stagePoint);
+    // Runs the topmost shown back control that a tap on its middle would reach; false when there is none.
+    bool pressBackControl();
+    bool tapReaches(DisplayObject& control) const;
     bool deliver(DisplayObject& object, TouchEvent event);
 
     std::vector<Group*> m_roots;

@@ -16,6 +16,8 @@ namespace wk {
 namespace {
 
 constexpr int kJpegQuality = 90;
+// How far one notch of the wheel scrolls a list, about two rows of text.
+constexpr float kWheelNotchPoints = 40;
 
 std::optional<Key> keyFor(SDL_Keycode code)
 {
@@ -116,8 +118,9 @@ bool SdlRenderer::openWindow()
         std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }
+    // Resizable: the frame is letterboxed into whatever size the window is given (see WindowFit).
     m_window = SDL_CreateWindow("Worldkeys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_mapping.pixelWidth,
-                                m_mapping.pixelHeight, 0);
+                                m_mapping.pixelHeight, SDL_WINDOW_RESIZABLE);
     if (m_window)
         m_windowRenderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_windowRenderer)
@@ -127,8 +130,22 @@ bool SdlRenderer::openWindow()
         std::fprintf(stderr, "cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    fitWindow();
     SDL_StartTextInput();
     return true;
+}
+
+void SdlRenderer::fitWindow()
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_fit = WindowFit::of(m_mapping.pixelWidth, m_mapping.pixelHeight, width, height);
+}
+
+Point SdlRenderer::pointerAt(int windowX, int windowY) const
+{
+    return m_mapping.toContent(m_fit.toFrame(Point{static_cast<float>(windowX), static_cast<float>(windowY)}));
 }
 
 Color SdlRenderer::pixelAt(int x, int y) const
@@ -154,20 +171,17 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 m_pointerDown = true;
-                input.pointerDown(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerDown(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_pointerDown)
-                input.pointerMove(
-                    m_mapping.toContent(Point{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
+                input.pointerMove(pointerAt(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && m_pointerDown) {
                 m_pointerDown = false;
-                input.pointerUp(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerUp(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_WINDOWEVENT:
@@ -175,11 +189,23 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 m_pointerDown = false;
                 input.cancelAll();
             }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                fitWindow();
             // Frames are drawn only when the display list changes, so a window that lost its picture gets
             // the last frame again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 present();
             break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            // SDL counts a turn away from the user as positive, which brings earlier content into view.
+            int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (notches != 0)
+                input.wheel(pointerAt(x, y), static_cast<float>(-notches) * kWheelNotchPoints);
+            break;
+        }
         case SDL_KEYDOWN:
             if (auto key = keyFor(event.key.keysym.sym))
                 input.key(KeyEvent{*key, (event.key.keysym.mod & KMOD_SHIFT) != 0});
@@ -224,8 +250,11 @@ void SdlRenderer::render(const Group& stage, const Group& overlay)
 void SdlRenderer::present()
 {
     SDL_UpdateTexture(m_windowTexture, nullptr, m_frame->pixels, m_frame->pitch);
+    SDL_SetRenderDrawColor(m_windowRenderer, 0, 0, 0, 255);
     SDL_RenderClear(m_windowRenderer);
-    SDL_RenderCopy(m_windowRenderer, m_windowTexture, nullptr, nullptr);
+    SDL_Rect shown{static_cast<int>(m_fit.shown.x), static_cast<int>(m_fit.shown.y),
+                   static_cast<int>(m_fit.shown.width), static_cast<int>(m_fit.shown.height)};
+    SDL_RenderCopy(m_windowRenderer, m_windowTexture, nullptr, &shown);
     SDL_RenderPresent(m_windowRenderer);
 }
 

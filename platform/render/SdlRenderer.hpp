@@ -8,6 +8,7 @@
 #include "platform/render/ScreenMapping.hpp"
 #include "platform/render/StatusBar.hpp"
 #include "platform/render/SurfacePainter.hpp"
+#include "platform/render/WindowFit.hpp"
 
 #include <memory>
 
@@ -49,12 +50,17 @@ public:
 private:
     bool openWindow();
     void present();
+    // The window was given a new size: where the frame goes in it.
+    void fitWindow();
+    // A window pixel as a point of the content.
+    Point pointerAt(int windowX, int windowY) const;
 
     RenderTarget m_target;
     const DisplayConfig& m_config;
     FontLibrary& m_fonts;
     ImageLibrary& m_images;
     ScreenMapping m_mapping;
+    WindowFit m_fit;
     StatusBar m_statusBar;
     SDL_Surface* m_frame = nullptr;
     SDL_Renderer* m_frameRenderer = nullptr;

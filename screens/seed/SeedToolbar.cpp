@@ -35,6 +35,7 @@ SeedToolbar::SeedToolbar(Engine& engine, const std::string& title)
         if (auto run = onBack)
             run();
     };
+    back.onBackKey = back.onTap;
 
     auto& text = add<Text>(engine.fonts(), title, TextStyle{kTitleFont, look::kText});
     text.hitTestable = false;
