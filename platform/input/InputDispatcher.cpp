@@ -1,6 +1,7 @@
 #include "platform/input/InputDispatcher.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace wk {
 namespace {
@@ -175,11 +176,11 @@ void InputDispatcher::key(const KeyEvent& event)
         pressBackControl();
 }
 
-bool InputDispatcher::tapReaches(DisplayObject& control) const
+bool InputDispatcher::tapReaches(DisplayObject& control, Point stagePoint) const
 {
-    Size size = control.size();
-    Point middle = control.stageTransform().apply(Point{size.width / 2, size.height / 2});
-    for (auto& hit : hitsAt(middle)) {
+    if (m_screen && !m_screen->contains(stagePoint))
+        return false;
+    for (auto& hit : hitsAt(stagePoint)) {
         DisplayObject* object = hit.get();
         if (!object || (!object->onTouch && !object->onTap))
             continue;
@@ -189,6 +190,17 @@ bool InputDispatcher::tapReaches(DisplayObject& control) const
         // Something above the control (a sheet, an alert's shade) takes the tap first.
         return false;
     }
+    return false;
+}
+
+bool InputDispatcher::tapReaches(DisplayObject& control) const
+{
+    // The middle and four points around it: a wide control (a layer over the page) may be partly covered.
+    Size size = control.size();
+    Transform toStage = control.stageTransform();
+    for (auto [fx, fy] : {std::pair{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}})
+        if (tapReaches(control, toStage.apply(Point{size.width * fx, size.height * fy})))
+            return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     void wheel(Point stagePoint, float points);
 
     bool isTouching() const { return !m_touches.empty(); }
+    // The screen, in stage points: a back control parked outside it (a sheet waiting below) is not on show.
+    void setScreen(Box screen) { m_screen = screen; }
 
 private:
     struct ActiveTouch {
@@ -67,12 +70,14 @@ private:
     // Runs the topmost shown back control that a tap on its middle would reach; false when there is none.
     bool pressBackControl();
     bool tapReaches(DisplayObject& control) const;
+    bool tapReaches(DisplayObject& control, Point stagePoint) const;
     bool deliver(DisplayObject& object, TouchEvent event);
 
     std::vector<Group*> m_roots;
     std::function<double()> m_clock;
     std::map<int, ActiveTouch> m_touches;
     WeakRef<DisplayObject> m_keyboardFocus;
+    std::optional<Box> m_screen;
 };
 
 } // namespace wk

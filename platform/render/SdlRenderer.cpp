@@ -197,13 +197,11 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 present();
             break;
         case SDL_MOUSEWHEEL: {
-            int x = 0;
-            int y = 0;
-            SDL_GetMouseState(&x, &y);
             // SDL counts a turn away from the user as positive, which brings earlier content into view.
             int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             if (notches != 0)
-                input.wheel(pointerAt(x, y), static_cast<float>(-notches) * kWheelNotchPoints);
+                input.wheel(pointerAt(event.wheel.mouseX, event.wheel.mouseY),
+                            static_cast<float>(-notches) * kWheelNotchPoints);
             break;
         }
         case SDL_KEYDOWN:
