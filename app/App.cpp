@@ -26,7 +26,7 @@ App::App(Engine& engine, AppOptions options)
     , m_system(m_options.urlOpener ? std::make_unique<System>(m_options.urlOpener) : std::make_unique<System>())
     , m_device(std::make_unique<Device>(m_options.model, m_options.deviceKind, m_options.folders.documents))
     , m_push(std::make_unique<PushRegistration>(engine, m_device->identifier()))
-    , m_mail(std::make_unique<MailComposer>(engine, m_options.folders.documents, m_options.mail))
+    , m_mail(std::make_unique<MailComposer>(engine, *m_alerts, m_options.folders.documents, m_options.mail))
     , m_photos(std::make_unique<PhotoLibrary>(engine, m_options.photos.value_or(std::filesystem::path())))
     , m_social(std::make_unique<SocialClient>(engine, m_options.settings.graphUrl))
 {}

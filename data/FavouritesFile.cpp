@@ -68,9 +68,11 @@ void removeFavouriteFrom(std::string& text, const FavouriteRecord& favourite)
 {
     const std::string line = favouriteLine(favourite);
     bool removed = false;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at)) {
+    for (auto at = text.find(line); at != std::string::npos;) {
         text.erase(at, line.size());
         removed = true;
+        // What was around the copy taken out may join into another copy that starts before it.
+        at = text.find(line, at >= line.size() ? at - line.size() + 1 : 0);
     }
     if (removed)
         return;
@@ -104,8 +106,10 @@ bool addFavourite(const fs::path& documents, const FavouriteRecord& favourite)
 bool removeFavourite(const fs::path& documents, const FavouriteRecord& favourite)
 {
     auto text = readTextFile(documents / kFavouritesFile);
-    if (!text)
-        return false;
+    if (!text) {
+        std::error_code error;
+        return !fs::exists(documents / kFavouritesFile, error) && !error;
+    }
     std::string changed = *text;
     removeFavouriteFrom(changed, favourite);
     return changed == *text || replaceTextFile(documents / kFavouritesFile, changed);

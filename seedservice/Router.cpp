@@ -3,12 +3,17 @@
 #include "seedservice/AppPages.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/CatalogueShelf.hpp"
+#include "seedservice/HeaderList.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/QueryString.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/ScriptActions.hpp"
 #include "seedservice/StaticPath.hpp"
 #include "seedservice/Store.hpp"
+
+#include "platform/core/AsciiCase.hpp"
+
+#include <optional>
 
 namespace seedservice {
 namespace {
@@ -23,39 +28,46 @@ std::string contentTypeOf(const std::filesystem::path& file)
     return "application/octet-stream";
 }
 
-// Whether an Accept-Encoding value takes gzip; "gzip;q=0" refuses it.
+// Whether a weight such as "0", "0.0" or "0.000" refuses what it is attached to.
+bool isZeroWeight(std::string_view weight)
+{
+    return !weight.empty() && weight.front() == '0' && weight.find_first_not_of("0.") == std::string_view::npos;
+}
+
+// Whether an Accept-Encoding list takes gzip: named, in any case, or covered by "*", with a weight above 0.
 bool acceptsGzip(std::string_view accepted)
 {
-    std::size_t at = accepted.find("gzip");
-    if (at == std::string_view::npos)
-        return false;
-    std::string_view rest = accepted.substr(at + 4);
-    std::size_t end = rest.find(',');
-    std::string_view parameters = rest.substr(0, end);
-    std::size_t quality = parameters.find("q=");
-    if (quality == std::string_view::npos)
-        return true;
-    std::string_view value = parameters.substr(quality + 2);
-    return !(value.starts_with("0") && value.find_first_not_of("0.", 0) == std::string_view::npos);
+    std::optional<bool> named;
+    std::optional<bool> any;
+    for (std::string_view item : headerListItems(accepted)) {
+        std::size_t semicolon = item.find(';');
+        std::string coding = wk::asciiLower(trimBlanks(item.substr(0, semicolon)));
+        bool wanted = true;
+        while (semicolon != std::string_view::npos) {
+            item.remove_prefix(semicolon + 1);
+            semicolon = item.find(';');
+            std::string_view parameter = trimBlanks(item.substr(0, semicolon));
+            if (parameter.size() >= 2 && (parameter[0] == 'q' || parameter[0] == 'Q') && parameter[1] == '=')
+                wanted = !isZeroWeight(parameter.substr(2));
+        }
+        if (coding == "gzip" || coding == "x-gzip")
+            named = wanted;
+        else if (coding == "*")
+            any = wanted;
+    }
+    return named.value_or(any.value_or(false));
 }
 
 // Whether an If-None-Match list names this tag, or is "*".
 bool tagMatches(std::string_view list, std::string_view tag)
 {
-    if (list.find('*') != std::string_view::npos && list.find_first_not_of(" *") == std::string_view::npos)
-        return !list.empty();
-    while (!list.empty()) {
-        std::size_t comma = list.find(',');
-        std::string_view item = list.substr(0, comma);
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ')
-            item.remove_suffix(1);
+    for (std::string_view item : headerListItems(list)) {
+        if (item == "*")
+            return true;
         if (item.starts_with("W/"))
             item.remove_prefix(2);
         if (item == tag)
             return true;
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
     return false;
 }
@@ -73,7 +85,7 @@ Router::~Router() = default;
 
 Response Router::handle(const Request& request)
 {
-    Response answer = route(request);
+    Response answer = route(parse(request));
     if (answer.file) {
         auto bytes = answer.file->readAll();
         if (!bytes)
@@ -84,18 +96,23 @@ Response Router::handle(const Request& request)
     return answer;
 }
 
-AnswerOn Router::answerOn(const Request& request)
+ParsedRequest Router::parse(Request request)
 {
-    if (request.path == "/graph/me/feed")
-        return AnswerOn::Writer;
-    if (request.path != "/seedscript.php")
-        return AnswerOn::Loop;
-    std::string_view query = request.query;
-    return ScriptActions::answerOn(query.substr(0, query.find_first_of("=&")));
+    ParsedRequest parsed{std::move(request)};
+    if (parsed.request.path == "/graph/me/feed") {
+        parsed.answerOn = AnswerOn::Writer;
+    } else if (parsed.request.path == "/seedscript.php") {
+        parsed.query = QueryString::parse(parsed.request.query, PlusMeans::Plus);
+        // A query that does not parse is refused where it was read.
+        if (parsed.query)
+            parsed.answerOn = ScriptActions::answerOn(parsed.query.value());
+    }
+    return parsed;
 }
 
-Response Router::route(const Request& request)
+Response Router::route(const ParsedRequest& parsed)
 {
+    const Request& request = parsed.request;
     if (request.body.size() > kMaxBodyBytes)
         return refuse(413, "request body too large");
 
@@ -103,7 +120,9 @@ Response Router::route(const Request& request)
         // Not HEAD: many actions write, and a HEAD must change nothing.
         if (request.method != "GET" && request.method != "POST")
             return notAllowed("GET, POST");
-        return m_actions->handle(request);
+        if (!parsed.query)
+            return refuse(400, parsed.query.error());
+        return m_actions->handle(request, parsed.query.value());
     }
     if (request.path == "/graph/me/feed") {
         if (request.method != "POST")
@@ -112,8 +131,8 @@ Response Router::route(const Request& request)
     }
     if (request.method == "HEAD") {
         // The GET answer; libmicrohttpd sends its head without the body.
-        Request asGet = request;
-        asGet.method = "GET";
+        ParsedRequest asGet = parsed;
+        asGet.request.method = "GET";
         return route(asGet);
     }
     if (request.method != "GET")

@@ -2,6 +2,7 @@
 
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/PictureBudget.hpp"
+#include "seedservice/QueryString.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,15 @@ struct Request {
     std::string acceptEncoding = {};
 };
 
+// A request whose query has been parsed, once: the same pairs choose where it is answered and are what
+// its action reads, so an escaped action name cannot be placed as one action and run as another.
+struct ParsedRequest {
+    Request request;
+    // The query of a script action; empty for the other paths.
+    Result<QueryString> query = QueryString{};
+    AnswerOn answerOn = AnswerOn::Loop;
+};
+
 struct Response {
     int status = 200;
     std::string contentType;
@@ -48,12 +58,13 @@ public:
     Router(Store& store, std::filesystem::path dataDir);
     ~Router();
 
+    // Parses the query and decides where the request is answered: requests that change the store, or
+    // take long, are answered away from the event loops.
+    static ParsedRequest parse(Request request);
     // The answer, with files left open for the server to send from.
-    Response route(const Request& request);
+    Response route(const ParsedRequest& parsed);
     // The answer with any file read into its body, for in-process callers.
     Response handle(const Request& request);
-    // Requests that change the store, or take long, are answered away from the event loops.
-    static AnswerOn answerOn(const Request& request);
 
     Store& store() { return m_store; }
     // Shared by every request this router answers, whichever thread it runs on.

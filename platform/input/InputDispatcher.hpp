@@ -51,6 +51,8 @@ public:
     bool isTouching() const { return !m_touches.empty(); }
     // The screen, in stage points: a back control parked outside it (a sheet waiting below) is not on show.
     void setScreen(Box screen) { m_screen = screen; }
+    // Where the pointer was last seen, pressed or not; nothing before the first pointer event.
+    std::optional<Point> lastPointer() const { return m_lastPointer; }
 
 private:
     struct ActiveTouch {
@@ -78,6 +80,7 @@ private:
     std::map<int, ActiveTouch> m_touches;
     WeakRef<DisplayObject> m_keyboardFocus;
     std::optional<Box> m_screen;
+    std::optional<Point> m_lastPointer;
 };
 
 } // namespace wk

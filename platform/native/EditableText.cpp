@@ -16,11 +16,14 @@ namespace {
 constexpr float kInset = 6;
 constexpr double kBlinkMs = 530;
 
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
 } // namespace
 
 EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     : m_engine(engine)
     , m_lines(lines)
+    , m_returnKey(options.returnKey)
     , m_frame(options.frame)
     , m_text(std::move(options.text))
     , m_color(options.textColor)
@@ -35,6 +38,8 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     m_shown = &m_clip->add<Text>(engine.fonts(), "", TextStyle{{options.face, options.fontSize}, m_color, wrap});
     m_caret = &m_clip->add<Rect>(2, engine.fonts().lineHeight({options.face, options.fontSize}), look::kAccent);
     m_caret->visible = false;
+    if (m_lines == Lines::One)
+        std::replace_if(m_text.begin(), m_text.end(), isLineBreak, ' ');
     makePressable(*this, engine.input(), {.onTap = [this] { takeFocus(); }});
     onTextInput = [this](const std::string& utf8) { type(utf8); };
     onKey = [this](const KeyEvent& event) { return key(event); };
@@ -58,7 +63,7 @@ bool EditableText::key(const KeyEvent& event)
     case Key::Delete: deleteForward(); return true;
     case Key::Return:
         // A box takes a new line with shift; return alone submits, as in a field.
-        if (m_lines == Lines::Many && event.shift)
+        if (m_lines == Lines::Many && (event.shift || m_returnKey == ReturnKey::NewLine))
             type("\n");
         else
             emit(EditPhase::Submitted);
@@ -140,6 +145,8 @@ void EditableText::focusNeighbour(int step)
 
 void EditableText::setText(std::string text)
 {
+    if (m_lines == Lines::One)
+        std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
     m_text = std::move(text);
     m_caretAt = m_text.size();
     m_isHint = false;
@@ -271,8 +278,9 @@ void EditableText::layout()
         m_shown->setPosition(kInset - shift, top);
         m_caret->setPosition(kInset - shift + caretX, top);
     } else {
+        // Scrolled to the caret while editing; otherwise the text is read from its start.
         float caretBottom = (caretLine + 1) * lineHeight;
-        float shift = std::max(0.0f, caretBottom - (m_frame.height - 2 * kInset));
+        float shift = hasFocus() ? std::max(0.0f, caretBottom - (m_frame.height - 2 * kInset)) : 0;
         m_shown->setPosition(kInset, kInset - shift);
         m_caret->setPosition(kInset + std::min(caretX, innerWidth - 2), kInset - shift + caretLine * lineHeight);
     }

@@ -1,7 +1,9 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
 #include "platform/core/TextFile.hpp"
+#include "platform/driver/ScreenReader.hpp"
 #include "platform/net/UrlEscape.hpp"
+#include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
@@ -50,9 +52,13 @@ protected:
     // The catalogue's seeds, the uploads the test adds, the app on the featured list.
     void openApp(const std::vector<seedservice::SeedRecord>& seeds = testSeeds(3))
     {
-        // The demo's own uploads go, so the test's are all there is.
-        for (int id = 1; id <= 36; ++id)
-            ASSERT_TRUE(harness.store().moderate(id, seedservice::Verdict::Reject, {}));
+        // The demo's own uploads go, however many it made, so the test's are all there is.
+        for (std::int64_t id = 1;; ++id) {
+            auto change = harness.store().moderate(id, seedservice::Verdict::Reject, {});
+            ASSERT_TRUE(change) << change.error();
+            if (!change.value())
+                break;
+        }
         open(seeds);
     }
 
@@ -209,16 +215,19 @@ TEST_F(UserUploadsTest, NoUploadsGiveOnlyTheEmptyRow)
 
 TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
 {
+    constexpr int kUploads = 120;
+    constexpr int kFirstPage = 50;
     openApp();
-    addUploads(120);
+    addUploads(kUploads);
     openUploads();
     scrollToEnd();
-    EXPECT_EQ(lastUploadShown(), uploadName(71));
+    // Newest first: the first page ends kFirstPage uploads below the newest.
+    EXPECT_EQ(lastUploadShown(), uploadName(kUploads - kFirstPage + 1));
     harness.network().delay(500, "getUserUploads");
     ASSERT_TRUE(harness.tapText("Load more"));
     harness.advance(100);
     EXPECT_TRUE(harness.hasText("Fetching more"));
-    EXPECT_EQ(lastRequest().start, "50");
+    EXPECT_EQ(lastRequest().start, std::to_string(kFirstPage));
     EXPECT_EQ(lastRequest().pop, "25");
     waitForAnswer();
     harness.network().clearSwitches();
@@ -230,8 +239,32 @@ TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
     scrollToEnd();
     EXPECT_EQ(lastUploadShown(), uploadName(1));
     EXPECT_FALSE(harness.hasText("Load more"));
-    EXPECT_EQ(harness.state().pageTable.size(), 120u);
+    EXPECT_EQ(harness.state().pageTable.size(), static_cast<std::size_t>(kUploads));
     EXPECT_EQ(harness.state().startp, 100);
+}
+
+TEST_F(UserUploadsTest, ADoubleClickOnLoadMoreOpensNoUploadThatLoadedUnderIt)
+{
+    openApp();
+    addUploads(60);
+    openUploads();
+    scrollToEnd();
+    auto found = findText(harness.engine(), "Load more");
+    ASSERT_TRUE(found);
+    Point button = *found;
+    harness.tap(button.x, button.y);
+    // The answer comes while the finger is up between the two clicks.
+    harness.advance(60);
+    ASSERT_FALSE(harness.hasText("Load more"));
+    ASSERT_FALSE(harness.hasText("Fetching more"));
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "userUploads") << "the second click of the double click opens nothing";
+
+    harness.advance(TableView::kFreshRowMs);
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "seed");
 }
 
 TEST_F(UserUploadsTest, TheSeenMarkerOfAnUploadIsItsOwnKey)
@@ -296,6 +329,8 @@ TEST_F(UserUploadsTest, MoreRowsThanTheServiceGivesAtOnceComeBackInSeveralAnswer
     for (int page = 0; page < 7; ++page)
         loadMore();
     ASSERT_EQ(harness.state().pageTable.size(), 225u);
+    // The rows came in under the finger that tapped "Load more"; they take taps a moment later.
+    harness.advance(TableView::kFreshRowMs);
     ASSERT_TRUE(harness.tapText(*lastUploadShown()));
     ASSERT_TRUE(settle());
     EXPECT_EQ(harness.state().popp, 225);
@@ -446,6 +481,41 @@ TEST_P(BadAnswerTest, ShowsTheSoundRecordsAndNeverCrashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadAnswerTest, ::testing::ValuesIn(kBadAnswers),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// An element of an answer that is no upload record the list can show.
+struct LeftOut {
+    const char* name;
+    std::string element;
+};
+
+class LeftOutTest : public UserUploadsTest, public ::testing::WithParamInterface<LeftOut> {};
+
+TEST_P(LeftOutTest, ARecordLeftOutOfAnAnswerBringsNoOtherTwice)
+{
+    openApp();
+    addUploads(4);
+    // The service's list holds four uploads; the first answer gives them all, one of them unreadable.
+    harness.network().setBody("[" + record(4) + "," + GetParam().element + "," + record(2) + "," + record(1) + ",[4]]",
+                              "&start=0&");
+    openUploads();
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", "up1004", "up1002", "up1001"}));
+    scrollToEnd();
+    auto texts = harness.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "up1001"), 1);
+    EXPECT_EQ(requests().size(), 1u) << "nothing more is asked for";
+    EXPECT_FALSE(harness.hasText("Load more")) << "every upload of the list has been reached";
+    EXPECT_EQ(harness.state().pageTable.size(), 3u);
+}
+
+const LeftOut kLeftOut[] = {
+    {"noSeed", R"({"id":3,"header":"h"})"},
+    {"seedNotText", R"({"id":3,"seed":17})"},
+    {"noId", R"({"seed":"up1003"})"},
+    {"notAnObject", "null"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeftOutTest, ::testing::ValuesIn(kLeftOut),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UserUploadsTest, AFailedRequestOffersToTryAgain)
