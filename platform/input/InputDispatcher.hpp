@@ -45,6 +45,8 @@ public:
     // To the keyboard focus first; Escape, and Backspace with no focus, that it leaves go to the back control.
     void key(const KeyEvent& event);
     void textInput(const std::string& utf8);
+    // Runs the topmost shown back control that a tap could reach; false when there is none.
+    bool pressBackControl();
     // The wheel turned over a point: the topmost object under it that takes the wheel gets it.
     void wheel(Point stagePoint, float points);
 
@@ -69,8 +71,6 @@ private:
     // Sends a phase to the capturing object, or to the first object under the point that takes it.
     void dispatch(int touchId, TouchPhase phase, Point stagePoint);
     void deliverTap(Point stagePoint);
-    // Runs the topmost shown back control that a tap on its middle would reach; false when there is none.
-    bool pressBackControl();
     bool tapReaches(DisplayObject& control) const;
     bool tapReaches(DisplayObject& control, Point stagePoint) const;
     bool deliver(DisplayObject& object, TouchEvent event);

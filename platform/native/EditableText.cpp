@@ -76,6 +76,11 @@ bool EditableText::key(const KeyEvent& event)
     case Key::End: moveCaret(m_text.size()); return true;
     case Key::Tab: focusNeighbour(event.shift ? -1 : 1); return true;
     case Key::Escape:
+        // The screen's back or close control first; where the form hides it under the keyboard, Escape
+        // ends the editing as Return does.
+        if (!m_engine.input().pressBackControl())
+            emit(EditPhase::Submitted);
+        return true;
     case Key::Other: break;
     }
     return false;
