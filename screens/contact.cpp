@@ -54,6 +54,8 @@ constexpr float kVersionTop = 284;
 constexpr float kDescriptionLabelTop = 364;
 constexpr Box kDescriptionFrame{kLabelLeft, 380, 240, 86};
 constexpr Point kSendAt{262, 436};
+constexpr const char* kDiscardQuestion =
+    "Discard this suggestion? What you typed and the screenshots you picked will be lost.";
 
 constexpr double kFieldsInMs = 320;
 constexpr double kFieldsOutMs = 200;
@@ -115,6 +117,9 @@ private:
                        CapturedPictures pictures);
     void uploadAnswered(const HttpResponse& answer);
     void endUpload();
+    // The done button: leaves at once when nothing was typed or picked, else asks first.
+    void askToLeave();
+    bool hasInput() const;
     void leave();
 
     AppContext& m_context;
@@ -135,6 +140,7 @@ private:
     bool m_seedAnswered = false;
     bool m_checkPending = false;
     bool m_editing = false;
+    bool m_asking = false;
     std::optional<AlertId> m_submitting;
     ScreenshotCaptures m_captures;
 };
@@ -154,7 +160,7 @@ ContactScreen::ContactScreen(AppContext& context)
 void ContactScreen::buildTitleBar()
 {
     auto& bar = m_form->add<TitleBar>(m_engine, "Suggest seed", TitleButton::Done, TitleSide::Right);
-    bar.onBack = [this] { leave(); };
+    bar.onBack = [this] { askToLeave(); };
 }
 
 void ContactScreen::addLabel(const std::string& text, float top)
@@ -443,6 +449,32 @@ void ContactScreen::endUpload()
         m_context.alerts.close(*m_submitting);
         m_submitting.reset();
     }
+}
+
+bool ContactScreen::hasInput() const
+{
+    for (const EditableText* field :
+         {static_cast<const EditableText*>(m_from), static_cast<const EditableText*>(m_seed),
+          static_cast<const EditableText*>(m_description)})
+        if (!field->isHint() && !field->text().empty())
+            return true;
+    return !m_slots->filled().empty();
+}
+
+void ContactScreen::askToLeave()
+{
+    if (m_asking)
+        return;
+    if (!hasInput()) {
+        leave();
+        return;
+    }
+    m_asking = true;
+    m_context.alerts.show(visit(), "", kDiscardQuestion, {"Keep editing", "Discard"}, [this](AlertResult result) {
+        m_asking = false;
+        if (result.button == 1)
+            leave();
+    });
 }
 
 void ContactScreen::leave()

@@ -8,6 +8,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/DatabaseRefresh.hpp"
+#include "screens/parts/FilterLine.hpp"
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/PlatformTabs.hpp"
@@ -72,9 +73,12 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     std::string seenList = readSeenList(documents, m_platform);
     checkHasRated(*this, documents, context.alerts, context.system, context.settings.storeReviewUrl);
 
-    // The list fills the space between the toolbar and the tab bar.
-    float height = engine.display().contentHeight - kListTop - TabBar::kHeight;
-    SeedPagesLook look{.frame = {0, kListTop, width, height},
+    // The list fills the space between the toolbar (and the filter line, when categories narrow it) and the
+    // tab bar.
+    bool filtered = anySelected(m_state.selectedCategories);
+    float listTop = kListTop + (filtered ? FilterLine::kHeight : 0);
+    float height = engine.display().contentHeight - listTop - TabBar::kHeight;
+    SeedPagesLook look{.frame = {0, listTop, width, height},
                        .lead = RowLead::SeenMarker,
                        .seenList = std::move(seenList),
                        .headerHeight = SortBar::kHeight,
@@ -92,6 +96,15 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
         m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
     };
     list.table().scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
+
+    if (filtered) {
+        auto& line = add<FilterLine>(engine, m_state.selectedCategories, width);
+        line.setPosition(0, kListTop);
+        line.onClear = [this] {
+            exitToClearedFilter(m_state);
+            m_context.stagehand.changeScene(kFeaturedScene);
+        };
+    }
 
     auto& tabs = add<PlatformTabs>(engine, m_platform);
     tabs.onPlatform = [this](const std::string& platform) {

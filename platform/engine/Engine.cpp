@@ -42,6 +42,7 @@ Engine::Engine(EngineConfig config)
     , m_realStart(std::chrono::steady_clock::now())
 {
     m_stage->y = m_config.display.stageOffsetY;
+    m_input->setScreen(Box{0, 0, m_config.display.contentWidth, m_config.display.contentHeight});
 }
 
 Engine::~Engine()

@@ -18,6 +18,8 @@ namespace wk {
 namespace {
 
 constexpr int kJpegQuality = 90;
+// How far one notch of the wheel scrolls a list, about two rows of text.
+constexpr float kWheelNotchPoints = 40;
 
 std::optional<Key> keyFor(SDL_Keycode code)
 {
@@ -120,16 +122,34 @@ bool SdlRenderer::openWindow()
         std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }
+    // Resizable: the frame is letterboxed into whatever size the window is given (see WindowFit).
     m_window = SDL_CreateWindow("Worldkeys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_mapping.pixelWidth,
-                                m_mapping.pixelHeight, 0);
+                                m_mapping.pixelHeight, SDL_WINDOW_RESIZABLE);
     if (m_window)
         m_windowRenderer = SDL_CreateRenderer(m_window, -1, 0);
     if (!m_windowRenderer) {
         std::fprintf(stderr, "cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    fitWindow();
     SDL_StartTextInput();
     return true;
+}
+
+void SdlRenderer::fitWindow()
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_fit = WindowFit::of(m_mapping.pixelWidth, m_mapping.pixelHeight, width, height);
+    // The window's renderer letterboxes the frame the same way, so taps land where they are drawn.
+    if (m_windowRenderer)
+        SDL_RenderSetLogicalSize(m_windowRenderer, m_mapping.pixelWidth, m_mapping.pixelHeight);
+}
+
+Point SdlRenderer::pointerAt(int windowX, int windowY) const
+{
+    return m_mapping.toContent(m_fit.toFrame(Point{static_cast<float>(windowX), static_cast<float>(windowY)}));
 }
 
 Color SdlRenderer::pixelAt(int x, int y) const
@@ -155,20 +175,17 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 m_pointerDown = true;
-                input.pointerDown(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerDown(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_pointerDown)
-                input.pointerMove(
-                    m_mapping.toContent(Point{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
+                input.pointerMove(pointerAt(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && m_pointerDown) {
                 m_pointerDown = false;
-                input.pointerUp(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerUp(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_WINDOWEVENT:
@@ -176,11 +193,21 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 m_pointerDown = false;
                 input.cancelAll();
             }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                fitWindow();
             // Frames are drawn only when the display list changes, so a window that lost its picture gets
             // the last frame again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 redrawWindow();
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts a turn away from the user as positive, which brings earlier content into view.
+            int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (notches != 0)
+                input.wheel(pointerAt(event.wheel.mouseX, event.wheel.mouseY),
+                            static_cast<float>(-notches) * kWheelNotchPoints);
+            break;
+        }
         case SDL_KEYDOWN:
             if (auto key = keyFor(event.key.keysym.sym))
                 input.key(KeyEvent{*key, (event.key.keysym.mod & KMOD_SHIFT) != 0});

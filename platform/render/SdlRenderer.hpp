@@ -8,6 +8,7 @@
 #include "platform/render/ScreenMapping.hpp"
 #include "platform/render/StatusBar.hpp"
 #include "platform/render/SurfacePainter.hpp"
+#include "platform/render/WindowFit.hpp"
 
 #include <memory>
 
@@ -52,12 +53,17 @@ private:
     void drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, const Group& stage, const Group& overlay);
     // The last frame again in the window, which lost its picture.
     void redrawWindow();
+    // The window was given a new size: where the frame goes in it.
+    void fitWindow();
+    // A window pixel as a point of the content.
+    Point pointerAt(int windowX, int windowY) const;
 
     RenderTarget m_target;
     const DisplayConfig& m_config;
     FontLibrary& m_fonts;
     ImageLibrary& m_images;
     ScreenMapping m_mapping;
+    WindowFit m_fit;
     StatusBar m_statusBar;
     SDL_Surface* m_frame = nullptr;
     SDL_Renderer* m_frameRenderer = nullptr;

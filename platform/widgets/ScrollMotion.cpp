@@ -104,6 +104,19 @@ void ScrollMotion::release()
     }
 }
 
+void ScrollMotion::wheel(float points)
+{
+    if (m_mode == Mode::Dragging)
+        return;
+    // A fling of velocity v coasts v / -ln(friction) points before friction stops it.
+    float velocity = points * -std::log(kFriction);
+    m_velocity = std::clamp((m_mode == Mode::Fling ? m_velocity : 0) + velocity, -kMaxVelocity, kMaxVelocity);
+    if (m_mode != Mode::Fling)
+        stop();
+    m_mode = Mode::Fling;
+    startTicking();
+}
+
 void ScrollMotion::scrollTo(float target, Animate animate, double durationMs)
 {
     stop();

@@ -37,6 +37,9 @@ public:
     // The finger lifts: the content flings on, or bounces back when it was pulled past an end.
     void release();
     void scrollTo(float target, Animate animate, double durationMs = 400);
+    // A turn of the wheel: a fling that coasts about this far in range, adding to one under way, with the
+    // same friction and bounce at the ends as a fling after a drag. Ignored while a finger drags.
+    void wheel(float points);
     void stop();
 
 private:

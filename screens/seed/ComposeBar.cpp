@@ -57,6 +57,10 @@ ComposeBar::ComposeBar(SeedPageContext page, Group& pageGroup, DismissLayer& dis
                                         .fontSize = 15,
                                         .textColor = Color::rgb(0x000000)});
     m_field->onEdit = [this](const EditEvent& event) {
+        if (event.phase == EditPhase::Submitted && m_open && !m_sending) {
+            send();
+            return;
+        }
         if (event.phase != EditPhase::Began)
             return;
         // Only the first time: a comment kept after a cancelled nickname must not vanish when the field is tapped.

@@ -66,6 +66,8 @@ ShareMenu::ShareMenu(SeedPageContext page)
             else
                 slideAway(kCloseMs);
         };
+        if (!action)
+            button.onBackKey = button.onTap;
         if (!choice.label)
             continue;
         auto& label = panel.add<Text>(engine.fonts(), choice.label, TextStyle{{kSystemFontBold, 15}, look::kText});

@@ -265,3 +265,45 @@ TEST_F(CategoriesTest, ASelectionMadeOnAnotherPlatformMovesToItsOwnRows)
 } // namespace
 
 } // namespace wk
+
+namespace wk {
+namespace {
+
+TEST_F(CategoriesTest, ANarrowedListSaysByWhatAndClearTakesTheFilterAway)
+{
+    auto seeds = testSeeds(4);
+    seeds[0].categories = "Lava";
+    seeds[2].categories = "Lava, Ice";
+    open(seeds);
+    EXPECT_FALSE(harness.hasText("Clear"));
+    openCategories();
+    ASSERT_TRUE(reveal("Lava"));
+    ASSERT_TRUE(harness.tapText("Lava"));
+    tapDone();
+    EXPECT_TRUE(harness.expectOrder({"Categories: Lava", "Sort by:", seedName(3), seedName(1)}));
+    EXPECT_FALSE(harness.hasText(seedName(2)));
+
+    ASSERT_TRUE(harness.tapText("Clear"));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(harness.hasText("Categories: Lava"));
+    EXPECT_FALSE(harness.hasText("Clear"));
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", seedName(4), seedName(3), seedName(2), seedName(1)}));
+    EXPECT_TRUE(selectedSlots().empty());
+}
+
+TEST_F(CategoriesTest, AFilterThatMatchesNothingSaysSoAndNotThatTheListIsEmpty)
+{
+    open(testSeeds(3));
+    openCategories();
+    ASSERT_TRUE(reveal("Lava"));
+    ASSERT_TRUE(harness.tapText("Lava"));
+    ASSERT_TRUE(reveal("Snow"));
+    ASSERT_TRUE(harness.tapText("Snow"));
+    tapDone();
+    EXPECT_TRUE(harness.hasText("No seed matches the chosen categories"));
+    EXPECT_FALSE(harness.hasText("No seeds available yet"));
+    EXPECT_TRUE(harness.hasText("Categories: Lava, Snow") || harness.hasText("Categories: Snow, Lava"));
+}
+
+} // namespace
+} // namespace wk

@@ -38,7 +38,7 @@ until-text "Photos" 3000
 until-idle 5000
 tap 120,105
 until-idle 5000
-expect-text "Add screenshot 2"
+expect-no-text "Add screenshot 2"
 tap 287,451
 until-text "Reminder" 3000
 alert-press "Ok"

@@ -229,3 +229,33 @@ TEST_F(FeaturedTest, OneDatabaseDownloadRunsAtATime)
 } // namespace
 
 } // namespace wk
+
+namespace wk {
+namespace {
+
+TEST_F(FeaturedTest, TheWheelFlingsTheListUnderThePointerAndStopsAtItsEnds)
+{
+    open(testSeeds(40));
+    auto top = textTop(seedName(35));
+    ASSERT_TRUE(top);
+    // Over the tab bar the wheel scrolls nothing.
+    harness.wheel({160, 460}, 200);
+    harness.advance(2000);
+    EXPECT_EQ(textTop(seedName(35)), top);
+
+    harness.wheel({160, 250}, 200);
+    harness.advance(2000);
+    auto moved = textTop(seedName(35));
+    ASSERT_TRUE(moved);
+    EXPECT_LT(*moved, *top - 150);
+    EXPECT_GT(*moved, *top - 250);
+
+    // Notches in a row add up; far past the top the list bounces back to rest at it.
+    for (int notch = 0; notch < 10; ++notch)
+        harness.wheel({160, 250}, -400);
+    harness.advance(3000);
+    EXPECT_EQ(textTop(seedName(35)), top);
+}
+
+} // namespace
+} // namespace wk

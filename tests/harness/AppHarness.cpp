@@ -140,9 +140,15 @@ void AppHarness::type(const std::string& text)
     m_engine->advance(Engine::kFrameMs);
 }
 
-void AppHarness::key(Key which)
+void AppHarness::key(Key which, bool shift)
 {
-    m_engine->input().key(KeyEvent{which});
+    m_engine->input().key(KeyEvent{which, shift});
+    m_engine->advance(Engine::kFrameMs);
+}
+
+void AppHarness::wheel(Point over, float points)
+{
+    m_engine->input().wheel(over, points);
     m_engine->advance(Engine::kFrameMs);
 }
 

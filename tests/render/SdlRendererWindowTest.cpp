@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace wk::test {
@@ -104,6 +105,91 @@ TEST_F(SdlRendererWindow, TurnsMouseKeysAndTextIntoInputInContentPoints)
     SDL_PushEvent(&quit);
     engine.frame();
     EXPECT_TRUE(engine.isQuitting());
+}
+
+TEST_F(SdlRendererWindow, AResizedWindowLetterboxesTheFrameAndTapsLandOnWhatIsDrawnThere)
+{
+    Engine engine(EngineConfig{ClockMode::Virtual, display, {}});
+    engine.setRenderer(makeRenderer(RenderTarget::Window, engine));
+    if (!engine.renderer())
+        GTEST_SKIP() << "no video driver";
+    std::vector<Point> downs;
+    engine.stage().add<Rect>(320, 480).onTouch = [&](const TouchEvent& event) {
+        if (event.phase == TouchPhase::Began)
+            downs.push_back(event.position);
+        return true;
+    };
+    // The frame is 768 x 960 pixels; content point (100, 50) is frame pixel (264, 100).
+    struct Case {
+        int width;
+        int height;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {768, 960, 264, 100}, // the size it opened at
+        {384, 480, 132, 50}, // half: the frame shrinks with the window
+        {1536, 960, 384 + 264, 100}, // wider: bars of 384 pixels at the sides
+        {768, 1960, 264, 500 + 100}, // taller: bars of 500 pixels above and below
+    };
+    // The newest window is the renderer's: ids only grow.
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* found = SDL_GetWindowFromID(id))
+            window = found;
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SDL_SetWindowSize(window, c.width, c.height);
+        SDL_Event resized{};
+        resized.type = SDL_WINDOWEVENT;
+        resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        resized.window.data1 = c.width;
+        resized.window.data2 = c.height;
+        SDL_PushEvent(&resized);
+        pushMouse(SDL_MOUSEBUTTONDOWN, c.x, c.y);
+        pushMouse(SDL_MOUSEBUTTONUP, c.x, c.y);
+        downs.clear();
+        engine.frame();
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_NEAR(downs[0].x, 100, 0.5);
+        EXPECT_NEAR(downs[0].y, 50, 0.5);
+    }
+}
+
+TEST_F(SdlRendererWindow, TheWheelScrollsWhatIsUnderThePointer)
+{
+    Engine engine(EngineConfig{ClockMode::Virtual, display, {}});
+    engine.setRenderer(makeRenderer(RenderTarget::Window, engine));
+    if (!engine.renderer())
+        GTEST_SKIP() << "no video driver";
+    std::vector<std::pair<int, float>> turns;
+    for (int i = 0; i < 2; ++i) {
+        auto& half = engine.stage().add<Rect>(320, 240);
+        half.y = static_cast<float>(i) * 240;
+        half.onWheel = [&turns, i](float points) {
+            turns.emplace_back(i, points);
+            return true;
+        };
+    }
+    auto wheel = [](int x, int y, int notches) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        event.wheel.mouseX = x;
+        event.wheel.mouseY = y;
+        SDL_PushEvent(&event);
+    };
+    wheel(64 + 200, 100, -1); // towards the user over the top half: the content moves up
+    wheel(64 + 200, 900, 2); // away from the user over the bottom half
+    engine.frame();
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(turns[0].first, 0);
+    EXPECT_GT(turns[0].second, 0);
+    EXPECT_EQ(turns[1].first, 1);
+    EXPECT_LT(turns[1].second, 0);
+    EXPECT_FLOAT_EQ(turns[1].second, -2 * turns[0].second);
 }
 
 TEST_F(SdlRendererWindow, IgnoresMotionWithoutAPressedButton)
