@@ -28,10 +28,12 @@ struct Service {
         if (!opened)
             __builtin_trap();
         store.emplace(std::move(opened.value()));
-        store->addVersion({"PC", "1.8", Latest::Yes});
-        store->insertSeeds({{"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0,
-                             "1.8", "Ice, Snow", 0}},
-                           UnknownVersions::Refuse);
+        if (!store->addVersion({"PC", "1.8", Latest::Yes}))
+            __builtin_trap();
+        if (!store->insertSeeds({{"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0,
+                                  "1.8", "Ice, Snow", 0}},
+                                UnknownVersions::Refuse))
+            __builtin_trap();
         router = std::make_unique<Router>(*store, dir);
     }
     ~Service()
