@@ -4,6 +4,7 @@
 #include "app/SplashPictures.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
+#include "data/SearchIndexer.hpp"
 #include "data/SeedDatabase.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
@@ -220,6 +221,8 @@ void StartupSequence::finishStartup()
     auto summary = database.value().loadVersions();
     state.versions = std::move(summary.versions);
     state.allVersions = std::move(summary.allVersions);
+    // The catalogue this run opens with is the one to search, whether it just arrived or is an earlier one.
+    m_context.searchIndex.refresh();
 
     // The splash stays until the first screen is in place over it, so no frame between them is empty.
     m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent,

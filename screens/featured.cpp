@@ -97,6 +97,10 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
         exitToPlatform(m_state, platform);
         m_context.stagehand.changeScene(kFeaturedScene);
     };
+    tabs.onSearch = [this] {
+        exitToFreshList(m_state);
+        m_context.stagehand.changeScene("search");
+    };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
         m_context.stagehand.changeScene("more", "overFromBottom");

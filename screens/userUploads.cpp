@@ -156,6 +156,10 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
         exitToPlatform(m_state, platform);
         m_context.stagehand.changeScene(kUserUploadsScene);
     };
+    tabs.onSearch = [this] {
+        exitToFreshList(m_state);
+        m_context.stagehand.changeScene("search");
+    };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
         m_context.stagehand.changeScene("more", "overFromBottom");

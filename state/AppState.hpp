@@ -65,6 +65,10 @@ struct AppState {
     std::optional<std::string> catPrevScene;
     std::optional<std::string> morePrevScene;
     std::optional<float> listPosFav;
+    // Where the search was when a result was opened, so that back returns to the same results.
+    std::string searchText;
+    float listPosSearch = 0;
+    int searchRows = 0;
 };
 
 } // namespace wk

@@ -21,8 +21,9 @@ struct EditEvent {
     std::string text;
 };
 
-// Whether the text a control starts with is a hint (grey, gone when editing first begins) or a value.
-enum class InitialText { Hint, Value };
+// Whether the text a control starts with is a hint (grey, gone when editing first begins), a placeholder
+// (grey, shown whenever the control is empty, focused or not) or a value.
+enum class InitialText { Hint, Placeholder, Value };
 
 struct EditableOptions {
     Box frame = {};
@@ -74,6 +75,7 @@ private:
     Text* m_shown = nullptr;
     Rect* m_caret = nullptr;
     std::string m_text;
+    std::string m_placeholder;
     Color m_color;
     bool m_isHint;
     bool m_focused = false;
