@@ -17,6 +17,7 @@
 #include "scenes/stagehand.hpp"
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListFooterRow.hpp"
+#include "screens/parts/NativeSlide.hpp"
 #include "screens/parts/PlatformTabs.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/SeedListRow.hpp"
@@ -41,7 +42,6 @@ constexpr float kBarHeight = 44;
 constexpr float kNoteHeight = 20;
 constexpr float kListTop = kBarTop + kBarHeight + kNoteHeight;
 constexpr double kReadyCheckMs = 250;
-constexpr double kFieldOutMs = 320;
 
 bool isCurrent(const AppState& state, const std::string& version)
 {
@@ -73,7 +73,6 @@ private:
     void rowTouched(const RowEvent& event);
     void loadMore();
     void open(int which);
-    void leaveField(float towardsX);
     void updateNote();
     std::size_t footerIndex() const { return m_rows.size(); }
     bool offersMore() const { return m_rows.size() < m_ids.size(); }
@@ -261,18 +260,8 @@ void SearchScreen::open(int which)
     m_state.searchRows = static_cast<int>(m_rows.size());
     m_state.listPosSearch = m_list->getContentOffset();
     m_field->dropFocus();
-    leaveField(-m_context.engine.display().contentWidth);
+    slideOffWithScene(m_context.engine, *m_native, -m_context.engine.display().contentWidth);
     m_context.stagehand.changeScene("seed", "moveFromRight");
-}
-
-// The field lies outside the screen's group, so it leaves with the change by itself.
-void SearchScreen::leaveField(float towardsX)
-{
-    TransitionSpec out;
-    out.x = towardsX;
-    out.durationMs = kFieldOutMs;
-    out.easing = Easing::InOutQuad;
-    m_context.engine.animator().start(*m_native, out);
 }
 
 void SearchScreen::updateNote()

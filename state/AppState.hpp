@@ -69,6 +69,8 @@ struct AppState {
     std::string searchText;
     float listPosSearch = 0;
     int searchRows = 0;
+    // What the user-uploads list's search field held when an upload was opened.
+    std::string uploadsSearchText;
 };
 
 } // namespace wk
