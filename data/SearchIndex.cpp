@@ -21,9 +21,10 @@ std::string seedsTable(std::string_view platform) { return "\"seeds_" + std::str
 std::string wordsTable(std::string_view platform) { return "\"words_" + std::string(platform) + "\""; }
 std::string catalogueTable(std::string_view platform) { return "\"" + std::string(platform) + "\""; }
 
-// Every word quoted, so nothing typed is read as FTS5 syntax; the last one stands for any word it begins.
-std::string wordsExpression(const std::vector<std::string>& words)
+// Every word quoted, so nothing typed is read as FTS5 syntax; the last one may stand for any word it begins.
+std::string wordsExpression(const SearchQuery& query)
 {
+    const std::vector<std::string>& words = query.words;
     std::string expression;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0)
@@ -35,7 +36,7 @@ std::string wordsExpression(const std::vector<std::string>& words)
             expression += c;
         }
         expression += '"';
-        if (i + 1 == words.size())
+        if (i + 1 == words.size() && query.lastWordIsPrefix)
             expression += '*';
     }
     return expression;
@@ -58,7 +59,7 @@ void indexPlatform(SQLite::Database& catalogue, SQLite::Database& index, std::st
                " votes INTEGER, version TEXT)");
     index.exec("CREATE VIRTUAL TABLE " + wordsTable(platform) +
                " USING fts5(header, directions, user, categories, tokenize = 'unicode61 remove_diacritics 2',"
-               " prefix = '1 2 3')");
+               " prefix = '2 3')");
     if (!tableExists(catalogue, platform))
         return;
     SQLite::Statement source(catalogue,
@@ -195,27 +196,35 @@ std::vector<std::int64_t> SeedSearch::find(std::string_view platform, const Sear
     }
 }
 
+// Three statements, each reading its matches newest first as the index holds them, best tier first: the
+// seed-string matches, the title matches, the other word matches without the title's. Only a seed whose
+// seed string matched can come twice; nothing is sorted but those few.
 std::vector<std::int64_t> SeedSearch::findInIndex(std::string_view platform, const SearchQuery& query) const
 {
-    std::string hits = "SELECT id, 0 AS tier FROM " + seedsTable(platform) + " WHERE folded >= ?1 AND folded < ?2";
-    std::string expression = wordsExpression(query.words);
-    if (!query.words.empty()) {
-        hits += " UNION ALL SELECT rowid, 1 FROM " + wordsTable(platform) + " WHERE " + wordsTable(platform) +
-            " MATCH ?3 UNION ALL SELECT rowid, 2 FROM " + wordsTable(platform) + " WHERE " + wordsTable(platform) +
-            " MATCH ?4";
-    }
-    SQLite::Statement statement(*m_db,
-                                "SELECT id, MIN(tier) AS best FROM (" + hits + ") GROUP BY id ORDER BY best, id DESC");
-    statement.bind(1, query.seedPrefix);
-    // No UTF-8 text holds the byte 0xFF, so every text that starts with the prefix sorts below this bound.
-    statement.bind(2, query.seedPrefix + "\xFF");
-    if (!query.words.empty()) {
-        statement.bind(3, "{header} : (" + expression + ")");
-        statement.bind(4, expression);
-    }
     std::vector<std::int64_t> ids;
-    while (statement.executeStep())
-        ids.push_back(statement.getColumn(0).getInt64());
+    SQLite::Statement prefixed(
+        *m_db, "SELECT id FROM " + seedsTable(platform) + " WHERE folded >= ? AND folded < ? ORDER BY id DESC");
+    prefixed.bind(1, query.seedPrefix);
+    // No UTF-8 text holds the byte 0xFF, so every text that starts with the prefix sorts below this bound.
+    prefixed.bind(2, query.seedPrefix + "\xFF");
+    while (prefixed.executeStep())
+        ids.push_back(prefixed.getColumn(0).getInt64());
+    if (query.words.empty())
+        return ids;
+    std::unordered_set<std::int64_t> byPrefix(ids.begin(), ids.end());
+    std::string expression = wordsExpression(query);
+    std::string inTitle = "{header} : (" + expression + ")";
+    for (const std::string& match : {inTitle, "(" + expression + ") NOT " + inTitle}) {
+        SQLite::Statement words(*m_db,
+                                "SELECT rowid FROM " + wordsTable(platform) + " WHERE " + wordsTable(platform) +
+                                    " MATCH ? ORDER BY rowid DESC");
+        words.bind(1, match);
+        while (words.executeStep()) {
+            auto id = words.getColumn(0).getInt64();
+            if (byPrefix.empty() || !byPrefix.contains(id))
+                ids.push_back(id);
+        }
+    }
     return ids;
 }
 

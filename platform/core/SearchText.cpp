@@ -106,7 +106,7 @@ bool hasWord(const std::vector<std::string>& fieldWords, const std::string& word
 bool holdsAll(const SearchQuery& query, const std::vector<std::vector<std::string>>& fields)
 {
     for (std::size_t i = 0; i < query.words.size(); ++i) {
-        bool last = i + 1 == query.words.size();
+        bool last = i + 1 == query.words.size() && query.lastWordIsPrefix;
         bool found = std::any_of(fields.begin(), fields.end(), [&](const std::vector<std::string>& fieldWords) {
             return hasWord(fieldWords, query.words[i], last);
         });
@@ -158,7 +158,9 @@ std::vector<std::string> searchWords(std::string_view text)
 SearchQuery parseSearch(std::string_view typed)
 {
     typed = trimmed(typed);
-    return {foldForSearch(typed), searchWords(typed)};
+    SearchQuery query{foldForSearch(typed), searchWords(typed)};
+    query.lastWordIsPrefix = !query.words.empty() && query.words.back().size() >= SearchQuery::kShortestPrefix;
+    return query;
 }
 
 std::optional<SearchTier> matchSearch(const SearchQuery& query, const SearchFields& fields)

@@ -15,10 +15,14 @@ std::string foldForSearch(std::string_view text);
 std::vector<std::string> searchWords(std::string_view text);
 
 // What a typed search asks for: seeds whose seed string starts with the whole typed text, or whose other
-// fields hold every typed word, the last word counting as the start of a word, since it is still being typed.
+// fields hold every typed word, the last word counting as the start of a word, since it is still being typed
+// (from its second character on: one letter would begin nearly every word).
 struct SearchQuery {
+    static constexpr std::size_t kShortestPrefix = 2;
+
     std::string seedPrefix;
     std::vector<std::string> words;
+    bool lastWordIsPrefix = false;
 
     bool isEmpty() const { return seedPrefix.empty(); }
 };

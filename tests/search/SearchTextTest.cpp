@@ -43,6 +43,9 @@ TEST(SearchText, MatchesSeedPrefixesBeforeTitlesBeforeOtherFields)
         {"zoe", SearchTier::Fields},
         {"islands", SearchTier::Fields},
         {"riv", SearchTier::Fields},
+        // One letter is a whole word until a second one follows.
+        {"walk t", std::nullopt},
+        {"walk to", SearchTier::Fields},
         // Only the last word is still being typed; the others are whole words.
         {"riv bend", std::nullopt},
         {"88", std::nullopt},
