@@ -1,6 +1,7 @@
 #include "seedservice/Router.hpp"
 
 #include "seedservice/AppPages.hpp"
+#include "seedservice/SharePages.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/CatalogueShelf.hpp"
 #include "seedservice/Limits.hpp"
@@ -129,6 +130,8 @@ Response Router::route(const Request& request)
         return screenshot(decoded.value());
     }
     if (auto page = appPage(request.path))
+        return *page;
+    if (auto page = sharePage(m_store, request))
         return *page;
     return refuse(404, "not found");
 }

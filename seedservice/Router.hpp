@@ -28,6 +28,8 @@ struct Request {
     // The headers the catalogue answer depends on; empty when not sent.
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
+    // As the client sent it; the share pages name their picture by it.
+    std::string host = {};
 };
 
 struct Response {

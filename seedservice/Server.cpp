@@ -248,6 +248,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    request.host = headerOf(connection, MHD_HTTP_HEADER_HOST);
     AnswerOn where = Router::answerOn(request);
     if (where == AnswerOn::Loop || !context.beginHandOver())
         return send(connection, *exchange, context.router.route(request));
