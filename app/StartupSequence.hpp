@@ -3,8 +3,10 @@
 #include "platform/core/Lifetime.hpp"
 #include "platform/core/Timers.hpp"
 #include "service/Downloads.hpp"
+#include "service/SeedLinks.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace wk {
 
@@ -30,6 +32,8 @@ public:
 
     void start();
     bool isFinished() const { return m_finished; }
+    // Once the first screen is up, goes on to this seed's page; back from it leads to its platform's list.
+    void openAfterwards(SeedLink link) { m_open = std::move(link); }
 
 private:
     void installPushListener();
@@ -43,6 +47,7 @@ private:
     void finishStartup();
     void removeSplash();
     void waitForDatabase();
+    void openLink();
     bool documentsAreWritable() const;
 
     AppContext& m_context;
@@ -56,9 +61,10 @@ private:
     // A first run without a database: the splash stays with a notice while downloads are retried.
     bool m_waitingForDatabase = false;
     WeakRef<Group> m_waitingNotice;
+    std::optional<SeedLink> m_open;
 };
 
 // Starts the sequence; the caller keeps it for the life of the app.
-std::unique_ptr<StartupSequence> runStartup(AppContext& context);
+std::unique_ptr<StartupSequence> runStartup(AppContext& context, std::optional<SeedLink> open = std::nullopt);
 
 } // namespace wk
