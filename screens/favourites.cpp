@@ -39,7 +39,6 @@ constexpr float kRowHeight = 50;
 constexpr float kIconSize = 30;
 constexpr float kTextLeft = 8 + kIconSize + 10;
 constexpr float kHeaderAlpha = 0.55f;
-constexpr float kDeleteWidth = 64;
 constexpr float kDeleteHeight = 30;
 constexpr double kToggleDeleteMs = 200;
 constexpr double kSlideMs = 500;

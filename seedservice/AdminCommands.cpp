@@ -9,19 +9,76 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace seedservice {
 namespace {
 
-Status moderateUpload(Store& store, int64_t id, Moderation status)
+std::string uploadName(int64_t id) { return "upload " + std::to_string(id); }
+
+std::size_t sequenceLength(unsigned char lead)
 {
-    auto outcome = store.moderate(id, status);
-    if (!outcome)
-        return Failure{outcome.error()};
-    if (outcome.value() == ModerationOutcome::UnknownUpload)
-        return Failure{"no upload with id " + std::to_string(id)};
-    return Status::success();
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+// Typed by users: on a terminal a control character or a broken UTF-8 sequence could move the cursor or
+// hide a line, so each such byte is shown as \xNN.
+std::string printable(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        std::size_t length = sequenceLength(byte);
+        bool whole = length > 0 && at + length <= text.size();
+        for (std::size_t next = 1; whole && next < length; ++next)
+            whole = (static_cast<unsigned char>(text[at + next]) & 0xC0) == 0x80;
+        bool c1Control = byte == 0xC2 && whole && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (!whole || byte < 0x20 || byte == 0x7F || c1Control) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+            ++at;
+            continue;
+        }
+        shown.append(text, at, length);
+        at += length;
+    }
+    return shown;
+}
+
+// Columns apart by two blanks, each as wide as its widest cell counted in characters, not bytes.
+std::string table(const std::vector<std::vector<std::string>>& rows)
+{
+    auto width = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], width(row[column]));
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            line += row[column];
+            if (column + 1 < row.size())
+                line += std::string(widths[column] - width(row[column]) + 2, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 Result<SeedRecord> seedFromJson(const nlohmann::json& object)
@@ -76,25 +133,60 @@ Result<SeedRecord> seedFromJson(const nlohmann::json& object)
 
 } // namespace
 
-Status approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
+Result<std::string> approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
 {
-    auto upload = store.upload(id);
-    if (!upload)
-        return Failure{upload.error()};
-    if (!upload.value())
-        return Failure{"no upload with id " + std::to_string(id)};
-    // Pictures first: an approved upload must never point at pictures that are not served.
-    if (auto published = publishUploadPictures(dataDir, *upload.value()); !published)
-        return published;
-    return moderateUpload(store, id, Moderation::Approved);
+    // The pictures move inside the change, so an approved upload never points at pictures not served.
+    auto change = store.moderate(id, Verdict::Approve,
+                                 [&](const UploadRecord& upload) { return publishUploadPictures(dataDir, upload); });
+    if (!change)
+        return Failure{change.error()};
+    if (!change.value())
+        return Failure{"no " + uploadName(id)};
+    const ModerationChange& done = *change.value();
+    switch (done.before) {
+    case Moderation::Pending: return "approved " + uploadName(id);
+    case Moderation::Approved: return uploadName(id) + " was approved already";
+    case Moderation::Rejected:
+    case Moderation::Withdrawn: break;
+    }
+    return Failure{"cannot approve " + uploadName(id) + ": it was " + std::string(moderationText(done.before)) +
+                   " and its pictures are deleted"};
 }
 
-Status rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
+Result<std::string> rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id)
 {
-    auto moderated = moderateUpload(store, id, Moderation::Rejected);
-    if (moderated)
-        discardUploadPictures(dataDir, id);
-    return moderated;
+    auto change = store.moderate(id, Verdict::Reject, {});
+    if (!change)
+        return Failure{change.error()};
+    if (!change.value())
+        return Failure{"no " + uploadName(id)};
+    const ModerationChange& done = *change.value();
+    // Deleted once out of the list, and again on a repeated reject, which finishes an interrupted one.
+    if (auto discarded = discardUploadPictures(dataDir, done.upload); !discarded)
+        return Failure{discarded.error()};
+    switch (done.before) {
+    case Moderation::Pending: return "rejected " + uploadName(id);
+    case Moderation::Approved: return "withdrew " + uploadName(id) + ": it is no longer listed nor its pictures served";
+    case Moderation::Rejected:
+    case Moderation::Withdrawn: break;
+    }
+    return uploadName(id) + " was " + std::string(moderationText(done.before)) + " already";
+}
+
+Result<std::string> listWaitingUploads(Store& store, const std::filesystem::path& dataDir)
+{
+    auto waiting = store.waitingUploads();
+    if (!waiting)
+        return Failure{waiting.error()};
+    if (waiting.value().empty())
+        return std::string("no uploads are waiting\n");
+    std::vector<std::vector<std::string>> rows{{"id", "platform", "version", "seed", "from", "date", "pictures"}};
+    for (const UploadRecord& upload : waiting.value()) {
+        rows.push_back({std::to_string(upload.id), upload.platform, printable(upload.version), printable(upload.seed),
+                        printable(upload.user), printable(upload.date), std::to_string(upload.pictures)});
+    }
+    return table(rows) + std::to_string(waiting.value().size()) + " waiting; the pictures of upload ID are in " +
+        (dataDir / "pending" / "ID").string() + "\n";
 }
 
 std::string newsDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%d %b %Y"); }

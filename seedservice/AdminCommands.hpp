@@ -13,9 +13,13 @@ class Store;
 
 // What the maintainer does by hand on a store: moderate uploads, publish news, switch a device's
 // pictures off, bring in seeds. A running service sees the changes within a moment.
-// Approving moves the upload's pictures where they are served; rejecting deletes them.
-Status approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
-Status rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
+// Approving moves a pending upload's pictures where they are served; approving a rejected or withdrawn
+// one is refused. Rejecting deletes a pending upload's pictures, and withdraws an approved one: out of
+// the list, its pictures deleted. Each says in a line what it did.
+Result<std::string> approveUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
+Result<std::string> rejectUpload(Store& store, const std::filesystem::path& dataDir, int64_t id);
+// The uploads waiting for a moderator as a table for the terminal, one line each, the oldest first.
+Result<std::string> listWaitingUploads(Store& store, const std::filesystem::path& dataDir);
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,
                             std::chrono::system_clock::time_point when);
 // value is "True" (no pictures on that device) or "False".

@@ -3,7 +3,9 @@
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/Store.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace seedservice {
 namespace {
@@ -21,11 +23,8 @@ Mark markOf(Store& store)
     return {store.catalogueGeneration(), dataVersion ? dataVersion.value() : 0};
 }
 
-void exportNow(Store& store, const std::filesystem::path& dataDir)
-{
-    if (auto exported = exportCatalogue(store, dataDir); !exported)
-        std::fprintf(stderr, "catalogue export failed: %s\n", exported.error().c_str());
-}
+// However often an export fails (a full disk), it is tried again no more rarely than this.
+constexpr std::chrono::milliseconds kLongestRetry{30000};
 
 } // namespace
 
@@ -49,16 +48,27 @@ CatalogueRefresher::~CatalogueRefresher()
 
 void CatalogueRefresher::run()
 {
-    Mark exported = markOf(m_store);
-    exportNow(m_store, m_dataDir);
+    // None until an export has succeeded: a failed one is tried again until one does, each time a
+    // little later, even when nothing changes meanwhile.
+    std::optional<Mark> exported;
+    std::chrono::milliseconds wait{0};
+    std::chrono::milliseconds retry = m_tick;
     std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, m_tick, [this] { return m_stopping; })) {
+    while (!m_wake.wait_for(lock, wait, [this] { return m_stopping; })) {
         lock.unlock();
+        wait = m_tick;
         // Our own exports do not move data_version, so a mark taken before exporting stays valid.
         Mark now = markOf(m_store);
         if (now != exported) {
-            exportNow(m_store, m_dataDir);
-            exported = now;
+            if (auto done = exportCatalogue(m_store, m_dataDir); done) {
+                exported = now;
+                retry = m_tick;
+            } else {
+                std::fprintf(stderr, "catalogue export failed, trying again in %lld ms: %s\n",
+                             static_cast<long long>(retry.count()), done.error().c_str());
+                wait = retry;
+                retry = std::min(retry * 2, std::max(kLongestRetry, m_tick));
+            }
         }
         lock.lock();
     }

@@ -12,6 +12,7 @@ class Store;
 // Keeps <dataDir>/db.sqlite in step with the store: exports once at start, in the background
 // while the previous file is served, then again shortly after the
 // catalogue changes (through this process or another one, such as an admin command), at most once a tick.
+// A failed export is tried again, with growing pauses, until one succeeds.
 class CatalogueRefresher {
 public:
     CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick);

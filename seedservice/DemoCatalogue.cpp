@@ -370,9 +370,8 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             auto stored = store.insertUploads(std::move(uploads), [&](UploadRecord& record) {
                 record.filename = uploadFileStem(record);
                 for (int n = 1; options.paintScreenshots && n <= record.pictures; ++n) {
-                    jobs.push_back(
-                        {record.seed, n,
-                         uploadPictureFolder(dataDir, record) / (record.filename + std::to_string(n) + ".jpg")});
+                    jobs.push_back({record.seed, n,
+                                    pictureFolderOf(dataDir, record) / (record.filename + std::to_string(n) + ".jpg")});
                 }
             });
             if (!stored)

@@ -30,5 +30,9 @@ inline constexpr int64_t kKeptSocialPosts = 1000;
 // Uploads waiting for a moderator, per device and in all; more are refused until some are decided.
 inline constexpr int64_t kMaxPendingUploadsPerDevice = 5;
 inline constexpr int64_t kMaxPendingUploads = 200;
+// The same upload sent again by a device within this many seconds is a resend: stored once, answered alike.
+inline constexpr int64_t kResendSeconds = 600;
+// Nicknames held for one device; claiming one more gives up the one it claimed longest ago.
+inline constexpr int kMaxNicknamesPerDevice = 3;
 
 } // namespace seedservice

@@ -66,7 +66,7 @@ bool tagMatches(std::string_view list, std::string_view tag)
 Router::Router(Store& store, std::filesystem::path dataDir)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
-    , m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir))
+    , m_actions(std::make_unique<ScriptActions>(m_store, m_dataDir, m_pictureBudget))
     , m_catalogue(std::make_unique<CatalogueShelf>(m_dataDir))
 {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seedservice/OpenFile.hpp"
+#include "seedservice/PictureBudget.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,8 @@ public:
     static AnswerOn answerOn(const Request& request);
 
     Store& store() { return m_store; }
+    // Shared by every request this router answers, whichever thread it runs on.
+    PictureBudget& pictureBudget() { return m_pictureBudget; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
 
 private:
@@ -66,6 +69,7 @@ private:
 
     Store& m_store;
     std::filesystem::path m_dataDir;
+    PictureBudget m_pictureBudget;
     std::unique_ptr<ScriptActions> m_actions;
     std::unique_ptr<CatalogueShelf> m_catalogue;
 };

@@ -1,5 +1,6 @@
 #include "seedservice/ScreenshotPainter.hpp"
 
+#include "seedservice/PartFile.hpp"
 #include "seedservice/WorldNoise.hpp"
 
 #include <SDL2/SDL.h>
@@ -7,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <fstream>
 #include <mutex>
-#include <unistd.h>
 
 namespace seedservice {
 namespace {
@@ -150,29 +148,6 @@ Result<std::string> encodeJpeg(const RgbImage& image)
     if (saved != 0 || bytes.empty())
         return Failure{std::string("cannot encode JPEG: ") + SDL_GetError()};
     return bytes;
-}
-
-Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
-{
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path part = file;
-    part += ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.good()) {
-            std::error_code ignored;
-            std::filesystem::remove(part, ignored);
-            return Failure{"cannot write " + file.string()};
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(part, file, error);
-    if (error) {
-        std::filesystem::remove(part, error);
-        return Failure{"cannot put " + file.string() + " in place"};
-    }
-    return Status::success();
 }
 
 Status writeJpeg(const RgbImage& image, const std::filesystem::path& file)

@@ -25,8 +25,7 @@ RgbImage paintWorldMap(std::string_view seedText, int pictureNumber, int width =
                        int height = kScreenshotHeight);
 
 Result<std::string> encodeJpeg(const RgbImage& image);
-// Writes the JPEG under another name first and renames it, so a reader never gets half a picture.
+// Writes the JPEG whole or not at all (see PartFile).
 Status writeJpeg(const RgbImage& image, const std::filesystem::path& file);
-Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace seedservice

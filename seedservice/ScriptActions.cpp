@@ -1,6 +1,8 @@
 #include "seedservice/ScriptActions.hpp"
 
+#include "seedservice/ContentTag.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/PictureReencode.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/QueryString.hpp"
 #include "seedservice/Responses.hpp"
@@ -104,11 +106,22 @@ std::string uploadHeader(const std::string& description, const std::string& user
     return header.empty() ? "A seed by " + user : header;
 }
 
+// Tells a resent upload from a new one: the same fields and the same pictures give the same receipt.
+std::string uploadReceipt(const Request& request)
+{
+    ContentTag tag;
+    tag.add(request.query);
+    tag.add(std::string_view("\n", 1));
+    tag.add(request.body);
+    return tag.text();
+}
+
 } // namespace
 
-ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir)
+ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
+    , m_pictureBudget(pictureBudget)
 {}
 
 Response ScriptActions::handle(const Request& request)
@@ -222,15 +235,33 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
         return storeFailure(known.error());
     if (!known.value())
         return refuse(400, "unknown version for this platform");
+    // A client that resends an upload it got no answer for is told what it would have been told.
+    std::string receipt = uploadReceipt(request);
+    auto resent = m_store.recentlyReceived(*udid, receipt);
+    if (!resent)
+        return storeFailure(resent.error());
+    if (resent.value())
+        return textResponse(kOk);
     auto waiting = m_store.pendingUploads(*udid);
     if (!waiting)
         return storeFailure(waiting.error());
     // Asked before the pictures are decoded, and again as the upload is stored.
     if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice || waiting.value().total >= kMaxPendingUploads)
         return quotaRefusal(waiting.value().ofDevice >= kMaxPendingUploadsPerDevice);
-    auto jpegs = parseUploadBody(request.body);
+    auto jpegs = parseUploadBody(request.body, m_pictureBudget);
+    if (!jpegs && jpegs.error() == kPicturesBusy) {
+        Response busy = refuse(503, jpegs.error());
+        busy.headers.emplace_back("Retry-After", "5");
+        return busy;
+    }
     if (!jpegs)
         return refuse(400, jpegs.error());
+    // Written out here, away from the store's writer, which then only renames them.
+    auto staged = stageUploadPictures(m_dataDir, jpegs.value());
+    if (!staged) {
+        std::fprintf(stderr, "upload not stored: %s\n", staged.error().c_str());
+        return refuse(503, "the upload could not be stored; try again later");
+    }
 
     UploadRecord draft;
     draft.platform = *platform;
@@ -243,15 +274,19 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.status = Moderation::Pending;
     draft.udid = *udid;
     auto stored = m_store.admitUpload(
-        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads},
-        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, jpegs.value()); });
+        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads}, receipt,
+        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, staged.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
         return refuse(500, "the upload could not be stored");
     }
-    if (stored.value().refusal != UploadRefusal::None)
-        return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
+    switch (stored.value().refusal) {
+    case UploadRefusal::DeviceFull:
+    case UploadRefusal::AllFull: return quotaRefusal(stored.value().refusal == UploadRefusal::DeviceFull);
+    case UploadRefusal::Duplicate:
+    case UploadRefusal::None: break;
+    }
     return textResponse(kOk);
 }
 

@@ -10,13 +10,14 @@
 
 namespace seedservice {
 
+class PictureBudget;
 class QueryString;
 
 // The actions of seedscript.php, chosen by the first query key, each answering in the form the app
 // relies on; malformed requests get 400 with a one-line reason and change nothing.
 class ScriptActions {
 public:
-    ScriptActions(Store& store, std::filesystem::path dataDir);
+    ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget);
 
     Response handle(const Request& request);
     // Where the action named by the first query key is best answered.
@@ -52,6 +53,7 @@ private:
 
     Store& m_store;
     std::filesystem::path m_dataDir;
+    PictureBudget& m_pictureBudget;
     // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
     // than finding the rows.
     GenerationCache<std::string> m_uploadAnswers{32u << 20};

@@ -26,6 +26,14 @@
 namespace seedservice {
 
 struct Server::Context {
+    // A constructor of its own: clang 14 cannot build an aggregate from parentheses (make_unique).
+    Context(Router& servedBy, ServerOptions chosen, ConnectionDeadlines& timing, WorkerPool& pool)
+        : router(servedBy)
+        , options(std::move(chosen))
+        , deadlines(timing)
+        , workers(pool)
+    {}
+
     Router& router;
     ServerOptions options;
     ConnectionDeadlines& deadlines;

@@ -21,9 +21,11 @@ Result<Store> Store::open(const std::filesystem::path& file)
             SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.setBusyTimeout(5000);
             db.exec("PRAGMA journal_mode = WAL");
-            SQLite::Transaction transaction(db);
+            // Immediate: two processes opening one store at once take turns rather than both upgrading it.
+            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
             db.exec(catalogueSchema("main"));
             db.exec(kServiceSchema);
+            upgradeServiceSchema(db);
             transaction.commit();
         }
         auto parts = std::make_unique<Parts>(file);

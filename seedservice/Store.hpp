@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace seedservice {
@@ -64,7 +65,12 @@ struct NewsItem {
     std::string date;
 };
 
-enum class Moderation { Pending, Approved, Rejected };
+// pending -> approved (listed, pictures served) -> withdrawn (by a later reject: out of the list, pictures
+// deleted); pending -> rejected (pictures deleted). A rejected or withdrawn upload is never approved.
+enum class Moderation { Pending, Approved, Rejected, Withdrawn };
+enum class Verdict { Approve, Reject };
+
+std::string_view moderationText(Moderation status);
 
 struct UploadRecord {
     int64_t id = 0;
@@ -94,12 +100,21 @@ struct PendingUploads {
     int64_t total = 0;
 };
 
-enum class UploadRefusal { None, DeviceFull, AllFull };
+// Duplicate: the device sent the very same upload a moment ago, and it is stored already.
+enum class UploadRefusal { None, DeviceFull, AllFull, Duplicate };
 
 struct UploadAdmission {
     UploadRefusal refusal = UploadRefusal::None;
     // The stored upload when not refused.
     UploadRecord record = {};
+};
+
+// What a verdict did to an upload: the state it was in, the one it is in now (the same when the verdict
+// changed nothing), and the upload as it was.
+struct ModerationChange {
+    Moderation before = Moderation::Pending;
+    Moderation after = Moderation::Pending;
+    UploadRecord upload = {};
 };
 
 struct SocialPost {
@@ -116,7 +131,6 @@ enum class FavouriteOutcome { Changed, Unchanged, UnknownSeed };
 enum class FavouriteChange { Add, Remove };
 enum class NicknameOutcome { Claimed, Taken };
 enum class CommentOutcome { Added, NotOwner, UnknownSeed };
-enum class ModerationOutcome { Changed, UnknownUpload };
 enum class UnknownVersions { Refuse, AddAsOlder };
 
 // The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
@@ -166,16 +180,25 @@ public:
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
     Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
     // addUpload for a pending upload from a device, unless the device or everyone already has as many
-    // uploads waiting as the limits allow; counted inside the transaction, so uploads arriving together
-    // cannot all slip under the limits.
-    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits,
+    // uploads waiting as the limits allow, or the device sent the same upload (by its receipt, a digest of
+    // the request) within kResendSeconds; asked inside the transaction, so uploads arriving together
+    // cannot all slip under the limits nor a resend be stored twice.
+    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits, const std::string& receipt,
                                         const std::function<Status(UploadRecord&)>& placePictures);
+    // Whether the device sent an upload with this receipt within kResendSeconds.
+    Result<bool> recentlyReceived(const std::string& udid, const std::string& receipt);
     // Stores uploads as given, in one group; name runs once each has its id, and may set its filename.
     Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
                                                     const std::function<void(UploadRecord&)>& name);
     Result<std::optional<UploadRecord>> upload(int64_t id);
     Result<PendingUploads> pendingUploads(const std::string& udid);
-    Result<ModerationOutcome> moderate(int64_t id, Moderation status);
+    // Every upload waiting for a moderator, the oldest first.
+    Result<std::vector<UploadRecord>> waitingUploads();
+    // Applies a verdict by the rules of Moderation; none when there is no such upload. A pending upload
+    // is approved only if publishPictures, run inside the transaction, succeeds. Deleting pictures is the
+    // caller's, once the change is in the file.
+    Result<std::optional<ModerationChange>> moderate(int64_t id, Verdict verdict,
+                                                     const std::function<Status(const UploadRecord&)>& publishPictures);
     // Moves with every change to the uploads, whichever process makes it.
     Result<int64_t> uploadGeneration();
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);

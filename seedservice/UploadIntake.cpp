@@ -4,8 +4,8 @@
 #include "platform/net/Base64.hpp"
 #include "seedservice/FileStem.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/OpenFile.hpp"
 #include "seedservice/PictureReencode.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
 
 namespace seedservice {
@@ -18,7 +18,7 @@ bool looksLikeJpeg(std::string_view bytes)
         static_cast<unsigned char>(bytes[bytes.size() - 1]) == 0xD9;
 }
 
-Result<std::vector<std::string>> parseUploadBody(std::string_view body)
+Result<std::vector<std::string>> parseUploadBody(std::string_view body, PictureBudget& budget)
 {
     if (body.size() > kMaxBodyBytes)
         return Failure{"upload body too large"};
@@ -50,7 +50,9 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body)
             return Failure{"picture " + std::to_string(i + 1) + " is not Base64"};
         if (!looksLikeJpeg(*decoded))
             return Failure{"picture " + std::to_string(i + 1) + " is not a JPEG"};
-        auto reencoded = reencodeJpeg(*decoded);
+        auto reencoded = reencodeJpeg(*decoded, budget);
+        if (!reencoded && reencoded.error() == kPicturesBusy)
+            return Failure{reencoded.error()};
         if (!reencoded)
             return Failure{"picture " + std::to_string(i + 1) + ": " + reencoded.error()};
         jpegs.push_back(std::move(reencoded.value()));
@@ -77,48 +79,93 @@ std::string uploadFileStem(const UploadRecord& record)
     return safeFileStem(record.seed) + "_u" + std::to_string(record.id) + "_";
 }
 
-Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,
-                           const std::vector<std::string>& jpegs)
+namespace {
+
+// A rename, or where the two folders lie on different disks a whole copy and a delete.
+std::error_code moveFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (error != std::errc::cross_device_link)
+        return error;
+    auto file = OpenFile::open(from);
+    auto bytes = file ? file.value()->readAll() : Result<std::string>::failure("unreadable");
+    if (!bytes || !writeFileAtomically(to, bytes.value()))
+        return std::make_error_code(std::errc::io_error);
+    std::filesystem::remove(from, error);
+    return error;
+}
+
+} // namespace
+
+std::filesystem::path pictureFolderOf(const std::filesystem::path& dataDir, const UploadRecord& record)
+{
+    return record.status == Moderation::Pending ? pendingPictureFolder(dataDir, record.id)
+                                                : uploadPictureFolder(dataDir, record);
+}
+
+Result<std::vector<PartFile>> stageUploadPictures(const std::filesystem::path& dataDir,
+                                                  const std::vector<std::string>& jpegs)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dataDir / "pending", error);
+    if (error)
+        return Failure{"cannot create the pending folder: " + error.message()};
+    std::vector<PartFile> staged;
+    for (const std::string& jpeg : jpegs) {
+        auto part = PartFile::create(dataDir / "pending" / "picture");
+        if (!part)
+            return Failure{part.error()};
+        if (auto written = part.value().write(jpeg); !written)
+            return Failure{written.error()};
+        if (auto sealed = part.value().seal(); !sealed)
+            return Failure{sealed.error()};
+        staged.push_back(std::move(part.value()));
+    }
+    return staged;
+}
+
+Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record, std::vector<PartFile>& pictures)
 {
     if (record.date.size() < 6 || !isSafePathSegment(record.date.substr(0, 4)) ||
         !isSafePathSegment(record.date.substr(5)) || !isSafePathSegment(record.version))
         return Failure{"upload date or version cannot name a folder"};
     record.filename = uploadFileStem(record);
-    record.pictures = static_cast<int>(jpegs.size());
-    std::filesystem::path folder = record.status == Moderation::Pending ? pendingPictureFolder(dataDir, record.id)
-                                                                        : uploadPictureFolder(dataDir, record);
+    record.pictures = static_cast<int>(pictures.size());
+    std::filesystem::path folder = pictureFolderOf(dataDir, record);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return Failure{"cannot create the picture folder"};
 
-    std::vector<std::filesystem::path> written;
-    for (std::size_t i = 0; i < jpegs.size(); ++i) {
-        std::filesystem::path file = folder / (record.filename + std::to_string(i + 1) + ".jpg");
-        if (auto saved = writeFileAtomically(file, jpegs[i]); !saved) {
-            for (const auto& done : written)
-                std::filesystem::remove(done, error);
-            return saved;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (auto placed = pictures[i].putInPlace(folder / (record.filename + std::to_string(i + 1) + ".jpg"));
+            !placed) {
+            for (std::size_t done = 0; done < i; ++done)
+                std::filesystem::remove(folder / (record.filename + std::to_string(done + 1) + ".jpg"), error);
+            return placed;
         }
-        written.push_back(file);
     }
     return Status::success();
 }
-
-} // namespace seedservice
-
-namespace seedservice {
 
 Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record)
 {
     std::filesystem::path pending = pendingPictureFolder(dataDir, record.id);
     std::filesystem::path served = uploadPictureFolder(dataDir, record);
+    auto name = [&](int n) { return record.filename + std::to_string(n) + ".jpg"; };
+    // All are there before any moves, so a refused approval leaves none served. One already served was
+    // moved by an earlier run that stopped before it was done.
+    for (int n = 1; n <= record.pictures; ++n) {
+        if (!std::filesystem::exists(pending / name(n)) && !std::filesystem::exists(served / name(n)))
+            return Failure{"picture " + std::to_string(n) + " of upload " + std::to_string(record.id) +
+                           " is missing from " + pending.string()};
+    }
     std::error_code error;
     std::filesystem::create_directories(served, error);
-    for (int i = 1; !error && i <= record.pictures; ++i) {
-        std::string name = record.filename + std::to_string(i) + ".jpg";
-        if (std::filesystem::exists(pending / name))
-            std::filesystem::rename(pending / name, served / name, error);
+    for (int n = 1; !error && n <= record.pictures; ++n) {
+        if (std::filesystem::exists(pending / name(n)))
+            error = moveFile(pending / name(n), served / name(n));
     }
     if (error)
         return Failure{"cannot move the pictures into place: " + error.message()};
@@ -126,10 +173,16 @@ Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadR
     return Status::success();
 }
 
-void discardUploadPictures(const std::filesystem::path& dataDir, int64_t id)
+Status discardUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record)
 {
     std::error_code error;
-    std::filesystem::remove_all(pendingPictureFolder(dataDir, id), error);
+    std::filesystem::remove_all(pendingPictureFolder(dataDir, record.id), error);
+    std::filesystem::path served = uploadPictureFolder(dataDir, record);
+    for (int i = 1; !error && i <= record.pictures; ++i)
+        std::filesystem::remove(served / (record.filename + std::to_string(i) + ".jpg"), error);
+    if (error)
+        return Failure{"cannot delete the pictures of upload " + std::to_string(record.id) + ": " + error.message()};
+    return Status::success();
 }
 
 } // namespace seedservice

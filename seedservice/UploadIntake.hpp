@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seedservice/Failure.hpp"
+#include "seedservice/PartFile.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -12,11 +13,12 @@
 namespace seedservice {
 
 struct UploadRecord;
+class PictureBudget;
 
 // The pictures of an upload body "image_file1=<b64>&...&image_count=k": each decoded, checked to be
-// a JPEG of bounded size and encoded afresh, 1 to 4 of them, numbered without gaps. '+' in the Base64
-// is a plus.
-Result<std::vector<std::string>> parseUploadBody(std::string_view body);
+// a JPEG of bounded size and encoded afresh within the decode budget, 1 to 4 of them, numbered without
+// gaps. '+' in the Base64 is a plus.
+Result<std::vector<std::string>> parseUploadBody(std::string_view body, PictureBudget& budget);
 
 bool looksLikeJpeg(std::string_view bytes);
 
@@ -32,18 +34,23 @@ std::string uploadFileStem(const UploadRecord& record);
 // <dataDir>/pending/<id>: a pending upload's pictures, outside everything served until approved.
 std::filesystem::path pendingPictureFolder(const std::filesystem::path& dataDir, int64_t id);
 
-// Names the upload's pictures after its seed text and id, then writes them into its folder (the pending
-// one while it waits for a moderator); on failure no picture of it is left behind.
-Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record,
-                           const std::vector<std::string>& jpegs);
+// The folder an upload's pictures belong in by its state: the pending one while it waits, the served one
+// once approved.
+std::filesystem::path pictureFolderOf(const std::filesystem::path& dataDir, const UploadRecord& record);
 
-} // namespace seedservice
+// The pictures written whole to disk under temporary names in <dataDir>/pending, before the upload is
+// stored, so that storing it only has to rename them; dropped unplaced, they are deleted.
+Result<std::vector<PartFile>> stageUploadPictures(const std::filesystem::path& dataDir,
+                                                  const std::vector<std::string>& jpegs);
 
-namespace seedservice {
+// Names the upload's pictures after its seed text and id, then renames the staged pictures into its
+// folder; on failure no picture of it is left behind.
+Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record, std::vector<PartFile>& pictures);
 
-// Moves an approved upload's pictures from the pending folder into the served one.
+// Moves an upload's pictures from the pending folder into the served one, as it is approved.
 Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record);
-// Deletes a rejected upload's pictures.
-void discardUploadPictures(const std::filesystem::path& dataDir, int64_t id);
+// Deletes a rejected upload's pictures, or a withdrawn one's from where they were served; doing it again
+// finishes what an interrupted run left.
+Status discardUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record);
 
 } // namespace seedservice

@@ -1,6 +1,7 @@
 #include "seedservice/AdminCommands.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/PartFile.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Router.hpp"
 #include "seedservice/Server.hpp"
@@ -44,6 +45,11 @@ int report(const Status& status, const std::string& success)
     return 0;
 }
 
+int report(const Result<std::string>& said)
+{
+    return said ? report(Status::success(), said.value()) : report(Status::failure(said.error()), "");
+}
+
 bool storeIsEmpty(Store& store)
 {
     auto versions = store.versions();
@@ -69,7 +75,9 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     auto store = openStore(dataDir);
     if (!store)
         return 1;
-    removeUnfinishedExports(dataDir);
+    // What a crash or kill -9 left half-written: exports, pictures of uploads that were never answered.
+    if (int removed = removeLeftoverParts(dataDir); removed > 0)
+        std::printf("removed %d unfinished files\n", removed);
     Router router(store.value(), dataDir);
     Server server(router, options);
     // The port first: a busy one is reported before any work, and clients that come while the demo
@@ -154,9 +162,11 @@ int main(int argc, char** argv)
     auto* approve = app.add_subcommand("approve", "list a pending user upload");
     approve->add_option("ID", uploadId, "upload id")->required();
     addData(approve, commandData);
-    auto* reject = app.add_subcommand("reject", "refuse a user upload");
+    auto* reject = app.add_subcommand("reject", "refuse a pending user upload, or withdraw an approved one");
     reject->add_option("ID", uploadId, "upload id")->required();
     addData(reject, commandData);
+    auto* pending = app.add_subcommand("pending", "show the user uploads waiting for approval");
+    addData(pending, commandData);
 
     std::string header;
     std::string text;
@@ -215,9 +225,15 @@ int main(int argc, char** argv)
         return report(exportCatalogue(*store, commandData), "generated the demo catalogue");
     }
     if (approve->parsed())
-        return report(approveUpload(*store, commandData, uploadId), "approved upload " + std::to_string(uploadId));
+        return report(approveUpload(*store, commandData, uploadId));
     if (reject->parsed())
-        return report(rejectUpload(*store, commandData, uploadId), "rejected upload " + std::to_string(uploadId));
+        return report(rejectUpload(*store, commandData, uploadId));
+    if (pending->parsed()) {
+        auto listed = listWaitingUploads(*store, commandData);
+        if (listed)
+            std::fputs(listed.value().c_str(), stdout);
+        return listed ? 0 : report(Status::failure(listed.error()), "");
+    }
     if (news->parsed()) {
         auto added = addNewsItem(*store, header, text, std::chrono::system_clock::now());
         return report(added ? Status::success() : Status(Failure{added.error()}),

@@ -92,15 +92,24 @@ SwipeGallery::~SwipeGallery()
 void SwipeGallery::addPicture(const std::string& name)
 {
     std::optional<ImageSource> source;
+    ImageLibrary& images = m_engine.images();
     if (auto file = localScreenshotName(m_state.imgKind, m_state.platform, name)) {
+        std::filesystem::path local = images.folderPath(Folder::Documents) / *file;
         std::error_code error;
-        if (std::filesystem::exists(m_engine.images().folderPath(Folder::Documents) / *file, error))
+        if (std::filesystem::exists(local, error)) {
             source = ImageSource{*file, Folder::Documents};
+            // A download that is no picture we read (a page, an SVG, a header claiming a huge size) goes, so
+            // the next visit fetches it again.
+            if (!images.naturalSize(*source)) {
+                std::filesystem::remove(local, error);
+                source.reset();
+            }
+        }
     }
     if (source)
-        m_screenshotFiles.push_back(m_engine.images().resolve(*source));
-    auto& image = m_pictureLayer->add<Image>(m_engine.images(), source.value_or(ImageSource{kFallbackPicture}),
-                                             Size{m_width, kHeight});
+        m_screenshotFiles.push_back(images.resolve(*source));
+    auto& image =
+        m_pictureLayer->add<Image>(images, source.value_or(ImageSource{kFallbackPicture}), Size{m_width, kHeight});
     image.setAnchor(0.5f, 0);
     image.setPosition(m_width / 2, 0);
     // Never scaled up: only a picture larger than the room it has shrinks, by the ratio that limits it.

@@ -1,19 +1,26 @@
 #include "platform/display/ImageLibrary.hpp"
 
+#include "platform/picture/PictureDecoder.hpp"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 namespace wk {
 
-ImageLibrary::ImageLibrary(AssetFolders folders, int contentScale)
+ImageLibrary::ImageLibrary(AssetFolders folders, int contentScale, std::size_t outsideBudgetBytes)
     : m_folders(std::move(folders))
     , m_scale(contentScale)
+    , m_outsideBudget(outsideBudgetBytes)
 {}
 
 ImageLibrary::~ImageLibrary()
 {
-    for (auto& [file, surface] : m_surfaces)
-        SDL_FreeSurface(surface);
+    for (auto& [file, held] : m_held)
+        SDL_FreeSurface(held.surface);
 }
 
 std::filesystem::path ImageLibrary::folderPath(Folder folder) const
@@ -39,37 +46,117 @@ std::filesystem::path ImageLibrary::resolve(const ImageSource& source) const
     return file;
 }
 
+namespace {
+
+bool isUnder(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    std::filesystem::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+} // namespace
+
+bool ImageLibrary::isOwnPicture(const std::filesystem::path& file) const
+{
+    // The documents and temporary folders are outside input wherever they lie.
+    return isUnder(file, m_folders.resources) && !isUnder(file, m_folders.documents) &&
+        !isUnder(file, m_folders.temporary);
+}
+
 std::optional<Size> ImageLibrary::naturalSize(const ImageSource& source)
 {
     auto file = resolve(source);
-    SDL_Surface* picture = surface(file);
+    Held* picture = load(file);
     if (!picture)
         return std::nullopt;
     bool hiRes = file.stem().string().ends_with("@2x");
     float perPoint = hiRes ? 2.0f : 1.0f;
-    return Size{static_cast<float>(picture->w) / perPoint, static_cast<float>(picture->h) / perPoint};
+    return Size{static_cast<float>(picture->width) / perPoint, static_cast<float>(picture->height) / perPoint};
 }
 
 SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)
 {
-    auto it = m_surfaces.find(file);
-    if (it != m_surfaces.end())
-        return it->second;
-    SDL_Surface* loaded = IMG_Load(file.c_str());
+    Held* picture = load(file);
+    return picture ? picture->surface : nullptr;
+}
+
+ImageLibrary::Held* ImageLibrary::load(const std::filesystem::path& file)
+{
+    auto it = m_held.find(file);
+    if (it != m_held.end()) {
+        it->second.lastUse = ++m_uses;
+        return &it->second;
+    }
+    std::optional<Held> loaded;
+    if (isOwnPicture(file)) {
+        if (SDL_Surface* own = IMG_Load(file.c_str()))
+            loaded = Held{own, own->w, own->h};
+    } else {
+        loaded = loadOutside(file);
+    }
     // A missing file is not cached, so a picture that arrives later (a download) is found.
-    if (loaded)
-        m_surfaces.emplace(file, loaded);
-    return loaded;
+    if (!loaded)
+        return nullptr;
+    makeRoomFor(loaded->outsideBytes);
+    m_outsideBytes += loaded->outsideBytes;
+    loaded->lastUse = ++m_uses;
+    return &m_held.emplace(file, *loaded).first->second;
+}
+
+std::optional<ImageLibrary::Held> ImageLibrary::loadOutside(const std::filesystem::path& file)
+{
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    auto refuse = [&](const std::string& reason) {
+        std::fprintf(stderr, "picture %s not shown: %s\n", file.c_str(), reason.c_str());
+        return std::nullopt;
+    };
+    if (size > kMaxOutsideFileBytes)
+        return refuse("file too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return refuse("cannot read the file");
+    auto picture = readPicture(bytes);
+    if (!picture)
+        return refuse(picture.error());
+    SDL_Surface* surface = picture.value().surface.release();
+    auto bytesHeld = static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+    return Held{surface, picture.value().width, picture.value().height, bytesHeld};
+}
+
+void ImageLibrary::makeRoomFor(std::size_t bytes)
+{
+    // The least recently used outside pictures go first; one still on show is read again when next drawn.
+    while (bytes > 0 && m_outsideBytes + bytes > m_outsideBudget) {
+        auto oldest = m_held.end();
+        for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+            if (it->second.outsideBytes > 0 && (oldest == m_held.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        }
+        if (oldest == m_held.end())
+            return;
+        drop(oldest);
+    }
+}
+
+void ImageLibrary::drop(std::map<std::filesystem::path, Held>::iterator it)
+{
+    SDL_FreeSurface(it->second.surface);
+    m_outsideBytes -= it->second.outsideBytes;
+    m_held.erase(it);
+    ++m_generation;
 }
 
 void ImageLibrary::forget(const std::filesystem::path& file)
 {
-    auto it = m_surfaces.find(file);
-    if (it == m_surfaces.end())
-        return;
-    SDL_FreeSurface(it->second);
-    m_surfaces.erase(it);
-    ++m_generation;
+    auto it = m_held.find(file);
+    if (it != m_held.end())
+        drop(it);
 }
 
 } // namespace wk

@@ -2,6 +2,8 @@
 
 #include "platform/display/Geometry.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,9 +29,16 @@ struct AssetFolders {
 };
 
 // Resolves picture names to files (the "@2x" rule) and keeps decoded pictures for measuring and drawing.
+// The app's own pictures (under the resource folder) load as they are. Every other picture (downloaded
+// screenshots, photos, captures) is outside input: read only as a JPEG or PNG by its bytes, refused when
+// its header is too large, kept reduced to screen size, and all of them together within a byte budget.
 class ImageLibrary {
 public:
-    ImageLibrary(AssetFolders folders, int contentScale);
+    static constexpr std::size_t kOutsideBudgetBytes = 64u << 20;
+    // Beyond any camera's JPEG; larger files are not read at all.
+    static constexpr std::uintmax_t kMaxOutsideFileBytes = 32u << 20;
+
+    ImageLibrary(AssetFolders folders, int contentScale, std::size_t outsideBudgetBytes = kOutsideBudgetBytes);
     ~ImageLibrary();
     ImageLibrary(const ImageLibrary&) = delete;
     ImageLibrary& operator=(const ImageLibrary&) = delete;
@@ -41,17 +50,36 @@ public:
     std::filesystem::path resolve(const ImageSource& source) const;
     // The picture's size in points (an "@2x" file counts half its pixels); none when missing or unreadable.
     std::optional<Size> naturalSize(const ImageSource& source);
-    // The decoded picture, cached by file; null when missing or unreadable.
+    // The decoded picture, cached by file; null when missing, unreadable or refused.
     SDL_Surface* surface(const std::filesystem::path& file);
     // Drops a cached picture whose file has been replaced (a finished download).
     void forget(const std::filesystem::path& file);
     // Bumped whenever a cached picture is dropped, so renderers can drop their textures too.
     unsigned generation() const { return m_generation; }
+    // The bytes of outside pictures held decoded now; never more than the budget and one picture.
+    std::size_t outsideBytes() const { return m_outsideBytes; }
+    bool isOwnPicture(const std::filesystem::path& file) const;
 
 private:
+    struct Held {
+        SDL_Surface* surface = nullptr;
+        // The picture's own size, which an outside picture's surface may be smaller than.
+        int width = 0;
+        int height = 0;
+        std::size_t outsideBytes = 0;
+        std::uint64_t lastUse = 0;
+    };
+    Held* load(const std::filesystem::path& file);
+    std::optional<Held> loadOutside(const std::filesystem::path& file);
+    void makeRoomFor(std::size_t bytes);
+    void drop(std::map<std::filesystem::path, Held>::iterator it);
+
     AssetFolders m_folders;
     int m_scale;
-    std::map<std::filesystem::path, SDL_Surface*> m_surfaces;
+    std::size_t m_outsideBudget;
+    std::map<std::filesystem::path, Held> m_held;
+    std::size_t m_outsideBytes = 0;
+    std::uint64_t m_uses = 0;
     unsigned m_generation = 0;
 };
 

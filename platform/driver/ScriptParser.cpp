@@ -301,7 +301,8 @@ Result<Script> parseScript(const std::string& text, const std::string& name)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        auto first = line.find_first_not_of(" \t");
+        // The tokenizer drops a stray carriage return, so a line of only those is blank too.
+        auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
         auto fail = [&](const std::string& why) {

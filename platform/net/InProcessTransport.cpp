@@ -4,7 +4,6 @@
 #include "platform/net/PartFile.hpp"
 
 #include <algorithm>
-#include <ranges>
 
 namespace wk {
 namespace {
@@ -146,15 +145,16 @@ void InProcessTransport::clearSwitches() { m_switches.clear(); }
 
 const InProcessTransport::Switch* InProcessTransport::lastSwitch(Switch::Kind kind, const std::string& url) const
 {
-    for (const auto& rule : std::views::reverse(m_switches))
-        if (rule.kind == kind && matches(rule.urlPart, url))
-            return &rule;
-    return nullptr;
+    // The latest switch wins. Reverse iterators rather than views::reverse, which clang 14 cannot build.
+    auto latest = std::find_if(m_switches.rbegin(), m_switches.rend(),
+                               [&](const Switch& rule) { return rule.kind == kind && matches(rule.urlPart, url); });
+    return latest == m_switches.rend() ? nullptr : &*latest;
 }
 
 InProcessTransport::Fate InProcessTransport::fateOf(const std::string& url) const
 {
-    for (const auto& rule : std::views::reverse(m_switches)) {
+    for (auto latest = m_switches.rbegin(); latest != m_switches.rend(); ++latest) {
+        const auto& rule = *latest;
         if (!matches(rule.urlPart, url))
             continue;
         if (rule.kind == Switch::Kind::Drop)

@@ -158,7 +158,7 @@ Result<bool> Store::seedTaken(const std::string& platform, const std::string& se
         auto query =
             connection.prepared("SELECT EXISTS(SELECT 1 FROM " + *table + " WHERE seed = ? AND version IN (" + in +
                                 ")) OR EXISTS(SELECT 1 FROM uploads WHERE platform = ? AND seed = ?"
-                                " AND status != 'rejected' AND version IN (" +
+                                " AND status IN ('pending', 'approved') AND version IN (" +
                                 in + "))");
         int index = 1;
         query->bind(index++, seed);

@@ -1,6 +1,10 @@
 #include "seedservice/store/Schema.hpp"
 
 #include "data/Platform.hpp"
+#include "seedservice/Limits.hpp"
+
+#include <algorithm>
+#include <vector>
 
 namespace seedservice {
 
@@ -50,5 +54,44 @@ CREATE TABLE IF NOT EXISTS news(id INTEGER PRIMARY KEY, header TEXT NOT NULL, ne
 CREATE TABLE IF NOT EXISTS social_posts(id INTEGER PRIMARY KEY, message TEXT, link TEXT, picture TEXT, name TEXT,
     caption TEXT, description TEXT, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 )sql";
+
+namespace {
+
+// 1: the nicknames a device holds in the order it claimed them, so that it gives up the oldest beyond
+// its few (the name it goes by counts as its latest); receipts of recent uploads, so that a resent
+// upload is stored once.
+std::string nicknameOrderAndUploadReceipts()
+{
+    std::string ordered = R"sql(
+ALTER TABLE nickname_owners ADD COLUMN claimed INTEGER NOT NULL DEFAULT 0;
+UPDATE nickname_owners SET claimed = rowid;
+UPDATE nickname_owners SET claimed = claimed + (SELECT MAX(rowid) FROM nickname_owners)
+    WHERE EXISTS(SELECT 1 FROM nicknames
+                 WHERE nicknames.udid = nickname_owners.udid AND nicknames.nickname = nickname_owners.nickname);
+CREATE INDEX nickname_owners_by_device ON nickname_owners(udid, claimed);
+CREATE TABLE upload_receipts(udid TEXT NOT NULL, digest TEXT NOT NULL, upload_id INTEGER NOT NULL,
+    received INTEGER NOT NULL, PRIMARY KEY(udid, digest));
+CREATE INDEX upload_receipts_by_age ON upload_receipts(received);
+)sql";
+    std::string released = "DELETE FROM nickname_owners WHERE rowid IN (SELECT rowid FROM (SELECT rowid,"
+                           " ROW_NUMBER() OVER (PARTITION BY udid ORDER BY claimed DESC) AS newness"
+                           " FROM nickname_owners) WHERE newness > " +
+        std::to_string(kMaxNicknamesPerDevice) + ");";
+    return ordered + released;
+}
+
+std::vector<std::string> serviceSchemaChanges() { return {nicknameOrderAndUploadReceipts()}; }
+
+} // namespace
+
+void upgradeServiceSchema(SQLite::Database& db)
+{
+    std::vector<std::string> changes = serviceSchemaChanges();
+    int made = db.execAndGet("PRAGMA user_version").getInt();
+    for (std::size_t change = static_cast<std::size_t>(std::max(made, 0)); change < changes.size(); ++change)
+        db.exec(changes[change]);
+    if (made < static_cast<int>(changes.size()))
+        db.exec("PRAGMA user_version = " + std::to_string(changes.size()));
+}
 
 } // namespace seedservice

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,12 @@ namespace seedservice {
 // The catalogue tables the app downloads, created in the given schema ("main" or an attached copy).
 std::string catalogueSchema(std::string_view schema);
 
-// The service's own tables: devices, votes, favourites, nicknames, comments, uploads, news, feed posts.
+// The service's own tables: devices, votes, favourites, nicknames, comments, uploads, news, feed posts,
+// as the first stores had them.
 extern const char* const kServiceSchema;
+
+// Brings the service's tables from kServiceSchema up to date with the changes made since, each made
+// once: the store counts them in its user_version. Runs inside the caller's transaction.
+void upgradeServiceSchema(SQLite::Database& db);
 
 } // namespace seedservice

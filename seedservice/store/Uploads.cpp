@@ -1,3 +1,4 @@
+#include "seedservice/Limits.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
@@ -6,23 +7,57 @@
 namespace seedservice {
 namespace {
 
-std::string_view moderationText(Moderation status)
-{
-    switch (status) {
-    case Moderation::Approved: return "approved";
-    case Moderation::Rejected: return "rejected";
-    case Moderation::Pending: break;
-    }
-    return "pending";
-}
+constexpr Moderation kModerations[] = {Moderation::Pending, Moderation::Approved, Moderation::Rejected,
+                                       Moderation::Withdrawn};
 
 Moderation moderationFrom(const std::string& text)
 {
-    if (text == "approved")
-        return Moderation::Approved;
-    if (text == "rejected")
-        return Moderation::Rejected;
+    for (Moderation status : kModerations) {
+        if (moderationText(status) == text)
+            return status;
+    }
     return Moderation::Pending;
+}
+
+// Where a verdict leads from each state; approving is refused from rejected and withdrawn, which keep
+// their state.
+Moderation afterVerdict(Moderation before, Verdict verdict)
+{
+    switch (before) {
+    case Moderation::Pending: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Rejected;
+    case Moderation::Approved: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Withdrawn;
+    case Moderation::Rejected:
+    case Moderation::Withdrawn: break;
+    }
+    return before;
+}
+
+// Receipts are compared by the store's own clock, so every process agrees on what is recent.
+constexpr const char* kNow = "CAST(strftime('%s', 'now') AS INTEGER)";
+
+bool hasReceipt(Connection& connection, const std::string& udid, const std::string& receipt)
+{
+    auto query = connection.prepared(std::string("SELECT 1 FROM upload_receipts WHERE udid = ? AND digest = ?"
+                                                 " AND received >= ") +
+                                     kNow + " - " + std::to_string(kResendSeconds));
+    query->bind(1, udid);
+    query->bind(2, receipt);
+    return query->executeStep();
+}
+
+void keepReceipt(Connection& connection, const UploadRecord& record, const std::string& receipt)
+{
+    // Old receipts go as new ones come, so the table holds only a few minutes of uploads.
+    auto expire = connection.prepared(std::string("DELETE FROM upload_receipts WHERE received < ") + kNow + " - " +
+                                      std::to_string(kResendSeconds));
+    expire->exec();
+    auto keep = connection.prepared(
+        std::string("INSERT OR REPLACE INTO upload_receipts(udid, digest, upload_id, received) VALUES(?, ?, ?, ") +
+        kNow + ")");
+    keep->bind(1, record.udid);
+    keep->bind(2, receipt);
+    keep->bind(3, record.id);
+    keep->exec();
 }
 
 constexpr const char* kUploadColumns =
@@ -191,6 +226,17 @@ Status storeUpload(Connection& connection, UploadRecord& record,
 
 } // namespace
 
+std::string_view moderationText(Moderation status)
+{
+    switch (status) {
+    case Moderation::Approved: return "approved";
+    case Moderation::Rejected: return "rejected";
+    case Moderation::Withdrawn: return "withdrawn";
+    case Moderation::Pending: break;
+    }
+    return "pending";
+}
+
 Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures)
 {
     return write<UploadRecord>("add upload", [&](Connection& connection) -> Result<UploadRecord> {
@@ -203,12 +249,14 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
     });
 }
 
-Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits,
+Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits, const std::string& receipt,
                                            const std::function<Status(UploadRecord&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
+        if (hasReceipt(connection, draft.udid, receipt))
+            return UploadAdmission{UploadRefusal::Duplicate};
         auto waiting = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
                                            " WHERE status = 'pending'");
         waiting->bind(1, draft.udid);
@@ -220,8 +268,15 @@ Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUplo
         UploadAdmission admitted{UploadRefusal::None, std::move(draft)};
         if (auto stored = storeUpload(connection, admitted.record, placePictures); !stored)
             return Failure{stored.error()};
+        keepReceipt(connection, admitted.record, receipt);
         return admitted;
     });
+}
+
+Result<bool> Store::recentlyReceived(const std::string& udid, const std::string& receipt)
+{
+    return read<bool>("read upload receipts",
+                      [&](Connection& connection) { return hasReceipt(connection, udid, receipt); });
 }
 
 Result<std::vector<UploadRecord>> Store::insertUploads(std::vector<UploadRecord> uploads,
@@ -260,13 +315,43 @@ Result<PendingUploads> Store::pendingUploads(const std::string& udid)
     });
 }
 
-Result<ModerationOutcome> Store::moderate(int64_t id, Moderation status)
+Result<std::vector<UploadRecord>> Store::waitingUploads()
 {
-    return write<ModerationOutcome>("moderate upload", [&](Connection& connection) {
+    return read<std::vector<UploadRecord>>("read waiting uploads", [](Connection& connection) {
+        auto query = connection.prepared(std::string("SELECT ") + kUploadColumns +
+                                         " FROM uploads WHERE status = 'pending' ORDER BY id");
+        std::vector<UploadRecord> waiting;
+        while (query->executeStep())
+            waiting.push_back(readUpload(*query));
+        return waiting;
+    });
+}
+
+Result<std::optional<ModerationChange>> Store::moderate(
+    int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures)
+{
+    using Outcome = std::optional<ModerationChange>;
+    return write<Outcome>("moderate upload", [&](Connection& connection) -> Result<Outcome> {
+        // Read and changed in one transaction, so two moderators at once cannot both act on the old state.
+        auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
+        query->bind(1, id);
+        if (!query->executeStep())
+            return Outcome{};
+        ModerationChange change;
+        change.upload = readUpload(*query);
+        change.before = change.upload.status;
+        change.after = afterVerdict(change.before, verdict);
+        if (change.after == change.before)
+            return Outcome{change};
+        if (change.after == Moderation::Approved && publishPictures) {
+            if (auto published = publishPictures(change.upload); !published)
+                return Failure{published.error()};
+        }
         auto update = connection.prepared("UPDATE uploads SET status = ? WHERE id = ?");
-        update->bind(1, std::string(moderationText(status)));
+        update->bind(1, std::string(moderationText(change.after)));
         update->bind(2, id);
-        return update->exec() == 0 ? ModerationOutcome::UnknownUpload : ModerationOutcome::Changed;
+        update->exec();
+        return Outcome{change};
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/net/Base64.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <fstream>
 
@@ -232,6 +233,9 @@ const BadPicture kBadPictures[] = {
          png.resize(11 * 1024 * 1024, '\0');
          return png + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
      }},
+    {"jpeg_header_of_16000_by_16000", "bomb.jpg",
+     [](const std::string&) { return pictures::jpegClaiming(16000, 16000); }},
+    {"svg_named_jpg", "art.jpg", [](const std::string&) { return pictures::svgOfSize(30000, 30000); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ContactBadPictureTest, ::testing::ValuesIn(kBadPictures),

@@ -1,11 +1,14 @@
 #include "platform/display/ImageLibrary.hpp"
 #include "platform/display/Image.hpp"
+#include "platform/picture/PictureDecoder.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace wk {
@@ -32,6 +35,12 @@ protected:
         ASSERT_NE(surface, nullptr);
         ASSERT_EQ(IMG_SavePNG(surface, (folder / name).c_str()), 0);
         SDL_FreeSurface(surface);
+    }
+
+    void writeFile(const fs::path& file, const std::string& bytes)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
     }
 
     fs::path folder;
@@ -67,6 +76,75 @@ TEST_F(ImageLibraryTest, ScaleTwoPrefersTheDoubleFileAndCountsHalfItsPixels)
     Image missing(images, {"nothing.png"});
     EXPECT_FALSE(missing.isLoaded());
     EXPECT_FLOAT_EQ(missing.width(), 0);
+}
+
+TEST_F(ImageLibraryTest, OutsidePicturesAreReadByTheirBytesAndRefusedWhenHostile)
+{
+    fs::path documents = folder / "documents";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a 640 x 424 screenshot", pictures::jpeg(640, 424), true},
+        {"a PNG under a JPEG name", pictures::png(40, 30), true},
+        {"a 16000 x 16000 JPEG header", pictures::jpegClaiming(16000, 16000), false},
+        {"an SVG of 30000 x 30000", pictures::svgOfSize(30000, 30000), false},
+        {"a page", pictures::kHtmlPage, false},
+        {"garbage", pictures::garbage(), false},
+        {"nothing", "", false},
+    };
+    ImageLibrary images(AssetFolders{folder / "resources", documents, {}}, 2);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = "shot" + std::to_string(++n) + ".jpg";
+        writeFile(documents / name, c.bytes);
+        EXPECT_EQ(images.naturalSize({name, Folder::Documents}).has_value(), c.shown);
+        EXPECT_EQ(images.surface(documents / name) != nullptr, c.shown);
+    }
+    // A photo picked by its full path is outside input too, wherever it lies.
+    writeFile(folder / "photos/page.jpg", pictures::kHtmlPage);
+    EXPECT_FALSE(images.naturalSize({(folder / "photos/page.jpg").string()}));
+}
+
+TEST_F(ImageLibraryTest, ALargePhotoIsHeldAtScreenSizeAndMeasuresAsItself)
+{
+    fs::path documents = folder / "documents";
+    writeFile(documents / "photo.jpg", pictures::jpeg(3000, 2000));
+    ImageLibrary images(AssetFolders{folder, documents, {}}, 1);
+    auto size = images.naturalSize({"photo.jpg", Folder::Documents});
+    ASSERT_TRUE(size);
+    EXPECT_FLOAT_EQ(size->width, 3000);
+    EXPECT_FLOAT_EQ(size->height, 2000);
+    SDL_Surface* held = images.surface(documents / "photo.jpg");
+    ASSERT_NE(held, nullptr);
+    EXPECT_LE(std::max(held->w, held->h), PictureLimits{}.heldSide);
+    EXPECT_NEAR(static_cast<float>(held->w) / static_cast<float>(held->h), 1.5f, 0.01f);
+}
+
+TEST_F(ImageLibraryTest, OutsidePicturesHeldAtOnceStayWithinTheBudget)
+{
+    fs::path documents = folder / "documents";
+    const int kCount = 6;
+    for (int i = 1; i <= kCount; ++i)
+        writeFile(documents / ("shot" + std::to_string(i) + ".jpg"), pictures::jpeg(640, 424));
+    // Room for about two and a half screenshots.
+    const std::size_t budget = 640u * 424u * 3u * 5u / 2u;
+    ImageLibrary images(AssetFolders{folder, documents, {}}, 1, budget);
+    ASSERT_TRUE(images.surface(folder / "both.png"));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= kCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(images.surface(documents / ("shot" + std::to_string(i) + ".jpg")));
+            EXPECT_GT(images.outsideBytes(), 0u);
+            EXPECT_LE(images.outsideBytes(), budget);
+        }
+    }
+    // The app's own pictures are not outside input and never make room.
+    EXPECT_TRUE(images.isOwnPicture(folder / "both.png"));
+    EXPECT_FALSE(images.isOwnPicture(documents / "shot1.jpg"));
 }
 
 } // namespace

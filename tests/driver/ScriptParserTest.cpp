@@ -11,6 +11,8 @@ TEST(ScriptParser, ReadsEveryCommandAndSkipsBlanksAndComments)
                                     "\n"
                                     "tap \"Load \\\"more\\\" \\\\ now\"\n"
                                     "  tap 160,240\r\n"
+                                    "\r\r\r\n"
+                                    " \r\t\r\n"
                                     "drag 300,200 -> 20.5,200\n"
                                     "type \"hello world\"\n"
                                     "key backspace\n"

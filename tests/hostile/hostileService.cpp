@@ -1,8 +1,16 @@
 // A seed service that misbehaves on purpose, for measuring the real app against it: it answers the probe
-// and the status switch, and answers db.sqlite in the way the mode says. On SIGINT or SIGTERM it prints how
-// many requests of each kind it took.
+// and the status switch, and answers db.sqlite in the way the mode says. The picture modes serve a sound
+// catalogue of one seed per platform, "Hostile picture", whose four screenshots are what the mode says.
+// On SIGINT or SIGTERM it prints how many requests of each kind it took.
 //
-//   hostile_service MODE [PORT]     MODE: stall | reset | garbage | cut | endless
+//   hostile_service MODE [PORT]
+//   MODE: stall | reset | garbage | cut | endless            (db.sqlite)
+//         jpeg-bomb | svg-bomb | html-shot                  (screenshots: a 16000 x 16000 JPEG header, a
+//                                                            30000 x 30000 SVG, a page; all as image/jpeg)
+
+#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/Store.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +21,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +34,7 @@ std::atomic<long> g_database{0};
 std::atomic<long> g_probe{0};
 std::atomic<long> g_script{0};
 std::atomic<long> g_other{0};
+std::atomic<long> g_screenshot{0};
 volatile std::sig_atomic_t g_stop = 0;
 
 void onSignal(int) { g_stop = 1; }
@@ -45,8 +57,64 @@ void answer(int fd, std::string_view body)
                 std::to_string(body.size()) + "\r\n\r\n" + std::string(body));
 }
 
+bool isPictureMode(std::string_view mode) { return mode == "jpeg-bomb" || mode == "svg-bomb" || mode == "html-shot"; }
+
+// What the picture modes serve: a catalogue to browse, and the screenshot every seed page asks for.
+struct PictureStage {
+    std::string catalogue;
+    std::string screenshot;
+};
+PictureStage g_stage;
+
+bool buildPictureStage(std::string_view mode)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("hostile-service-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    bool built = [&] {
+        auto store = seedservice::Store::open(folder / "store.sqlite");
+        if (!store)
+            return false;
+        std::vector<seedservice::SeedRecord> seeds;
+        int64_t id = 0;
+        for (const char* platform : {"PC", "iOS", "Xbox"}) {
+            if (!store.value().addVersion({platform, "1.0", seedservice::Latest::Yes}))
+                return false;
+            seeds.push_back({platform, ++id, "hostile" + std::to_string(id), "Hostile picture", "attacker",
+                             "Its screenshots are not what they say.", "hostile", 4, 0, 0, "1.0", "Caves", 0});
+        }
+        if (!store.value().insertSeeds(seeds, seedservice::UnknownVersions::Refuse) ||
+            !seedservice::exportCatalogue(store.value(), folder))
+            return false;
+        std::ifstream in(folder / "db.sqlite", std::ios::binary);
+        g_stage.catalogue.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !g_stage.catalogue.empty();
+    }();
+    fs::remove_all(folder);
+    if (mode == "jpeg-bomb")
+        g_stage.screenshot = wk::pictures::jpegClaiming(16000, 16000);
+    else if (mode == "svg-bomb")
+        g_stage.screenshot = wk::pictures::svgOfSize(30000, 30000);
+    else
+        g_stage.screenshot = wk::pictures::kHtmlPage;
+    return built;
+}
+
+void answerBytes(int fd, std::string_view contentType, std::string_view body)
+{
+    sendAll(fd,
+            "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(contentType) +
+                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                std::string(body));
+}
+
 void serveDatabase(int fd, std::string_view mode)
 {
+    if (isPictureMode(mode)) {
+        answerBytes(fd, "application/octet-stream", g_stage.catalogue);
+        return;
+    }
     if (mode == "stall") {
         while (!g_stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -85,7 +153,11 @@ void serve(int fd, std::string mode)
         answer(fd, "pong");
     } else if (line.find(" /seedscript.php") != std::string::npos) {
         ++g_script;
-        answer(fd, "True");
+        // "False" to the status switch turns screenshots on.
+        answer(fd, isPictureMode(mode) ? "False" : "True");
+    } else if (isPictureMode(mode) && line.find(" /seeds/") != std::string::npos) {
+        ++g_screenshot;
+        answerBytes(fd, "image/jpeg", g_stage.screenshot);
     } else {
         ++g_other;
         sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -98,10 +170,15 @@ void serve(int fd, std::string mode)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: hostile_service stall|reset|garbage|cut|endless [PORT]\n");
+        std::fprintf(stderr,
+                     "usage: hostile_service stall|reset|garbage|cut|endless|jpeg-bomb|svg-bomb|html-shot [PORT]\n");
         return 2;
     }
     std::string mode = argv[1];
+    if (isPictureMode(mode) && !buildPictureStage(mode)) {
+        std::fprintf(stderr, "hostile_service: cannot build the catalogue\n");
+        return 1;
+    }
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -127,7 +204,7 @@ int main(int argc, char** argv)
         if (fd >= 0)
             std::thread(serve, fd, mode).detach();
     }
-    std::printf("requests: db.sqlite %ld, ping %ld, seedscript %ld, other %ld\n", g_database.load(), g_probe.load(),
-                g_script.load(), g_other.load());
+    std::printf("requests: db.sqlite %ld, ping %ld, seedscript %ld, screenshots %ld, other %ld\n", g_database.load(),
+                g_probe.load(), g_script.load(), g_screenshot.load(), g_other.load());
     return 0;
 }

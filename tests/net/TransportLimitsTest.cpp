@@ -192,7 +192,7 @@ TEST_F(CurlLimits, HeadersGoOutAndComeBackAndAnUnchangedFileIsNotSentAgain)
 class InProcessLimits : public testing::Test {
 protected:
     InProcessLimits()
-        : transport([this](const HttpRequest& request) {
+        : transport([](const HttpRequest& request) {
             if (request.url.ends_with("/big"))
                 return HttpResponse{200, std::string(kMaxAnswerBytes + 1, 'b'), false};
             if (request.url.ends_with("/packed"))

@@ -6,8 +6,10 @@
 #include "scenes/stagehand.hpp"
 #include "screens/seed/SeedToolbar.hpp"
 #include "state/AppState.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace wk {
@@ -124,6 +126,48 @@ TEST_F(SeedPageTest, AScreenshotThatFailsStillArrivesAndShowsTheFallback)
     EXPECT_EQ(documentScreenshots(), std::vector<std::string>{"PC-shot1-1.jpg"});
     EXPECT_EQ(picturesNamed("backgrounds/fallbackScreenshot").size(), 1u);
     EXPECT_TRUE(harness.hasText("1/2"));
+}
+
+TEST_F(SeedPageTest, AScreenshotThatIsNoPictureWeReadShowsTheFallbackAndIsFetchedAgainNextVisit)
+{
+    struct Case {
+        const char* name;
+        std::string served;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a 640 x 424 screenshot", pictures::jpeg(640, 424), true},
+        {"a 16000 x 16000 JPEG header", pictures::jpegClaiming(16000, 16000), false},
+        {"a 30000 x 30000 SVG served as a JPEG", pictures::svgOfSize(30000, 30000), false},
+        {"an HTML page", pictures::kHtmlPage, false},
+        {"garbage", pictures::garbage(), false},
+        {"an empty answer", "", false},
+    };
+    std::vector<seedservice::SeedRecord> seeds;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        seeds.push_back(pageSeed(static_cast<std::int64_t>(i + 1), 2));
+    launchWith(seeds);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::ofstream(harness.serviceData() / ("seeds/PC/1.8/shot" + std::to_string(i + 1) + "-2.jpg"),
+                      std::ios::binary)
+            << cases[i].served;
+    }
+    for (int visit = 1; visit <= 2; ++visit) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + ", visit " + std::to_string(visit));
+            std::string id = std::to_string(i + 1);
+            openFrom("featured", {static_cast<std::int64_t>(i + 1)}, 1);
+            ASSERT_TRUE(settle());
+            EXPECT_TRUE(harness.hasText("Walk north from spawn " + id + "."));
+            EXPECT_EQ(picturesNamed("PC-shot" + id + "-").size(), c.shown ? 2u : 1u);
+            EXPECT_EQ(picturesNamed("backgrounds/fallbackScreenshot").size(), c.shown ? 0u : 1u);
+            EXPECT_EQ(std::filesystem::exists(harness.documents() / ("PC-shot" + id + "-2.jpg")), c.shown);
+            // A picture kept is never fetched twice; one refused is fetched on every visit.
+            EXPECT_EQ(requestsWith("shot" + id + "-2.jpg"), c.shown ? 1 : visit);
+            EXPECT_EQ(requestsWith("shot" + id + "-1.jpg"), 1);
+        }
+    }
 }
 
 TEST_F(SeedPageTest, UnsafeScreenshotNamesNeitherReachTheServiceNorTouchAFile)

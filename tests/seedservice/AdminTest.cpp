@@ -2,6 +2,7 @@
 #include "ServiceFixture.hpp"
 #include "ServiceProcess.hpp"
 #include "TestEncoding.hpp"
+#include "UploadRequests.hpp"
 
 #include "seedservice/AdminCommands.hpp"
 
@@ -15,6 +16,27 @@
 
 class AdminTest : public ServiceFixture {
 protected:
+    struct Run {
+        int status;
+        std::string output;
+    };
+
+    // The seedservice program with these arguments on the test's data folder; what it printed on both
+    // streams and its exit status.
+    Run runProgram(const std::string& arguments)
+    {
+        std::string command =
+            std::string(WORLDKEYS_BINARY_DIR) + "/seedservice " + arguments + " --data " + dir().string() + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        std::string printed;
+        char buffer[256];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            printed += buffer;
+        int status = pipe ? pclose(pipe) : -1;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed};
+    }
+
     std::filesystem::path writeJson(const std::string& text)
     {
         auto file = dir() / "import.json";
@@ -116,4 +138,41 @@ TEST_F(AdminTest, ABusyPortIsReportedAtOnceWithItsReason)
     EXPECT_NE(status, 0);
     EXPECT_NE(printed.find("Address already in use"), std::string::npos) << printed;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST_F(AdminTest, PendingShowsWhatWaitsAndARefusedApprovalExitsWithItsReason)
+{
+    EXPECT_EQ(runProgram("pending").output, "no uploads are waiting\n");
+    ASSERT_EQ(post(uploadQuery("Cave\x1b[2J"), bodyOf({fakeJpeg('a'), fakeJpeg('b')})).status, 200);
+    ASSERT_EQ(post(uploadQuery("Plain", "1.9"), bodyOf({fakeJpeg()})).status, 200);
+    std::string date = store().upload(1).value()->date;
+
+    Run listed = runProgram("pending");
+    EXPECT_EQ(listed.status, 0);
+    // Columns line up; the escape the seed text holds is shown, not sent to the terminal.
+    EXPECT_EQ(listed.output,
+              "id  platform  version  seed         from     date        pictures\n"
+              "1   PC        1.8      Cave\\x1b[2J  Ann Lee  " +
+                  date +
+                  "  2\n"
+                  "2   PC        1.9      Plain        Ann Lee  " +
+                  date + "  1\n2 waiting; the pictures of upload ID are in " + (dir() / "pending/ID").string() + "\n");
+
+    struct Step {
+        const char* command;
+        int status;
+        const char* said;
+    };
+    for (const Step& step :
+         {Step{"reject 1", 0, "rejected upload 1\n"},
+          Step{"approve 1", 1, "cannot approve upload 1: it was rejected and its pictures are deleted\n"},
+          Step{"approve 2", 0, "approved upload 2\n"}, Step{"approve 2", 0, "upload 2 was approved already\n"},
+          Step{"reject 2", 0, "withdrew upload 2: it is no longer listed nor its pictures served\n"},
+          Step{"approve 2", 1, "cannot approve upload 2: it was withdrawn and its pictures are deleted\n"},
+          Step{"approve 3", 1, "no upload 3\n"}}) {
+        Run run = runProgram(step.command);
+        EXPECT_EQ(run.status, step.status) << step.command;
+        EXPECT_EQ(run.output, step.said) << step.command;
+    }
+    EXPECT_EQ(runProgram("pending").output, "no uploads are waiting\n");
 }

@@ -1,6 +1,7 @@
 #include "ServiceFixture.hpp"
 
 #include "data/Categories.hpp"
+#include "seedservice/AdminCommands.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
@@ -150,6 +151,22 @@ TEST(DemoCatalogueTest, PaintsEveryPictureItsRowsName)
     EXPECT_TRUE(std::filesystem::exists(scratch.dir / "seeds/user_uploads" / record.platform / record.version /
                                         record.date.substr(0, 4) / record.date.substr(5) /
                                         (record.filename + "1.jpg")));
+}
+
+TEST(DemoCatalogueTest, APendingUploadsPicturesWaitUnservedUntilAVerdict)
+{
+    ScratchStore scratch("pending");
+    ASSERT_TRUE(seedservice::generateDemo(*scratch.store, scratch.dir, {3, 1, true, 4}).ok());
+    auto waiting = scratch.store->waitingUploads();
+    ASSERT_TRUE(waiting.ok() && !waiting.value().empty());
+    const auto& upload = waiting.value().front();
+    std::string first = upload.filename + "1.jpg";
+    std::filesystem::path pending = scratch.dir / "pending" / std::to_string(upload.id);
+    EXPECT_TRUE(std::filesystem::exists(pending / first));
+    EXPECT_FALSE(std::filesystem::exists(scratch.dir / "seeds/user_uploads" / upload.platform / upload.version /
+                                         upload.date.substr(0, 4) / upload.date.substr(5) / first));
+    ASSERT_TRUE(seedservice::rejectUpload(*scratch.store, scratch.dir, upload.id).ok());
+    EXPECT_FALSE(std::filesystem::exists(pending));
 }
 
 TEST(ScreenshotPainterTest, EachSeedTextPaintsItsOwnWorld)

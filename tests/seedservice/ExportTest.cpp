@@ -3,6 +3,7 @@
 #include "seedservice/CatalogueExport.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -69,4 +70,37 @@ TEST_F(ExportTest, CatalogueFileIsWrittenOnFirstRequestWhenMissing)
     auto answer = router().handle({"GET", "/db.sqlite", "", ""});
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body.substr(0, 15), "SQLite format 3");
+}
+
+TEST_F(ExportTest, AnUnchangedCatalogueKeepsItsFilesAndAChangedOneReplacesThem)
+{
+    auto inode = [](const std::filesystem::path& file) {
+        struct stat info {};
+        return stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    auto copies = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / "snapshots"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    auto file = inode(dir() / "db.sqlite");
+    auto gzipCopies = copies();
+    ASSERT_EQ(gzipCopies.size(), 1u);
+    auto gzip = inode(dir() / "snapshots" / gzipCopies[0]);
+
+    // As at every start of the service: the same catalogue once more.
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    EXPECT_EQ(inode(dir() / "db.sqlite"), file);
+    EXPECT_EQ(copies(), gzipCopies);
+    EXPECT_EQ(inode(dir() / "snapshots" / gzipCopies[0]), gzip);
+
+    ASSERT_EQ(get("rate=5&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured").body, "Vote counted");
+    ASSERT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+    EXPECT_NE(inode(dir() / "db.sqlite"), file);
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_NE(copies(), gzipCopies);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,8 +15,11 @@
 // The seedservice program itself, run on a data folder with a port of its choosing.
 class ServiceProcess {
 public:
+    // Where its error lines go: to the test's own output, or into what waitFor() reads.
+    enum class Errors { Shown, Read };
+
     // Starts it and waits for the line naming its port; port() is 0 when that never came.
-    explicit ServiceProcess(const std::filesystem::path& data)
+    explicit ServiceProcess(const std::filesystem::path& data, Errors errors = Errors::Shown)
     {
         int output[2];
         if (pipe(output) != 0)
@@ -24,29 +28,42 @@ public:
         m_child = fork();
         if (m_child == 0) {
             dup2(output[1], STDOUT_FILENO);
+            if (errors == Errors::Read)
+                dup2(output[1], STDERR_FILENO);
             close(output[0]);
             execl(program.c_str(), program.c_str(), "--data", data.c_str(), "--port", "0", "--quiet", nullptr);
             _exit(127);
         }
         close(output[1]);
         m_output = output[0];
-        std::string printed;
         const std::string prefix = "seedservice listening on http://127.0.0.1:";
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (printed.find("/\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (waitFor(prefix, std::chrono::seconds(10)) && waitFor("/\n", std::chrono::seconds(10)))
+            m_port = std::stoi(m_printed.substr(m_printed.find(prefix) + prefix.size()));
+    }
+
+    // Reads what it prints until the text appears after what earlier calls found; false when it has
+    // not within the limit.
+    bool waitFor(std::string_view text, std::chrono::seconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::size_t at = m_printed.find(text, m_seen); at != std::string::npos) {
+                m_seen = at + text.size();
+                return true;
+            }
             pollfd readable{m_output, POLLIN, 0};
             if (poll(&readable, 1, 100) > 0) {
                 char buffer[256];
                 ssize_t got = read(m_output, buffer, sizeof buffer);
                 if (got <= 0)
-                    break;
-                printed.append(buffer, static_cast<std::size_t>(got));
+                    return false;
+                m_printed.append(buffer, static_cast<std::size_t>(got));
             }
         }
-        std::size_t at = printed.find(prefix);
-        if (at != std::string::npos)
-            m_port = std::stoi(printed.substr(at + prefix.size()));
+        return false;
     }
+
+    const std::string& printed() const { return m_printed; }
 
     ~ServiceProcess()
     {
@@ -78,4 +95,6 @@ private:
     pid_t m_child = 0;
     int m_output = -1;
     int m_port = 0;
+    std::string m_printed;
+    std::size_t m_seen = 0;
 };

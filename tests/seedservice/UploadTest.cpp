@@ -1,41 +1,18 @@
 #include "ServiceFixture.hpp"
-#include "TestEncoding.hpp"
+#include "UploadRequests.hpp"
 
 #include "seedservice/AdminCommands.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/PictureBudget.hpp"
+#include "seedservice/PictureReencode.hpp"
+#include "seedservice/UploadIntake.hpp"
+#include "tests/pictures/HostilePictures.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
-
-namespace {
-
-std::string bodyOf(const std::vector<std::string>& pictures)
-{
-    std::string body;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        body += (i ? "&image_file" : "image_file") + std::to_string(i + 1) + "=" + base64(pictures[i]);
-    return body + "&image_count=" + std::to_string(pictures.size());
-}
-
-std::string uploadQuery(const std::string& seed, const std::string& version = "1.8")
-{
-    return "uploadSeed=Yes&filename=" + escape(seed) + "&version=" + escape(version) +
-        "&platform=PC&udid=dev1&from=" + escape("Ann Lee") + "&addText=" + escape("Caves at 10, 64, -20\nand more") +
-        "&seed=" + escape(seed);
-}
-
-std::size_t filesUnder(const std::filesystem::path& folder)
-{
-    std::size_t count = 0;
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            count += entry.is_regular_file() ? 1u : 0u;
-    }
-    return count;
-}
-
-} // namespace
 
 class UploadTest : public ServiceFixture {
 protected:
@@ -182,4 +159,80 @@ TEST_F(UploadTest, UploadsArrivingTogetherStillKeepToTheDevicesQuota)
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429),
               static_cast<long>(statuses.size()) - seedservice::kMaxPendingUploadsPerDevice);
     EXPECT_EQ(pendingCount(), seedservice::kMaxPendingUploadsPerDevice);
+}
+
+TEST_F(UploadTest, PictureBombsAreRefusedFromTheirHeaderBeforeAnyDecoding)
+{
+    struct Bomb {
+        const char* name;
+        std::string picture;
+        const char* reason;
+    };
+    const Bomb bombs[] = {
+        {"20000 x 20000", wk::pictures::jpegClaiming(20000, 20000), "picture too large: 20000 x 20000"},
+        {"16000 x 16000", wk::pictures::jpegClaiming(16000, 16000), "picture too large: 16000 x 16000"},
+        {"one side too long", wk::pictures::jpegClaiming(4097, 16), "picture too large: 4097 x 16"},
+        {"no height", wk::pictures::jpegClaiming(640, 0), "picture without a size"},
+    };
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        ASSERT_LT(bomb.picture.size(), 1000u);
+        auto answer = post(uploadQuery("Bomb"), bodyOf({fakeJpeg(), bomb.picture}));
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.body, std::string("picture 2: ") + bomb.reason + "\n");
+    }
+
+    // Four at once, as a client in a hurry sends them: each refused, nothing kept, the budget untouched.
+    std::vector<int> statuses(4);
+    std::vector<std::thread> uploaders;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        uploaders.emplace_back([&, i] {
+            std::string query = uploadQuery("Bomb" + std::to_string(i));
+            query.replace(query.find("udid=dev1"), 9, "udid=dev" + std::to_string(i + 10));
+            statuses[i] = post(query, bodyOf({wk::pictures::jpegClaiming(20000, 20000)})).status;
+        });
+    }
+    for (auto& uploader : uploaders)
+        uploader.join();
+    EXPECT_EQ(statuses, std::vector<int>(4, 400));
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(filesUnder(dir() / "pending"), 0u);
+}
+
+TEST_F(UploadTest, APictureWaitsForRoomInTheDecodeBudgetAllWorkersShare)
+{
+    // Every byte of the budget held, as by four large pictures decoding on other workers.
+    auto others = router().pictureBudget().claim(seedservice::PictureBudget::kDefaultBytes);
+    ASSERT_TRUE(others);
+    std::atomic<bool> answered{false};
+    int status = 0;
+    std::thread upload([&] {
+        status = post(uploadQuery("Patient"), bodyOf({fakeJpeg()})).status;
+        answered = true;
+    });
+    // Bounded only so that a broken budget fails the test instead of hanging it.
+    for (int i = 0; i < 5000 && router().pictureBudget().waiting() == 0 && !answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(router().pictureBudget().waiting(), 1);
+    EXPECT_FALSE(answered);
+    others.reset();
+    upload.join();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(pendingCount(), 1);
+}
+
+TEST(PictureBudget, APictureThatFindsNoRoomInTimeIsRefusedAsBusyAndOneLargerThanAllAtOnce)
+{
+    std::string body = "image_file1=" + base64(fakeJpeg()) + "&image_count=1";
+    seedservice::PictureBudget budget(16 * 16 * 4, std::chrono::milliseconds(0));
+    {
+        auto held = budget.claim(1);
+        ASSERT_TRUE(held);
+        auto refused = seedservice::parseUploadBody(body, budget);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), seedservice::kPicturesBusy);
+    }
+    EXPECT_TRUE(seedservice::parseUploadBody(body, budget));
+    EXPECT_FALSE(budget.claim(16 * 16 * 4 + 1));
+    EXPECT_EQ(budget.waiting(), 0);
 }

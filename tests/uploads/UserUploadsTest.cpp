@@ -52,7 +52,7 @@ protected:
     {
         // The demo's own uploads go, so the test's are all there is.
         for (int id = 1; id <= 36; ++id)
-            ASSERT_TRUE(harness.store().moderate(id, seedservice::Moderation::Rejected));
+            ASSERT_TRUE(harness.store().moderate(id, seedservice::Verdict::Reject, {}));
         open(seeds);
     }
 
