@@ -203,6 +203,9 @@ void SearchScreen::run(std::int64_t rows)
 
 void SearchScreen::showRows(std::int64_t upTo)
 {
+    // Without a catalogue there is nothing to search and no row to show.
+    if (!m_search)
+        return;
     auto end = std::min(static_cast<std::size_t>(upTo), m_ids.size());
     std::vector<std::int64_t> page(m_ids.begin() + static_cast<std::ptrdiff_t>(m_rows.size()),
                                    m_ids.begin() + static_cast<std::ptrdiff_t>(end));
