@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -83,12 +82,7 @@ void StartupSequence::start()
     installPushListener();
     createInterfacePictures();
     removeLeftoverDownloads(m_context.folders.documents);
-    m_documentsWritable = documentsAreWritable();
-    if (!m_documentsWritable)
-        m_context.alerts.show(*this, "Worldkeys cannot save its data",
-                              "The folder " + m_context.folders.documents.string() +
-                                  " can't be written, so new seeds, favourites and pictures can't be kept.",
-                              {"Ok"});
+    checkDocuments();
     m_timer = m_context.engine.timers().every(*this, kTickMs, Timers::kEndless, [this] { tick(); });
     // The probe holds the event thread: without a frame first, a slow service leaves the window black.
     m_context.engine.present();
@@ -134,12 +128,13 @@ void StartupSequence::probeConnectivity()
         return;
     }
     // Start-up does not wait for the button.
-    m_context.alerts.show(*this, "Internet connection required",
-                          "This app requires an internet connection to display all the latest seeds.", {"Ok"});
+    m_offlineAlert =
+        m_context.alerts.show(*this, "Internet connection required",
+                              "This app requires an internet connection to display all the latest seeds.", {"Ok"});
     if (std::filesystem::exists(m_context.folders.documents / kSeedDatabaseFile))
         finishStartup();
     else
-        waitForDatabase();
+        waitForDatabase(Waiting::Unreachable);
 }
 
 void StartupSequence::startDownload()
@@ -153,16 +148,24 @@ void StartupSequence::startDownload()
 void StartupSequence::downloaded(DownloadOutcome outcome)
 {
     m_downloading = false;
+    m_lastDownloadFailed = !holdsCurrentDatabase(outcome);
     if (m_finished)
         return;
-    if (holdsCurrentDatabase(outcome))
+    if (holdsCurrentDatabase(outcome)) {
         m_retryMs = kFirstRetryMs;
+        // The service answered, so the connection the alert asked for is there.
+        if (m_offlineAlert)
+            m_context.alerts.close(m_offlineAlert);
+        m_offlineAlert = 0;
+    }
     if (m_waitingForDatabase) {
         // The app opens as soon as a database is here; the status answer, whenever it comes, sets stat.
         if (holdsCurrentDatabase(outcome)) {
             checkStatus();
             finishStartup();
         } else {
+            if (m_documents == FolderRoom::Writable)
+                showWaitingNotice(Waiting::Unreachable);
             retryLater();
         }
         return;
@@ -208,7 +211,7 @@ void StartupSequence::finishStartup()
         // A copy that can't be opened is fetched whole, not confirmed by its tag as current.
         std::error_code ignored;
         std::filesystem::remove(databaseTagFile(m_context.folders.documents), ignored);
-        waitForDatabase();
+        waitForDatabase(m_documents == FolderRoom::Writable ? Waiting::Fetching : Waiting::CannotSave);
         return;
     }
     m_finished = true;
@@ -265,46 +268,111 @@ void StartupSequence::removeSplash()
 // A first run that is offline, or whose first download is slower than the fallback, has no database to
 // open. The splash stays with a notice, downloads go on in the background, and the app opens as soon as
 // a whole database has arrived.
-void StartupSequence::waitForDatabase()
+void StartupSequence::waitForDatabase(Waiting why)
 {
     m_waitingForDatabase = true;
-    if (!m_waitingNotice) {
-        // Nothing can be fetched into a folder that can't be written; the user is told where it is.
-        bool writable = m_documentsWritable;
-        std::string title = writable ? "Fetching the seed catalogue" : "Worldkeys cannot save its data";
-        std::string hint = writable ? "(Make sure you have an internet connection)"
-                                    : "The folder " + m_context.folders.documents.string() + " can't be written.";
-        Engine& engine = m_context.engine;
-        float width = engine.display().contentWidth;
-        auto& notice = engine.stage().add<Group>();
-        // In the band between the launch picture's art and the app's name, the spinner beside the heading.
-        notice.setPosition(0, kLaunchArtBottom + 4);
-        auto& heading = notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, look::kText});
-        float lineWidth = heading.width() + (writable ? kNoticeSpinnerSize + kNoticeGap : 0);
-        float left = (width - lineWidth) / 2;
-        if (writable) {
-            auto& spinner = notice.add<ActivityIndicator>(engine, kNoticeSpinnerSize);
-            spinner.setPosition(left, (heading.height() - kNoticeSpinnerSize) / 2);
-            left += kNoticeSpinnerSize + kNoticeGap;
-        }
-        heading.setPosition(left, 0);
-        auto& detail =
-            notice.add<Text>(engine.fonts(), hint,
-                             TextStyle{FontSpec{kSystemFont, 11}, Color::rgb(0x8B97A6), width - 20, TextAlign::Center});
-        detail.setPosition(10, heading.height() + 4);
-        m_waitingNotice = WeakRef<Group>(&notice);
-    }
+    if (why == Waiting::Fetching && m_lastDownloadFailed)
+        why = Waiting::Unreachable;
+    if (!m_shownNotice || why != Waiting::Fetching)
+        showWaitingNotice(why);
     if (!m_downloading && !m_context.engine.timers().isPending(m_retry))
         startDownload();
 }
 
-bool StartupSequence::documentsAreWritable() const
+void StartupSequence::showWaitingNotice(Waiting why)
 {
-    auto probe = m_context.folders.documents / ".write-check";
-    std::error_code error;
-    bool writable = std::ofstream(probe).put('x').flush().good();
-    std::filesystem::remove(probe, error);
-    return writable;
+    if (m_documents != FolderRoom::Writable)
+        why = Waiting::CannotSave;
+    if (m_shownNotice == why)
+        return;
+    m_shownNotice = why;
+    Engine& engine = m_context.engine;
+    if (Group* old = m_waitingNotice.get())
+        old->parent()->remove(*old);
+
+    const std::string folder = m_context.folders.documents.string();
+    std::string title;
+    std::string hint;
+    switch (why) {
+    case Waiting::Fetching:
+        title = "Fetching the seed catalogue";
+        hint = "(Make sure you have an internet connection)";
+        break;
+    case Waiting::Unreachable:
+        title = kUnreachable;
+        hint = kRetriesOnItsOwn;
+        break;
+    case Waiting::CannotSave:
+        title = "Worldkeys cannot save its data";
+        hint = "The folder " + folder + (m_documents == FolderRoom::Full ? " is full." : " can't be written.");
+        break;
+    }
+    float width = engine.display().contentWidth;
+    auto& notice = engine.stage().add<Group>();
+    // In the band between the launch picture's art and the app's name, the spinner beside the heading.
+    notice.setPosition(0, kLaunchArtBottom + 4);
+    auto& heading = notice.add<Text>(engine.fonts(), title, TextStyle{FontSpec{kSystemFontBold, 14}, look::kText});
+    bool spins = why == Waiting::Fetching;
+    float lineWidth = heading.width() + (spins ? kNoticeSpinnerSize + kNoticeGap : 0);
+    float left = (width - lineWidth) / 2;
+    if (spins) {
+        auto& spinner = notice.add<ActivityIndicator>(engine, kNoticeSpinnerSize);
+        spinner.setPosition(left, (heading.height() - kNoticeSpinnerSize) / 2);
+        left += kNoticeSpinnerSize + kNoticeGap;
+    }
+    heading.setPosition(left, 0);
+    auto& detail = notice.add<Text>(engine.fonts(), hint,
+                                    TextStyle{FontSpec{kSystemFont, 11}, look::kMuted, width - 20, TextAlign::Center});
+    detail.setPosition(10, heading.height() + 2);
+    if (!spins) {
+        // A way to try again at once, besides the tries made on their own.
+        auto& retry = notice.add<Text>(
+            engine.fonts(), kTryAgain,
+            TextStyle{FontSpec{kSystemFontBold, 13}, look::kAccentLight, width - 20, TextAlign::Center});
+        retry.setPosition(10, detail.y + detail.height() + 2);
+        retry.onTap = [this](const TapEvent&) {
+            tryAgainNow();
+            return true;
+        };
+    }
+    m_waitingNotice = WeakRef<Group>(&notice);
+}
+
+void StartupSequence::tryAgainNow()
+{
+    if (m_finished)
+        return;
+    if (m_documents != FolderRoom::Writable) {
+        checkDocuments();
+        if (m_documents != FolderRoom::Writable)
+            return;
+    }
+    showWaitingNotice(Waiting::Fetching);
+    if (m_downloading)
+        return;
+    m_context.engine.timers().cancel(m_retry);
+    m_retryMs = kFirstRetryMs;
+    startDownload();
+}
+
+// Nothing can be fetched into a folder that can't be written; the user is told where it is, and the
+// message goes once the folder takes files again.
+void StartupSequence::checkDocuments()
+{
+    m_documents = checkFolderRoom(m_context.folders.documents, kWriteCheckBytes);
+    if (m_documents == FolderRoom::Writable) {
+        if (m_cannotSaveAlert)
+            m_context.alerts.close(m_cannotSaveAlert);
+        m_cannotSaveAlert = 0;
+        return;
+    }
+    if (m_cannotSaveAlert)
+        return;
+    std::string why = m_documents == FolderRoom::Full ? " is full" : " can't be written";
+    m_cannotSaveAlert = m_context.alerts.show(*this, "Worldkeys cannot save its data",
+                                              "The folder " + m_context.folders.documents.string() + why +
+                                                  ", so new seeds, favourites and pictures can't be kept.",
+                                              {"Ok"});
 }
 
 } // namespace wk

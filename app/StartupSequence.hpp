@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/core/FolderCheck.hpp"
 #include "platform/core/Lifetime.hpp"
 #include "platform/core/Timers.hpp"
+#include "platform/native/Alerts.hpp"
 #include "service/Downloads.hpp"
 #include "service/SeedLinks.hpp"
 
@@ -26,6 +28,11 @@ public:
     // ceiling, so a service that fails at once is not asked hundreds of times a second.
     static constexpr double kFirstRetryMs = 250;
     static constexpr double kLongestRetryMs = 3000;
+    // About a catalogue download and a few screenshots: the room start-up checks the documents folder has.
+    static constexpr std::size_t kWriteCheckBytes = 1024 * 1024;
+    static constexpr const char* kUnreachable = "The seed service can't be reached";
+    static constexpr const char* kRetriesOnItsOwn = "Worldkeys keeps trying on its own.";
+    static constexpr const char* kTryAgain = "Tap to try again";
 
     explicit StartupSequence(AppContext& context);
     ~StartupSequence() override;
@@ -46,20 +53,29 @@ private:
     void retryLater();
     void finishStartup();
     void removeSplash();
-    void waitForDatabase();
+    // What the splash says while a first run waits for a database.
+    enum class Waiting { Fetching, Unreachable, CannotSave };
+    void waitForDatabase(Waiting why);
+    void showWaitingNotice(Waiting why);
+    void tryAgainNow();
+    void checkDocuments();
     void openLink();
-    bool documentsAreWritable() const;
 
     AppContext& m_context;
     TimerId m_timer = 0;
     int m_ticks = 0;
     bool m_finished = false;
     bool m_downloading = false;
+    bool m_lastDownloadFailed = false;
     TimerId m_retry = 0;
     double m_retryMs = kFirstRetryMs;
-    bool m_documentsWritable = true;
+    FolderRoom m_documents = FolderRoom::Writable;
+    AlertId m_cannotSaveAlert = 0;
+    // Shown when the probe fails; taken away once a download shows the service can be reached.
+    AlertId m_offlineAlert = 0;
     // A first run without a database: the splash stays with a notice while downloads are retried.
     bool m_waitingForDatabase = false;
+    std::optional<Waiting> m_shownNotice;
     WeakRef<Group> m_waitingNotice;
     std::optional<SeedLink> m_open;
 };

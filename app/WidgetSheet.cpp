@@ -342,7 +342,8 @@ void mailScreen(Writer& out)
     Engine& engine = out.engine;
     SheetScreen screen(engine, "");
     auto resources = engine.images().folders().resources;
-    MailComposer composer(engine, engine.images().folders().temporary, MailAvailability::Available);
+    Alerts alerts(engine);
+    MailComposer composer(engine, alerts, engine.images().folders().temporary, MailAvailability::Available);
     composer.compose(
         screen.group(),
         MailMessage{{""},

@@ -104,8 +104,10 @@ bool addFavourite(const fs::path& documents, const FavouriteRecord& favourite)
 bool removeFavourite(const fs::path& documents, const FavouriteRecord& favourite)
 {
     auto text = readTextFile(documents / kFavouritesFile);
-    if (!text)
-        return false;
+    if (!text) {
+        std::error_code error;
+        return !fs::exists(documents / kFavouritesFile, error) && !error;
+    }
     std::string changed = *text;
     removeFavouriteFrom(changed, favourite);
     return changed == *text || replaceTextFile(documents / kFavouritesFile, changed);

@@ -34,6 +34,7 @@ void removeFavouriteFrom(std::string& text, const FavouriteRecord& favourite);
 std::vector<FavouriteRecord> readFavourites(const std::filesystem::path& documents);
 bool isFavourite(const std::filesystem::path& documents, std::string_view platform, std::string_view version,
                  std::string_view id);
+// Both false when the file could not be written; it then holds what it held before.
 bool addFavourite(const std::filesystem::path& documents, const FavouriteRecord& favourite);
 bool removeFavourite(const std::filesystem::path& documents, const FavouriteRecord& favourite);
 

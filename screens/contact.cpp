@@ -20,6 +20,7 @@
 #include "screens/contact/ScreenshotCaptures.hpp"
 #include "screens/contact/ScreenshotSlots.hpp"
 #include "screens/contact/SeedStatus.hpp"
+#include "screens/contact/UploadProblems.hpp"
 #include "screens/contact/VersionList.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/TitleBar.hpp"
@@ -322,23 +323,29 @@ void ContactScreen::send()
 {
     if (m_sending)
         return;
-    Submission submission{m_from->text(), m_seed->text(), m_description->text(), {}};
+    // An untouched description box holds its hint, which is no description.
+    Submission submission{m_from->text(), m_seed->text(), m_description->isHint() ? "" : m_description->text(), {}};
     struct Check {
         bool failed;
-        const char* title;
-        const char* message;
+        UploadProblem problem;
+    };
+    auto longerThan = [](const std::string& text, const protocol::UploadField& field) {
+        return text.size() > field.maxBytes;
     };
     auto ticked = m_versions->ticked();
     const Check checks[] = {
-        {submission.from.empty() || submission.from == kNameHint, "Missing name", "Please fill in your name"},
-        {submission.seed.empty() || submission.seed == kSeedHint, "Missing seed", "Please type in the seed id"},
-        {!ticked, "Missing version", "You forgot to select the game version"},
-        {m_slots->filled().empty(), "Missing screenshot", "You have to include at least one screenshot of the seed"},
-        {m_seedTaken, "Exists", "The seed already exists in the database"},
+        {submission.from.empty() || submission.from == kNameHint, {"Missing name", "Please fill in your name"}},
+        {longerThan(submission.from, protocol::kUploadName), tooLong(protocol::kUploadName)},
+        {submission.seed.empty() || submission.seed == kSeedHint, {"Missing seed", "Please type in the seed id"}},
+        {longerThan(submission.seed, protocol::kUploadSeed), tooLong(protocol::kUploadSeed)},
+        {longerThan(submission.description, protocol::kUploadDescription), tooLong(protocol::kUploadDescription)},
+        {!ticked, {"Missing version", "You forgot to select the game version"}},
+        {m_slots->filled().empty(), {"Missing screenshot", "You have to include at least one screenshot of the seed"}},
+        {m_seedTaken, {"Exists", "The seed already exists in the database"}},
     };
     for (const Check& check : checks) {
         if (check.failed) {
-            m_context.alerts.show(*this, check.title, check.message, {"Ok"});
+            m_context.alerts.show(*this, check.problem.title, check.problem.message, {"Ok"});
             return;
         }
     }
@@ -414,17 +421,14 @@ void ContactScreen::uploadAnswered(const HttpResponse& answer)
     if (m_left)
         return;
     endUpload();
-    if (answer.isError) {
-        // No answer at all: the seed never reached the service, and the form stays as it was to try again.
-        m_context.alerts.show(*this, "Upload failed",
-                              "The seed could not be sent. Please check your internet connection and try again.",
-                              {"Ok"});
+    // Only a stored upload is done; otherwise the form stays as it was, to mend and send again.
+    if (auto problem = uploadProblem(seedscript::parseUpload(answer))) {
+        if (!answer.isError)
+            std::cout << "suggest form: the service answered the upload with status " << answer.status << ": "
+                      << answer.body.substr(0, 200) << "\n";
+        m_context.alerts.show(*this, problem->title, problem->message, {"Ok"});
         return;
     }
-    // Any answer counts as done and is not shown to the user; a refusal is at least on the console.
-    if (answer.status != 200)
-        std::cout << "suggest form: the service answered the upload with status " << answer.status << ": "
-                  << answer.body.substr(0, 200) << "\n";
     m_context.alerts.show(*this, "Upload completed",
                           "Thank you for uploading the seed.\n\nWe will review it and add it to the list as soon as "
                           "possible. You will of course be credited as the poster!",

@@ -17,6 +17,7 @@
 #include "screens/parts/DatabaseRefresh.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "screens/parts/ListRow.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/ShortHeader.hpp"
 #include "screens/parts/TitleBar.hpp"
@@ -39,6 +40,8 @@ constexpr float kRowHeight = 50;
 constexpr float kIconSize = 30;
 constexpr float kTextLeft = 8 + kIconSize + 10;
 constexpr float kHeaderAlpha = 0.55f;
+// A favourite of a platform the app doesn't know is shown dim: it can be removed, not opened.
+constexpr float kUnknownAlpha = 0.45f;
 constexpr float kDeleteHeight = 30;
 constexpr double kToggleDeleteMs = 200;
 constexpr double kSlideMs = 500;
@@ -46,6 +49,8 @@ const char* const kRemoveQuestion = "Are you sure you want to remove this seed f
 
 std::string platformPicture(const std::string& platform, bool highlighted)
 {
+    if (!isPlatformKey(platform))
+        return "platforms/unknown.png";
     return "platforms/" + asciiLower(platform) + (highlighted ? "Highlighted" : "") + ".png";
 }
 
@@ -58,7 +63,8 @@ std::int64_t idNumber(const std::string& id)
 }
 
 // One favourite: the platform's icon, the seed text over its shortened title, an arrow, and the delete
-// button that a swipe scales in from the right edge.
+// button that a swipe scales in from the right edge. A favourite of an unknown platform is greyed and has
+// no arrow, as it can't be opened.
 class FavouriteRow : public ListRow {
 public:
     FavouriteRow(Engine& engine, const FavouriteRecord& favourite, bool deleteShown, float width)
@@ -71,10 +77,11 @@ public:
             icon.visible = !highlighted;
             (highlighted ? m_iconHighlighted : m_icon) = &icon;
         }
+        bool known = isPlatformKey(favourite.platform);
         float textRight = width - 10 - 16;
-        auto& seed = add<Text>(engine.fonts(), favourite.seed, TextStyle{{kSystemFontBold, 16}, look::kText});
+        auto& seed = add<Text>(engine.fonts(), oneLine(favourite.seed), TextStyle{{kSystemFontBold, 16}, look::kText});
         seed.setPosition(kTextLeft, 6);
-        m_header = &add<Text>(engine.fonts(), shortenHeader(favourite.header, kFavouritesCut),
+        m_header = &add<Text>(engine.fonts(), oneLine(shortenHeader(favourite.header, kFavouritesCut)),
                               TextStyle{{kSystemFontBold, 11}, look::kText});
         m_header->setPosition(kTextLeft, 29);
         m_header->alpha = kHeaderAlpha;
@@ -82,8 +89,14 @@ public:
             if (text->x + text->width() > textRight)
                 text->xScale = text->yScale = (textRight - text->x) / text->width();
         }
-        add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{10, 16})
-            .setPosition(width - 10 - 8, (kRowHeight - 16) / 2);
+        if (known) {
+            add<Image>(engine.images(), ImageSource{"ui/rowArrow.png"}, Size{10, 16})
+                .setPosition(width - 10 - 8, (kRowHeight - 16) / 2);
+        } else {
+            for (DisplayObject* shown : {static_cast<DisplayObject*>(m_icon), static_cast<DisplayObject*>(&seed)})
+                shown->alpha = kUnknownAlpha;
+            m_header->alpha = kHeaderAlpha * kUnknownAlpha;
+        }
         add<Rect>(width, 1, look::kRowSeparator).setPosition(0, kRowHeight - 1);
 
         m_delete = &add<Button>(engine, ButtonLook{{"buttons/delete.png"}, {"buttons/deletePressed.png"}});
@@ -165,11 +178,8 @@ FavouritesScreen::FavouritesScreen(AppContext& context)
     m_state.pageTable.clear();
     refreshSeedDatabase(context);
 
-    // A line whose platform is not a platform key can't be opened: no table holds its seed.
-    for (FavouriteRecord& favourite : readFavourites(context.folders.documents)) {
-        if (isPlatformKey(favourite.platform))
-            m_favourites.push_back(std::move(favourite));
-    }
+    // Every line is listed, one of an unknown platform too, so that it can be removed.
+    m_favourites = readFavourites(context.folders.documents);
 
     TableSource source{
         .rowCount = [this] { return isEmpty() ? 1 : m_rows.size(); },
@@ -220,6 +230,9 @@ void FavouritesScreen::rowTouched(const RowEvent& event)
         toggleDelete(event.index, event.row);
         return;
     }
+    // No catalogue table holds a seed of an unknown platform.
+    if (!isPlatformKey(m_rows[event.index].favourite.platform))
+        return;
     if (ListRow* row = ListRow::in(event.row))
         row->feedback(event.phase);
     if (event.phase != RowPhase::Tap && event.phase != RowPhase::Release)
@@ -271,12 +284,11 @@ void FavouritesScreen::remove(int nr)
     FavouriteRecord favourite = *found;
 
     // Nobody waits for the answer; the request belongs to the app so leaving the list doesn't cut it off.
-    if (std::int64_t id = idNumber(favourite.id)) {
-        auto url = seedscript::removeFav(m_context.settings.serviceBaseUrl, id, favourite.platform, m_state.udid,
-                                         favourite.version);
-        m_context.engine.transport().send(m_context.backgroundWork, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                          [](const HttpResponse&) {});
-    }
+    // The service knows the favourite by the id as the file holds it.
+    auto url = seedscript::removeFav(m_context.settings.serviceBaseUrl, std::string_view(favourite.id),
+                                     favourite.platform, m_state.udid, favourite.version);
+    m_context.engine.transport().send(m_context.backgroundWork, HttpRequest{HttpRequest::Method::Get, url, {}},
+                                      [](const HttpResponse&) {});
     removeFavourite(m_context.folders.documents, favourite);
     m_favourites.erase(found);
 

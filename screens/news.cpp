@@ -25,6 +25,7 @@ constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 // Cards are measured a batch a frame after the first screenful, so a long list shows at once and the
 // screen keeps answering while the rest is laid out.
 constexpr std::size_t kCardsPerFrame = 200;
+constexpr const char* kNotFetched = "The news could not be fetched.";
 
 class NewsScreen : public Group {
 public:
@@ -94,8 +95,8 @@ void NewsScreen::answered(const HttpResponse& response)
     if (response.body.size() <= kMaxAnswerBytes)
         items = seedscript::parseNews(response);
     if (!items) {
-        // The loading look stays; after the tenth second the user may ask again.
-        m_loading->offerRetry([this] { request(); });
+        // Said as soon as it is known, with a way to ask again.
+        m_loading->offerRetry([this] { request(); }, kNotFetched);
         return;
     }
     showNews(std::move(*items));

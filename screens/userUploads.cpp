@@ -293,7 +293,8 @@ void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t aske
         setFooter(Footer::Failed);
         return;
     }
-    setFooter(Footer::None);
+    // The rows go in above the waiting footer, where it stood, and the footer moves down; taking it away
+    // first would pull the rows above it under the finger that tapped "Load more".
     for (const UploadRecord& record : page->records) {
         Seen seen = isSeen(m_seenList, seenKey(record.id, SeedOrigin::UserUpload)) ? Seen::Yes : Seen::No;
         m_rows.push_back(SeedListEntry{
@@ -301,21 +302,25 @@ void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t aske
         m_state.pageTable.emplace_back(std::make_shared<const UploadRecord>(record));
         m_list->insertRow(footerIndex() - 1, SeedListRow::kHeight);
     }
-    auto shown = static_cast<std::int64_t>(m_rows.size());
-    auto received = static_cast<std::int64_t>(page->records.size());
+    // Counted by the answer's elements, not by the rows they gave: a record left out still took its place
+    // in the service's list, and asking for it again would bring the next one twice.
+    auto received = static_cast<std::int64_t>(page->elementsRead);
     m_pageReceived += received;
+    std::int64_t reached = m_offset + m_pageReceived;
     // A total that can't be read is taken as what has arrived, so no "Load more" asks for pages that may
-    // not exist; one smaller than the rows shown offers no more either.
-    m_total = page->total.value_or(shown);
-    if (received > 0 && m_pageReceived < m_pageSize && shown < m_total) {
+    // not exist; one smaller than the uploads reached offers no more either.
+    m_total = page->total.value_or(reached);
+    if (received > 0 && m_pageReceived < m_pageSize && reached < m_total) {
         setFooter(Footer::FetchingMore);
         request();
         return;
     }
-    if (shown < m_total)
+    if (reached < m_total)
         setFooter(Footer::LoadMore);
     else if (m_total == 0)
         setFooter(Footer::Empty);
+    else
+        setFooter(Footer::None);
     // The saved position was applied to an empty list; now the rows are there to scroll to.
     if (!m_answered)
         m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
@@ -349,11 +354,13 @@ void UserUploadsScreen::rowTouched(const RowEvent& event)
 
 void UserUploadsScreen::openUpload(std::size_t position)
 {
-    auto shown = static_cast<int>(m_rows.size());
     m_state.uploadsSearchText = m_search->text();
     m_search->dropFocus();
     slideOffWithScene(m_context.engine, *m_native, -m_width);
-    exitToSeed(m_state, static_cast<int>(position), shown >= kFirstPageSize ? shown : 0, m_list->getContentOffset());
+    // Coming back asks for as many uploads as were reached, so the same rows return.
+    auto reached = static_cast<int>(m_offset + m_pageReceived);
+    exitToSeed(m_state, static_cast<int>(position), reached >= kFirstPageSize ? reached : 0,
+               m_list->getContentOffset());
     m_context.stagehand.changeScene("seed", "moveFromRight");
 }
 

@@ -194,8 +194,8 @@ std::string newsDate(std::chrono::system_clock::time_point when) { return wk::fo
 Result<int64_t> addNewsItem(Store& store, const std::string& header, const std::string& text,
                             std::chrono::system_clock::time_point when)
 {
-    if (header.empty() || header.size() > kMaxNameBytes * 2)
-        return Failure{"the header must be 1 to " + std::to_string(kMaxNameBytes * 2) + " bytes"};
+    if (header.empty() || header.size() > kMaxNewsHeaderBytes)
+        return Failure{"the header must be 1 to " + std::to_string(kMaxNewsHeaderBytes) + " bytes"};
     if (text.empty() || text.size() > kMaxNewsBytes)
         return Failure{"the text must be 1 to " + std::to_string(kMaxNewsBytes) + " bytes"};
     return store.addNews({0, header, text, newsDate(when)});

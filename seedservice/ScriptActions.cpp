@@ -1,5 +1,6 @@
 #include "seedservice/ScriptActions.hpp"
 
+#include "protocol/UploadLimits.hpp"
 #include "seedservice/ContentTag.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/PictureReencode.hpp"
@@ -37,8 +38,13 @@ Field textField(const QueryString& query, std::string_view key, std::size_t minB
     if (!value)
         return {nullptr, "missing " + std::string(key)};
     if (value->size() < minBytes || value->size() > maxBytes)
-        return {nullptr, "bad length of " + std::string(key)};
+        return {nullptr, wk::protocol::lengthRefusal(key)};
     return {value, {}};
+}
+
+Field textField(const QueryString& query, const wk::protocol::UploadField& field)
+{
+    return textField(query, field.key, field.minBytes, field.maxBytes);
 }
 
 bool isUdidChar(char c)
@@ -88,8 +94,8 @@ Response storeFailure(const std::string& error) { return refuse(500, "store erro
 Response quotaRefusal(bool deviceFull)
 {
     if (deviceFull)
-        return refuse(429, "too many of your uploads are waiting for approval");
-    return refuse(503, "too many uploads are waiting for approval; try again later");
+        return refuse(wk::protocol::kDeviceUploadsWaitingStatus, "too many of your uploads are waiting for approval");
+    return refuse(wk::protocol::kServiceBusyStatus, "too many uploads are waiting for approval; try again later");
 }
 
 // The upload's one-line title: the first line of its description, bounded, cut at a character boundary.
@@ -200,7 +206,7 @@ Response ScriptActions::checkStat(const QueryString& query)
 
 Response ScriptActions::checkSeed(const QueryString& query)
 {
-    Field seed = textField(query, "seed", 1, kMaxSeedBytes);
+    Field seed = textField(query, wk::protocol::kUploadSeed);
     Field clause = textField(query, "version", 1, kMaxFilterTerms * (kMaxVersionBytes + 16));
     Field platform = platformField(query);
     for (const Field* field : {&seed, &clause, &platform}) {
@@ -223,9 +229,9 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     Field version = textField(query, "version", 1, kMaxVersionBytes);
     Field platform = platformField(query);
     Field udid = udidField(query);
-    Field from = textField(query, "from", 1, kMaxNameBytes);
-    Field description = textField(query, "addText", 0, kMaxDescriptionBytes);
-    Field seed = textField(query, "seed", 1, kMaxSeedBytes);
+    Field from = textField(query, wk::protocol::kUploadName);
+    Field description = textField(query, wk::protocol::kUploadDescription);
+    Field seed = textField(query, wk::protocol::kUploadSeed);
     for (const Field* field : {&version, &platform, &udid, &from, &description, &seed}) {
         if (!*field)
             return refuse(400, field->problem);
@@ -246,11 +252,12 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     if (!waiting)
         return storeFailure(waiting.error());
     // Asked before the pictures are decoded, and again as the upload is stored.
-    if (waiting.value().ofDevice >= kMaxPendingUploadsPerDevice || waiting.value().total >= kMaxPendingUploads)
-        return quotaRefusal(waiting.value().ofDevice >= kMaxPendingUploadsPerDevice);
+    if (waiting.value().ofDevice >= wk::protocol::kMaxWaitingUploadsPerDevice ||
+        waiting.value().total >= kMaxPendingUploads)
+        return quotaRefusal(waiting.value().ofDevice >= wk::protocol::kMaxWaitingUploadsPerDevice);
     auto jpegs = parseUploadBody(request.body, m_pictureBudget);
     if (!jpegs && jpegs.error() == kPicturesBusy) {
-        Response busy = refuse(503, jpegs.error());
+        Response busy = refuse(wk::protocol::kServiceBusyStatus, jpegs.error());
         busy.headers.emplace_back("Retry-After", "5");
         return busy;
     }
@@ -274,7 +281,7 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.status = Moderation::Pending;
     draft.udid = *udid;
     auto stored = m_store.admitUpload(
-        std::move(draft), {kMaxPendingUploadsPerDevice, kMaxPendingUploads}, receipt,
+        std::move(draft), {wk::protocol::kMaxWaitingUploadsPerDevice, kMaxPendingUploads}, receipt,
         [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, staged.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
@@ -415,7 +422,7 @@ Response ScriptActions::addComment(const QueryString& query)
     Field which = textField(query, "which", 1, 21);
     Field udid = udidField(query);
     Field comment = textField(query, "comment", 1, kMaxCommentBytes);
-    Field seed = textField(query, "seed", 0, kMaxSeedBytes);
+    Field seed = textField(query, "seed", 0, wk::protocol::kUploadSeed.maxBytes);
     Field version = textField(query, "version", 0, kMaxVersionBytes);
     for (const Field* field : {&nickname, &platform, &which, &udid, &comment, &seed, &version}) {
         if (!*field)

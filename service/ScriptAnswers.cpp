@@ -143,13 +143,42 @@ std::optional<SeedExists> parseSeedExists(const HttpResponse& response)
     return std::nullopt;
 }
 
+UploadOutcome parseUpload(const HttpResponse& response)
+{
+    using Kind = UploadOutcome::Kind;
+    if (response.isError)
+        return {Kind::NoAnswer};
+    if (response.status == 200)
+        return {Kind::Stored};
+    if (response.status == protocol::kDeviceUploadsWaitingStatus)
+        return {Kind::DeviceQueueFull};
+    if (response.status == protocol::kServiceBusyStatus)
+        return {Kind::ServiceBusy};
+    if (response.status == 400) {
+        std::string_view reason(response.body);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+            reason.remove_suffix(1);
+        for (const protocol::UploadField* field :
+             {&protocol::kUploadName, &protocol::kUploadSeed, &protocol::kUploadDescription})
+            if (reason == protocol::lengthRefusal(field->key))
+                return {Kind::TooLong, field};
+    }
+    return {Kind::Failed};
+}
+
 bool favouriteRecorded(const HttpResponse& response) { return bodyOf(response).has_value(); }
+
+bool favouriteRemoved(const HttpResponse& response)
+{
+    return favouriteRecorded(response) || (!response.isError && response.status == 404);
+}
 
 std::optional<VoteOutcome> parseRate(const HttpResponse& response)
 {
-    if (response.isError)
+    auto body = bodyOf(response);
+    if (!body)
         return std::nullopt;
-    return bodyOf(response) == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
+    return body == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
 }
 
 std::optional<std::string> parseOwnVote(const HttpResponse& response)
@@ -231,8 +260,8 @@ std::optional<UserUploadsPage> parseUserUploads(const HttpResponse& response, st
         if (const json& count = list->back(); !count.empty())
             page.total = countOf(count.front());
     }
-    for (std::size_t i = 0; i < records && page.records.size() < maxRecords; ++i) {
-        if (auto record = uploadOf((*list)[i]))
+    for (; page.elementsRead < records && page.records.size() < maxRecords; ++page.elementsRead) {
+        if (auto record = uploadOf((*list)[page.elementsRead]))
             page.records.push_back(std::move(*record));
     }
     return page;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Transport.hpp"
+#include "protocol/UploadLimits.hpp"
 #include "service/UploadRecord.hpp"
 
 #include <cstdint>
@@ -16,6 +17,24 @@ namespace wk::seedscript {
 enum class SeedExists { Taken, Free };
 enum class VoteOutcome { Changed, Counted };
 enum class NicknameClaim { Taken, Accepted };
+
+// What became of an upload, as far as a user can act on it.
+struct UploadOutcome {
+    enum class Kind {
+        Stored,
+        NoAnswer,
+        // This device's uploads already wait for review in full.
+        DeviceQueueFull,
+        // The service can't take an upload just now.
+        ServiceBusy,
+        // A typed value is outside its bounds; `field` names it.
+        TooLong,
+        // Any other refusal or failure of the service.
+        Failed,
+    };
+    Kind kind;
+    const protocol::UploadField* field = nullptr;
+};
 
 struct OwnNickname {
     std::optional<std::string> nickname; // none: the device has no nickname yet
@@ -46,6 +65,9 @@ struct NewsItem {
 
 struct UserUploadsPage {
     std::vector<UploadRecord> records;
+    // The answer's elements that stood for uploads, left-out ones included, as far as they were read: the
+    // next page starts this far on, whatever was left out.
+    std::size_t elementsRead = 0;
     // How many uploads match over all pages; none when the answer's count can't be read.
     std::optional<std::int64_t> total;
 };
@@ -54,9 +76,13 @@ struct UserUploadsPage {
 std::optional<bool> parseStatusSwitch(const HttpResponse& response);
 // checkSeed: status 200 with "Taken" or "Free".
 std::optional<SeedExists> parseSeedExists(const HttpResponse& response);
+// uploadSeed: only status 200 stored the upload; a refusal is read for its reason.
+UploadOutcome parseUpload(const HttpResponse& response);
 // addFav: only status 200 means the service recorded the favourite.
 bool favouriteRecorded(const HttpResponse& response);
-// rate: "Vote changed" replaced an earlier vote; any other answer counted a first one.
+// removeFav: status 200, or 404 for a seed the service no longer knows and so holds no favourite of.
+bool favouriteRemoved(const HttpResponse& response);
+// rate: "Vote changed" replaced an earlier vote; any other answer with status 200 counted a first one.
 std::optional<VoteOutcome> parseRate(const HttpResponse& response);
 // checkVotes: the stars this device gave, as sent; nothing for "No vote" as for no answer.
 std::optional<std::string> parseOwnVote(const HttpResponse& response);

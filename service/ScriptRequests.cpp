@@ -103,11 +103,16 @@ std::string addFav(std::string_view base, std::int64_t id, std::string_view plat
 std::string removeFav(std::string_view base, std::int64_t id, std::string_view platform, std::string_view udid,
                       std::string_view version)
 {
-    std::string which = std::to_string(id);
+    return removeFav(base, std::to_string(id), platform, udid, version);
+}
+
+std::string removeFav(std::string_view base, std::string_view which, std::string_view platform, std::string_view udid,
+                      std::string_view version)
+{
     return scriptUrl(base,
                      {{"removeFav", "Yes"},
-                      {"which", which},
-                      {"platform", platform},
+                      {"which", which, Escape::Yes},
+                      {"platform", platform, Escape::Yes},
                       {"udid", udid},
                       {"version", version, Escape::Yes}});
 }

@@ -41,6 +41,10 @@ std::string addFav(std::string_view base, std::int64_t id, std::string_view plat
                    std::string_view version);
 std::string removeFav(std::string_view base, std::int64_t id, std::string_view platform, std::string_view udid,
                       std::string_view version);
+// The favourites list's form: the id and platform as read from favs.txt, which may hold anything, so both
+// are escaped (a platform key or a number reads the same escaped).
+std::string removeFav(std::string_view base, std::string_view which, std::string_view platform, std::string_view udid,
+                      std::string_view version);
 std::string rate(std::string_view base, int stars, const SeedTarget& target, std::string_view udid,
                  std::string_view prevScene);
 std::string checkVotes(std::string_view base, std::string_view udid, const SeedTarget& target,

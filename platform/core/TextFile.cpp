@@ -41,7 +41,11 @@ bool appendTextFile(const fs::path& file, std::string_view text)
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    off_t before = ::lseek(fd, 0, SEEK_END);
     bool written = writeAll(fd, text);
+    // A full disk may take part of the text: the file goes back to what it held, not a cut-off line.
+    if (!written && before >= 0 && ::ftruncate(fd, before) != 0)
+        std::fprintf(stderr, "%s: cannot cut back a partly written line\n", file.c_str());
     return ::close(fd) == 0 && written;
 }
 

@@ -65,6 +65,7 @@ void InputDispatcher::deliverTap(Point stagePoint)
 
 void InputDispatcher::pointerDown(Point stagePoint, int touchId)
 {
+    m_lastPointer = stagePoint;
     // A press without a release (a lost button-up) must not leave the old holder waiting forever.
     if (m_touches.contains(touchId)) {
         dispatch(touchId, TouchPhase::Cancelled, m_touches[touchId].last);
@@ -76,6 +77,7 @@ void InputDispatcher::pointerDown(Point stagePoint, int touchId)
 
 void InputDispatcher::pointerMove(Point stagePoint, int touchId)
 {
+    m_lastPointer = stagePoint;
     auto found = m_touches.find(touchId);
     if (found == m_touches.end())
         return;
@@ -87,6 +89,7 @@ void InputDispatcher::pointerMove(Point stagePoint, int touchId)
 
 void InputDispatcher::pointerUp(Point stagePoint, int touchId)
 {
+    m_lastPointer = stagePoint;
     auto found = m_touches.find(touchId);
     if (found == m_touches.end())
         return;

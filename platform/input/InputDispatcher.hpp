@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     void textInput(const std::string& utf8);
 
     bool isTouching() const { return !m_touches.empty(); }
+    // Where the pointer was last seen, pressed or not; nothing before the first pointer event.
+    std::optional<Point> lastPointer() const { return m_lastPointer; }
 
 private:
     struct ActiveTouch {
@@ -67,6 +70,7 @@ private:
     std::function<double()> m_clock;
     std::map<int, ActiveTouch> m_touches;
     WeakRef<DisplayObject> m_keyboardFocus;
+    std::optional<Point> m_lastPointer;
 };
 
 } // namespace wk

@@ -13,11 +13,14 @@ namespace {
 constexpr float kInset = 6;
 constexpr double kBlinkMs = 530;
 
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
 } // namespace
 
 EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     : m_engine(engine)
     , m_lines(lines)
+    , m_returnKey(options.returnKey)
     , m_frame(options.frame)
     , m_text(options.initial == InitialText::Placeholder ? std::string() : std::move(options.text))
     , m_placeholder(options.initial == InitialText::Placeholder ? std::move(options.text) : std::string())
@@ -33,6 +36,8 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     m_shown = &m_clip->add<Text>(engine.fonts(), "", TextStyle{{options.face, options.fontSize}, m_color, wrap});
     m_caret = &m_clip->add<Rect>(2, engine.fonts().lineHeight({options.face, options.fontSize}), look::kAccent);
     m_caret->visible = false;
+    if (m_lines == Lines::One)
+        std::replace_if(m_text.begin(), m_text.end(), isLineBreak, ' ');
     makePressable(*this, engine.input(), {.onTap = [this] { takeFocus(); }});
     onTextInput = [this](const std::string& utf8) { type(utf8); };
     onKey = [this](const KeyEvent& event) {
@@ -41,8 +46,7 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
             return true;
         }
         if (event.key == Key::Return) {
-            // A box takes a new line with shift; return alone submits, as in a field.
-            if (m_lines == Lines::Many && event.shift)
+            if (m_lines == Lines::Many && (event.shift || m_returnKey == ReturnKey::NewLine))
                 type("\n");
             else
                 emit(EditPhase::Submitted);
@@ -65,6 +69,8 @@ EditableText::~EditableText()
 
 void EditableText::setText(std::string text)
 {
+    if (m_lines == Lines::One)
+        std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
     m_text = std::move(text);
     m_isHint = false;
     layout();
@@ -129,7 +135,7 @@ void EditableText::type(const std::string& utf8)
     std::string piece = utf8;
     // One line holds no line breaks; typed or pasted ones become spaces.
     if (m_lines == Lines::One)
-        std::replace(piece.begin(), piece.end(), '\n', ' ');
+        std::replace_if(piece.begin(), piece.end(), isLineBreak, ' ');
     m_text += piece;
     m_caret->alpha = 1;
     layout();
@@ -182,8 +188,9 @@ void EditableText::layout()
         m_shown->setPosition(kInset - shift, top);
         m_caret->setPosition(kInset - shift + caretX, top);
     } else {
+        // Scrolled to the caret while editing; otherwise the text is read from its start.
         float caretBottom = (caretLine + 1) * lineHeight;
-        float shift = std::max(0.0f, caretBottom - (m_frame.height - 2 * kInset));
+        float shift = hasFocus() ? std::max(0.0f, caretBottom - (m_frame.height - 2 * kInset)) : 0;
         m_shown->setPosition(kInset, kInset - shift);
         m_caret->setPosition(kInset + std::min(caretX, innerWidth - 2), kInset - shift + caretLine * lineHeight);
     }

@@ -24,6 +24,8 @@ struct EditEvent {
 // Whether the text a control starts with is a hint (grey, gone when editing first begins), a placeholder
 // (grey, shown whenever the control is empty, focused or not) or a value.
 enum class InitialText { Hint, Placeholder, Value };
+// What return does in a multi-line box: submit, as in a field, or start a new line (shift+return always does).
+enum class ReturnKey { Submits, NewLine };
 
 struct EditableOptions {
     Box frame = {};
@@ -32,6 +34,7 @@ struct EditableOptions {
     float fontSize = 14;
     Color textColor = look::kInk;
     std::string face = kSystemFont;
+    ReturnKey returnKey = ReturnKey::Submits;
 };
 
 // What one-line fields and multi-line boxes share: a white rounded box, the text, a blinking caret,
@@ -45,7 +48,8 @@ public:
     std::function<void(const EditEvent&)> onEdit;
 
     const std::string& text() const { return m_text; }
-    // Replaces the text without an editing event; the text stops being a hint.
+    // Replaces the text without an editing event; the text stops being a hint. A one-line field takes
+    // line breaks as spaces, as when they are typed.
     void setText(std::string text);
     Color textColor() const { return m_color; }
     bool isHint() const { return m_isHint; }
@@ -70,6 +74,7 @@ private:
 
     Engine& m_engine;
     Lines m_lines;
+    ReturnKey m_returnKey;
     Box m_frame;
     Group* m_clip = nullptr;
     Text* m_shown = nullptr;

@@ -118,4 +118,15 @@ std::string escapeHtml(std::string_view text)
     return out;
 }
 
+std::string plainTextToHtml(std::string_view text)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        out += escapeHtml(text.substr(start, end - start)) + "<br>";
+        start = end + 1;
+    }
+    return out + escapeHtml(text.substr(start));
+}
+
 } // namespace wk

@@ -12,4 +12,7 @@ std::string htmlToPlainText(std::string_view html);
 // Text made safe to stand in mail HTML as text: "&", "<", ">" and both quotes become entities.
 std::string escapeHtml(std::string_view text);
 
+// Typed text as mail HTML that reads the same: escaped, each line break a <br>.
+std::string plainTextToHtml(std::string_view text);
+
 } // namespace wk

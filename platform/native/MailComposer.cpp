@@ -6,16 +6,20 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/native/Alerts.hpp"
 #include "platform/native/HtmlText.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/native/SheetPanel.hpp"
+#include "platform/native/TextBox.hpp"
 #include "platform/native/TextField.hpp"
 #include "platform/widgets/ScrollView.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 namespace wk {
 namespace {
@@ -23,6 +27,9 @@ namespace {
 constexpr float kRowHeight = 40;
 constexpr float kMargin = 10;
 constexpr float kThumbSize = 60;
+// The message box ends above the keyboard, so what is typed stays in sight.
+constexpr float kMessageHeight = 108;
+constexpr const char* kMessageHint = "Write your message here";
 
 std::string joinRecipients(const std::vector<std::string>& recipients)
 {
@@ -54,6 +61,28 @@ std::vector<std::string> splitRecipients(const std::string& text)
     return out;
 }
 
+// Something the mail could be sent to: one "@" between a name and a domain, with no blanks or controls.
+bool isMailAddress(std::string_view address)
+{
+    auto at = address.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == address.size() ||
+        address.find('@', at + 1) != address.npos)
+        return false;
+    return std::none_of(address.begin(), address.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; });
+}
+
+// What is wrong with the recipients, for the user; nothing when the mail can go.
+std::optional<std::string> recipientProblem(const std::vector<std::string>& recipients)
+{
+    if (recipients.empty())
+        return MailComposer::kNeedsAddress;
+    for (const auto& address : recipients)
+        if (!isMailAddress(address))
+            return "\"" + address + "\" is not a mail address.";
+    return std::nullopt;
+}
+
 std::string outboxStamp(std::chrono::system_clock::time_point now)
 {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -73,8 +102,10 @@ std::string makeBoundary()
 
 } // namespace
 
-MailComposer::MailComposer(Engine& engine, std::filesystem::path documents, MailAvailability availability)
+MailComposer::MailComposer(Engine& engine, Alerts& alerts, std::filesystem::path documents,
+                           MailAvailability availability)
     : m_engine(engine)
+    , m_alerts(alerts)
     , m_documents(std::move(documents))
     , m_availability(availability)
 {}
@@ -160,40 +191,73 @@ bool MailComposer::compose(Owner& owner, MailMessage mail, std::function<void(Ma
     m_subject = WeakRef<TextField>(addField(kRowHeight, "Subject:", m_mail.subject));
 
     float top = 2 * kRowHeight;
-    auto& page = body.add<ScrollView>(m_engine, Box{0, top, width, sheet.bodyHeight() - top});
-    page.bottomPadding = kMargin;
-    auto& text = page.content().add<Text>(fonts, htmlToPlainText(m_mail.htmlBody),
-                                          TextStyle{{kSystemFont, 15}, look::kInk, width - 2 * kMargin});
-    text.setPosition(kMargin, kMargin);
-    float y = text.y + text.height() + kMargin;
-    for (const auto& file : m_mail.attachments) {
-        // An absolute name reaches the file wherever it lies.
-        auto& thumb =
-            page.content().add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(file).string()},
-                                      Size{kThumbSize * 1.5f, kThumbSize});
-        thumb.setPosition(kMargin, y);
-        auto& name =
-            page.content().add<Text>(fonts, file.filename().string(), TextStyle{{kSystemFont, 12}, look::kMuted});
-        name.setPosition(kMargin + kThumbSize * 1.5f + 8, y + (kThumbSize - name.height()) / 2);
-        y += kThumbSize + 6;
+    m_preparedText = htmlToPlainText(m_mail.htmlBody);
+    bool prepared = !m_preparedText.empty();
+    auto& message = body.add<TextBox>(m_engine,
+                                      EditableOptions{.frame = {kMargin, top + 8, width - 2 * kMargin, kMessageHeight},
+                                                      .text = prepared ? m_preparedText : kMessageHint,
+                                                      .initial = prepared ? InitialText::Value : InitialText::Hint,
+                                                      .fontSize = 15,
+                                                      .returnKey = ReturnKey::NewLine});
+    m_message = WeakRef<TextBox>(message);
+
+    if (!m_mail.attachments.empty()) {
+        top = message.y + kMessageHeight + 8;
+        auto& page = body.add<ScrollView>(m_engine, Box{0, top, width, sheet.bodyHeight() - top});
+        page.bottomPadding = kMargin;
+        float y = 0;
+        for (const auto& file : m_mail.attachments) {
+            // An absolute name reaches the file wherever it lies.
+            auto& thumb =
+                page.content().add<Image>(m_engine.images(), ImageSource{std::filesystem::absolute(file).string()},
+                                          Size{kThumbSize * 1.5f, kThumbSize});
+            thumb.setPosition(kMargin, y);
+            auto& name =
+                page.content().add<Text>(fonts, file.filename().string(), TextStyle{{kSystemFont, 12}, look::kMuted});
+            name.setPosition(kMargin + kThumbSize * 1.5f + 8, y + (kThumbSize - name.height()) / 2);
+            y += kThumbSize + 6;
+        }
     }
 
     sheet.onLeft = [this] { finish(MailResult::Cancelled); };
-    sheet.onRight = [this] {
-        MailMessage edited = m_mail;
-        if (TextField* to = m_to.get())
-            edited.recipients = splitRecipients(to->text());
-        if (TextField* subject = m_subject.get())
-            edited.subject = subject->text();
-        finish(writeToOutbox(edited) ? MailResult::Sent : MailResult::Failed);
-    };
+    sheet.onRight = [this] { send(); };
     sheet.present();
     return true;
 }
 
+void MailComposer::send()
+{
+    MailMessage edited = m_mail;
+    if (TextField* to = m_to.get())
+        edited.recipients = splitRecipients(to->text());
+    if (auto problem = recipientProblem(edited.recipients)) {
+        // The sheet stays, with everything typed, for the address to be put right.
+        if (SheetPanel* sheet = m_sheet.get())
+            m_alerts.show(*sheet, "", *problem, {"Ok"});
+        return;
+    }
+    if (TextField* subject = m_subject.get())
+        edited.subject = subject->text();
+    if (TextBox* message = m_message.get()) {
+        std::string typed = message->isHint() ? std::string() : message->text();
+        if (typed != m_preparedText)
+            edited.htmlBody = plainTextToHtml(typed);
+    }
+    // Told on behalf of whoever asked for the mail, and gone with it.
+    Owner& owner = m_done.empty() ? m_engine.scope() : *m_done.begin()->second.owner;
+    if (auto file = writeToOutbox(edited)) {
+        m_alerts.show(owner, kSentTitle, "The message was written to " + file->string() + ".", {"Ok"});
+        finish(MailResult::Sent);
+    } else {
+        m_alerts.show(owner, "", kFailed, {"Ok"});
+        finish(MailResult::Failed);
+    }
+}
+
 void MailComposer::closeSheet()
 {
-    for (auto* field : {m_to.get(), m_subject.get()})
+    for (auto* field : {static_cast<EditableText*>(m_to.get()), static_cast<EditableText*>(m_subject.get()),
+                        static_cast<EditableText*>(m_message.get())})
         if (field)
             field->dropFocus();
     if (SheetPanel* sheet = m_sheet.get())

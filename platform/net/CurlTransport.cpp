@@ -194,6 +194,10 @@ RequestId CurlTransport::start(Owner& owner, HttpRequest request, std::optional<
         // The body goes out as it is: no form content type and no 100-continue round trip.
         transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
         transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+        // curl sends a request again, unasked, when a reused connection closes before any answer; the service may
+        // have taken it already, so a POST goes on a connection of its own, which is then closed, and is sent once.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
     for (const auto& header : sent.headers)
         if (isSendable(header))

@@ -47,6 +47,7 @@ void TableView::reloadData()
     m_heights.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         m_heights.push_back(m_source.rowHeight ? m_source.rowHeight(i) : 0);
+    m_freshUntil.assign(count, 0);
     rebuildTops();
     m_motion.setMaxOffset(contentHeight() - m_options.frame.height);
     updateRows();
@@ -70,6 +71,7 @@ void TableView::insertRow(std::size_t index, float height)
 {
     index = std::min(index, m_heights.size());
     m_heights.insert(m_heights.begin() + static_cast<std::ptrdiff_t>(index), height);
+    m_freshUntil.insert(m_freshUntil.begin() + static_cast<std::ptrdiff_t>(index), 0);
     std::map<std::size_t, Group*> shifted;
     for (auto& [at, row] : m_rendered)
         shifted.emplace(at >= index ? at + 1 : at, row);
@@ -81,16 +83,33 @@ void TableView::insertRow(std::size_t index, float height)
     layoutRows();
     m_motion.setMaxOffset(contentHeight() - m_options.frame.height);
     updateRows();
+    noteInserted(index);
 }
 
 void TableView::appendRows(const std::vector<float>& heights)
 {
     if (heights.empty())
         return;
+    std::size_t first = m_heights.size();
     m_heights.insert(m_heights.end(), heights.begin(), heights.end());
+    m_freshUntil.resize(m_heights.size(), 0);
     rebuildTops();
     m_motion.setMaxOffset(contentHeight() - m_options.frame.height);
     updateRows();
+    for (std::size_t i = first; i < m_heights.size(); ++i)
+        noteInserted(i);
+}
+
+void TableView::noteInserted(std::size_t index)
+{
+    auto pointer = m_engine.input().lastPointer();
+    if (pointer && rowAt(*pointer) == index)
+        m_freshUntil[index] = m_engine.now() + kFreshRowMs;
+}
+
+bool TableView::isFresh(std::size_t index) const
+{
+    return index < m_freshUntil.size() && m_engine.now() < m_freshUntil[index];
 }
 
 void TableView::deleteRow(std::size_t index)
@@ -102,6 +121,7 @@ void TableView::deleteRow(std::size_t index)
     if (m_options.pinFirstRow == PinFirstRow::Yes && index == 0 && m_rendered.contains(1))
         drop(1);
     m_heights.erase(m_heights.begin() + static_cast<std::ptrdiff_t>(index));
+    m_freshUntil.erase(m_freshUntil.begin() + static_cast<std::ptrdiff_t>(index));
     std::map<std::size_t, Group*> shifted;
     for (auto& [at, row] : m_rendered)
         shifted.emplace(at > index ? at - 1 : at, row);
@@ -118,6 +138,7 @@ void TableView::deleteAllRows()
     m_rowsLayer->clear();
     m_pinnedLayer->clear();
     m_heights.clear();
+    m_freshUntil.clear();
     rebuildTops();
     m_motion.scrollTo(0, Animate::No);
     m_motion.setMaxOffset(0);
@@ -255,7 +276,7 @@ bool TableView::touch(const TouchEvent& event)
         // A handed-over finger scrolls at once; one that stops a moving list only stops it.
         m_gesture = handedOver ? Gesture::Scroll : wasMoving ? Gesture::Stop : Gesture::Pending;
         if (m_gesture == Gesture::Pending) {
-            if (auto index = rowAt(event.position); index && m_rendered.contains(*index)) {
+            if (auto index = rowAt(event.position); index && m_rendered.contains(*index) && !isFresh(*index)) {
                 m_touchedRow = WeakRef<Group>(m_rendered.at(*index));
                 send(RowPhase::Press, event.position);
             }

@@ -53,6 +53,9 @@ class TableView : public Group, public Scroller {
 public:
     static constexpr float kSwipeDistance = 30;
     static constexpr double kTapMs = 250;
+    // A row that appears under the pointer takes no touch this soon: the second click of a double click
+    // on "Load more" must not open what loaded where the button was.
+    static constexpr double kFreshRowMs = 300;
 
     TableView(Engine& engine, TableOptions options, TableSource source);
     ~TableView() override;
@@ -93,6 +96,9 @@ public:
 private:
     bool isPinned(std::size_t index) const { return m_options.pinFirstRow == PinFirstRow::Yes && index == 0; }
     void rebuildTops();
+    // Marks a row just inserted as fresh when it lies under the pointer.
+    void noteInserted(std::size_t index);
+    bool isFresh(std::size_t index) const;
     void layoutRows();
     void updateRows();
     void render(std::size_t index);
@@ -107,6 +113,8 @@ private:
     TableSource m_source;
     std::vector<float> m_heights;
     std::vector<float> m_tops; // one more than the rows: the last is the end of the last row
+    // Per row: until when it ignores touches, for a row inserted under the pointer.
+    std::vector<double> m_freshUntil;
     std::map<std::size_t, Group*> m_rendered;
     Rect* m_background = nullptr;
     Group* m_rowsLayer = nullptr;

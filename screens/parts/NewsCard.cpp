@@ -4,6 +4,7 @@
 #include "platform/display/Rect.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 
 #include <algorithm>
 
@@ -22,8 +23,6 @@ constexpr float kNewsTop = 19;
 constexpr float kShadowHeight = 7;
 // Set solid rather than with the face's own leading, so a four-line text still fits the smallest card.
 constexpr float kNewsLineHeight = 12.2f;
-// A headline is one line; a longer one is cut here before it is shrunk to fit.
-constexpr std::size_t kMaxHeaderBytes = 120;
 
 const FontSpec kHeaderFont{"Delicious-Heavy", 15};
 const FontSpec kNewsFont{"Delicious-Roman", 12};
@@ -44,16 +43,6 @@ std::vector<std::size_t> characterStarts(std::string_view text)
             starts.push_back(i);
     starts.push_back(text.size());
     return starts;
-}
-
-std::string cutHeader(std::string_view header)
-{
-    if (header.size() <= kMaxHeaderBytes)
-        return std::string(header);
-    std::size_t cut = kMaxHeaderBytes;
-    while (cut > 0 && isContinuationByte(header[cut]))
-        --cut;
-    return std::string(header.substr(0, cut)) + "..";
 }
 
 TextStyle newsStyle() { return TextStyle{kNewsFont, kInk, NewsCard::kTextWidth, TextAlign::Left, kNewsLineHeight}; }
@@ -127,11 +116,10 @@ NewsCard::NewsCard(Engine& engine, const seedscript::NewsItem& item, Newest newe
     addCentred(engine, leaf, dated.day, TextStyle{kDayFont, kInk}, {kLeafSize / 2, 34});
 
     float textLeft = box.x + kTextLeft;
-    auto& header = add<Text>(engine.fonts(), cutHeader(item.header), TextStyle{kHeaderFont, kInk});
+    // A headline is one line, shrunk or cut to the card, whatever the service sent.
+    auto& header = add<Text>(engine.fonts(), "", TextStyle{kHeaderFont, kInk});
+    fitOneLine(header, item.header, box.right() - 8 - textLeft);
     header.setPosition(textLeft, box.y + kHeaderTop);
-    float room = box.right() - 8 - textLeft;
-    if (header.width() > room)
-        header.xScale = header.yScale = room / header.width();
 
     add<Text>(engine.fonts(), item.news, newsStyle()).setPosition(textLeft, box.y + kNewsTop);
     hitTestable = false;

@@ -23,6 +23,8 @@ std::string_view prefix(std::string_view text, std::size_t bytes)
     return text.substr(0, bytes);
 }
 
+} // namespace
+
 std::string oneLine(std::string_view text)
 {
     std::string line;
@@ -36,8 +38,6 @@ std::string oneLine(std::string_view text)
     }
     return line;
 }
-
-} // namespace
 
 void fitOneLine(Text& label, std::string_view text, float width)
 {

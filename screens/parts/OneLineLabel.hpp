@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wk {
@@ -11,5 +12,8 @@ class Text;
 // cut with "..". Texts come from the catalogue, so any length and any characters are possible.
 inline constexpr float kMinLabelScale = 0.75f;
 void fitOneLine(Text& label, std::string_view text, float width);
+
+// The text with its line breaks and tabs as spaces (a CR LF pair one space), for a place that shows one line.
+std::string oneLine(std::string_view text);
 
 } // namespace wk

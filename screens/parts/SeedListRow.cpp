@@ -30,7 +30,7 @@ SeedListRow::SeedListRow(Engine& engine, const SeedListEntry& entry, float width
     float textLeft = entry.version ? kVersionTextLeft : kTextLeft;
     float headerLeft = textLeft;
     if (entry.version) {
-        auto& version = add<Text>(engine.fonts(), *entry.version, TextStyle{{kSystemFontBold, 11}, kVersion});
+        auto& version = add<Text>(engine.fonts(), oneLine(*entry.version), TextStyle{{kSystemFontBold, 11}, kVersion});
         version.setPosition(6, (kHeight - version.height()) / 2);
         if (version.width() > kVersionWidth)
             version.xScale = version.yScale = kVersionWidth / version.width();

@@ -30,6 +30,8 @@ WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float w
     auto& spinner = add<ActivityIndicator>(engine);
     spinner.setAnchor(0.5f, 0.5f);
     spinner.setPosition(centre.x, centre.y);
+    m_spinner = &spinner;
+    m_waitingText = text;
     m_label = &add<Text>(engine.fonts(), std::move(text),
                          TextStyle{style.textFont, style.textColor, width, TextAlign::Center});
     m_label->setAnchor(0.5f, 0);
@@ -43,40 +45,60 @@ WaitingLook::WaitingLook(Engine& engine, std::string text, Point centre, float w
     m_hint->setPosition(centre.x, m_label->y + m_label->height() + 4);
     m_hint->visible = false;
     m_hint->hitTestable = false;
+    startHintTimer();
+}
+
+void WaitingLook::startHintTimer()
+{
+    m_ticks = 0;
     // Bound to this look: removing it when the wait is over stops the ticking.
-    m_hintTimer = engine.timers().every(*this, 1000, kHintTick, [this] {
-        if (++m_ticks != kHintTick)
-            return;
-        m_hint->visible = true;
-        if (m_onRetry)
-            m_retry->visible = true;
+    m_hintTimer = m_engine.timers().every(*this, 1000, kHintTick, [this] {
+        if (++m_ticks == kHintTick)
+            m_hint->visible = true;
     });
 }
 
 void WaitingLook::stopHint() { m_engine.timers().cancel(m_hintTimer); }
 
-bool WaitingLook::hintIsUp() const { return !m_hint || m_hint->visible; }
-
-void WaitingLook::offerRetry(std::function<void()> retry)
+void WaitingLook::offerRetry(std::function<void()> retry, std::string failed)
 {
     m_onRetry = std::move(retry);
+    stopHint();
+    m_spinner->visible = false;
+    m_label->setText(std::move(failed));
+    if (m_hint) {
+        m_hint->setPosition(m_hint->x, m_label->y + m_label->height() + 4);
+        m_hint->visible = true;
+    }
     if (!m_retry) {
         m_retry = &add<Text>(m_engine.fonts(), kTryAgain,
                              TextStyle{{kSystemFontBold, 13}, Color::rgb(0x5AA6FF), m_width, TextAlign::Center});
         m_retry->setAnchor(0.5f, 0);
-        const Text& above = m_hint ? *m_hint : *m_label;
-        m_retry->setPosition(m_label->x, above.y + above.height() + 12);
         m_retry->onTap = [this](const TapEvent&) {
-            m_retry->visible = false;
-            // Taken out first: the retry may offer itself again straight away.
-            auto retryNow = std::move(m_onRetry);
-            m_onRetry = nullptr;
-            retryNow();
+            retryTapped();
             return true;
         };
         hitTestable = true;
     }
-    m_retry->visible = hintIsUp();
+    const Text& above = m_hint ? *m_hint : *m_label;
+    m_retry->setPosition(m_label->x, above.y + above.height() + 12);
+    m_retry->visible = true;
+}
+
+void WaitingLook::retryTapped()
+{
+    m_retry->visible = false;
+    m_spinner->visible = true;
+    m_label->setText(m_waitingText);
+    if (m_hint) {
+        m_hint->visible = false;
+        startHintTimer();
+    }
+    // Taken out first: the retry may offer itself again straight away.
+    auto retryNow = std::move(m_onRetry);
+    m_onRetry = nullptr;
+    if (retryNow)
+        retryNow();
 }
 
 } // namespace wk

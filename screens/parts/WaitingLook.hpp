@@ -40,14 +40,18 @@ public:
 
     // The wait was given up: the hint no longer comes.
     void stopHint();
-    // The wait failed: "Tap to try again" shows under the hint once the hint is up; a tap hides it and calls retry.
-    void offerRetry(std::function<void()> retry);
+    // The wait failed: at once the spinner stops, the text becomes `failed` and, with the hint, "Tap to try
+    // again" shows. A tap puts the waiting look back, hint timing included, and calls retry.
+    void offerRetry(std::function<void()> retry, std::string failed);
 
 private:
-    bool hintIsUp() const;
+    void startHintTimer();
+    void retryTapped();
 
     Engine& m_engine;
     float m_width;
+    std::string m_waitingText;
+    DisplayObject* m_spinner = nullptr;
     Text* m_label = nullptr;
     Text* m_hint = nullptr;
     Text* m_retry = nullptr;

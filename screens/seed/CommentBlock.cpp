@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 #include "screens/seed/SeedToolbar.hpp"
 #include "service/ScriptAnswers.hpp"
 
@@ -41,7 +42,9 @@ CommentBlock::CommentBlock(Engine& engine, const seedscript::Comment& comment, i
     background.hitTestable = false;
 
     std::string nickname = firstCharacters(comment.nickname, kMaxShownNicknameCharacters);
-    auto& name = add<Text>(engine.fonts(), "Name: " + nickname, TextStyle{{kSystemFontBold, kFontSize}, look::kText});
+    auto& name = add<Text>(engine.fonts(), "", TextStyle{{kSystemFontBold, kFontSize}, look::kText});
+    // One line beside the reply button, whatever the service sent.
+    fitOneLine(name, "Name: " + nickname, kMessageWidth - kReplySize.width - 6);
     name.setPosition(left, kNameTop);
     name.hitTestable = false;
     auto& message = add<Text>(engine.fonts(), shownMessage(comment.message),

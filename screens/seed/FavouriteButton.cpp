@@ -33,28 +33,24 @@ FavouriteRecord FavouriteButton::favourite() const
 
 void FavouriteButton::addToFavourites()
 {
-    Engine& engine = m_page.app.engine;
-    m_button->setEnabled(false);
-    auto& cover = add<Image>(engine.images(), ImageSource{"buttons/addFavouriteDisabled.png"});
-    auto& spinner = add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.6f, 0.8f);
-    spinner.setAnchor(0.5f, 0.5f);
-    spinner.setPosition(kWidth / 2, kHeight / 2);
-
+    startWaiting("buttons/addFavouriteDisabled.png");
     const SeedRow& row = *m_page.seed.row;
     const AppContext& app = m_page.app;
     std::string url =
         seedscript::addFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
-    engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
-                            [this, &cover, &spinner](const HttpResponse& response) {
-                                // Anything but an accepted favourite leaves the covered look: nothing changed.
-                                if (m_page.hasLeft || !seedscript::favouriteRecorded(response))
-                                    return;
-                                addFavourite(m_page.app.folders.documents, favourite());
-                                remove(cover);
-                                remove(spinner);
-                                showPlain("buttons/heart.png");
-                                m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
-                            });
+    app.engine.transport().send(
+        *this, HttpRequest{HttpRequest::Method::Get, url, {}}, [this](const HttpResponse& response) {
+            if (m_page.hasLeft)
+                return;
+            stopWaiting();
+            // A favourite is one only once both the service and the file hold it.
+            if (!seedscript::favouriteRecorded(response) || !addFavourite(m_page.app.folders.documents, favourite())) {
+                m_page.app.alerts.show(*this, "", kNotAdded, {"Ok"});
+                return;
+            }
+            showPlain("buttons/heart.png");
+            m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
+        });
 }
 
 void FavouriteButton::askToRemove()
@@ -67,15 +63,43 @@ void FavouriteButton::askToRemove()
 
 void FavouriteButton::removeFromFavourites()
 {
+    startWaiting("buttons/heartDisabled.png");
     const AppContext& app = m_page.app;
     const SeedRow& row = *m_page.seed.row;
-    // Nothing waits for the answer, so the request belongs to the app: leaving the page must not cut it off.
     std::string url =
         seedscript::removeFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
-    app.engine.transport().send(app.backgroundWork, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                [](const HttpResponse&) {});
-    removeFavourite(app.folders.documents, favourite());
-    showPlain("buttons/addFavourite.png");
+    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+                                [this](const HttpResponse& response) {
+                                    if (m_page.hasLeft)
+                                        return;
+                                    stopWaiting();
+                                    // Taken out of the file only once the service let it go, so both still agree
+                                    // when either fails.
+                                    if (!seedscript::favouriteRemoved(response) ||
+                                        !removeFavourite(m_page.app.folders.documents, favourite())) {
+                                        m_page.app.alerts.show(*this, "", kNotRemoved, {"Ok"});
+                                        return;
+                                    }
+                                    showPlain("buttons/addFavourite.png");
+                                });
+}
+
+void FavouriteButton::startWaiting(const char* cover)
+{
+    Engine& engine = m_page.app.engine;
+    m_button->setEnabled(false);
+    m_waiting = &add<Group>();
+    m_waiting->add<Image>(engine.images(), ImageSource{cover});
+    auto& spinner = m_waiting->add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.6f, 0.8f);
+    spinner.setAnchor(0.5f, 0.5f);
+    spinner.setPosition(kWidth / 2, kHeight / 2);
+}
+
+void FavouriteButton::stopWaiting()
+{
+    remove(*m_waiting);
+    m_waiting = nullptr;
+    m_button->setEnabled(true);
 }
 
 void FavouriteButton::showPlain(const char* picture)

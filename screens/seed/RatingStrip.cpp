@@ -106,6 +106,7 @@ void RatingStrip::vote(int stars)
 {
     const AppContext& app = m_page.app;
     std::string given = std::to_string(stars);
+    ++m_votesInFlight;
     m_spinner->visible = true;
     // Shown before the answer: a first vote counts at once, a changed one shows its stars at once.
     if (m_rated)
@@ -118,12 +119,18 @@ void RatingStrip::vote(int stars)
         seedscript::rate(app.settings.serviceBaseUrl, stars, m_page.target(), app.state.udid, app.state.prevScene);
     app.engine.transport().send(
         *this, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
-            // No answer at all leaves the spinner turning, as for one that never comes.
-            auto outcome = seedscript::parseRate(response);
-            if (m_page.hasLeft || !outcome)
+            if (m_page.hasLeft)
                 return;
-            m_spinner->visible = false;
+            m_spinner->visible = --m_votesInFlight > 0;
+            auto outcome = seedscript::parseRate(response);
+            if (!outcome) {
+                notSent();
+                return;
+            }
+            for (int i = 0; i < kStars; ++i)
+                m_answeredVoted[static_cast<std::size_t>(i)] = m_voted[static_cast<std::size_t>(i)]->visible;
             if (*outcome == seedscript::VoteOutcome::Changed) {
+                m_ratedStars = given;
                 m_page.app.alerts.show(*this, "", "Your rating has been changed to " + given + " stars.", {"Ok"});
                 return;
             }
@@ -133,8 +140,22 @@ void RatingStrip::vote(int stars)
         });
 }
 
+void RatingStrip::notSent()
+{
+    for (int i = 0; i < kStars; ++i)
+        m_voted[static_cast<std::size_t>(i)]->visible = m_answeredVoted[static_cast<std::size_t>(i)];
+    if (m_rated) {
+        showVoted(m_ratedStars);
+    } else {
+        m_count->setText(ratings(m_page.seed.row->votes));
+        placeLabels();
+    }
+    m_page.app.alerts.show(*this, "", kNotSent, {"Ok"});
+}
+
 void RatingStrip::showVoted(const std::string& stars)
 {
+    m_ratedStars = stars;
     m_label->setText(youRated(stars));
     m_label->setColor(kVotedColor);
     placeLabels();

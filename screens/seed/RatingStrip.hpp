@@ -13,7 +13,8 @@ class Image;
 class Text;
 
 // The five rating stars at the right of the strip under the gallery, with the seed's average laid over them, the
-// ratings count and the vote label above. Asks the service once for this device's own vote.
+// ratings count and the vote label above. Asks the service once for this device's own vote. A vote shows at once;
+// one the service did not take is said, and the strip goes back to what the answered votes showed.
 class RatingStrip : public Group {
 public:
     static constexpr int kStars = 5;
@@ -24,6 +25,7 @@ public:
     static constexpr float kWidth = kStarSize + (kStars - 1) * kStarSpacing;
     static constexpr Color kVotedColor{249, 163, 255, 190};
     static constexpr const char* kRateNow = "Rate now!";
+    static constexpr const char* kNotSent = "Your rating could not be sent. Please try again.";
 
     // The seed must have its row.
     explicit RatingStrip(SeedPageContext page);
@@ -33,6 +35,7 @@ private:
     void press(int stars);
     void vote(int stars);
     void showVoted(const std::string& stars);
+    void notSent();
     void placeLabels();
 
     SeedPageContext m_page;
@@ -41,6 +44,10 @@ private:
     Text* m_label = nullptr;
     ActivityIndicator* m_spinner = nullptr;
     bool m_rated = false;
+    // The stars of the last vote the service took, and which voted pictures showed then.
+    std::string m_ratedStars;
+    std::array<bool, kStars> m_answeredVoted{};
+    int m_votesInFlight = 0;
 };
 
 // "You rated " + stars + " stars", the label and alert title of a known vote.

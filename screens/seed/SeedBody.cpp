@@ -6,6 +6,7 @@
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
 #include "platform/widgets/ScrollView.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/WaitingLook.hpp"
 #include "screens/seed/RatingStrip.hpp"
 #include "screens/seed/SeedStringLine.hpp"
@@ -25,7 +26,8 @@ void addShadowedText(Group& group, Engine& engine, const std::string& text, Poin
 {
     TextStyle style{{kSystemFont, 11}, look::kText};
     for (bool shadow : {true, false}) {
-        auto& line = group.add<Text>(engine.fonts(), text, shadow ? TextStyle{style.font, Color{0, 0, 0, 200}} : style);
+        auto& line =
+            group.add<Text>(engine.fonts(), oneLine(text), shadow ? TextStyle{style.font, Color{0, 0, 0, 200}} : style);
         line.setAnchor(0, anchorY);
         line.setPosition(at.x, at.y + (shadow ? 1.0f : 0.0f));
         line.hitTestable = false;

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/Button.hpp"
+#include "screens/parts/OneLineLabel.hpp"
 
 namespace wk {
 
@@ -21,8 +22,10 @@ std::string firstCharacters(const std::string& text, std::size_t count)
     return text.substr(0, end);
 }
 
-SeedToolbar::SeedToolbar(Engine& engine, const std::string& title)
+SeedToolbar::SeedToolbar(Engine& engine, const std::string& givenTitle)
 {
+    // The bar has room for one line.
+    const std::string title = oneLine(givenTitle);
     float width = engine.display().contentWidth;
     setPosition(0, kTop);
     auto& backing = add<Rect>(width, kHeight, Color::rgb(0x1B2430));

@@ -132,10 +132,8 @@ void ShareMenu::mail()
 {
     AppContext& app = m_page.app;
     MailMessage message = shareMail(m_page.seed, app.state.stat, app.settings, app.folders.documents);
-    bool opened = app.mail.compose(*this, std::move(message), [this](MailResult result) {
-        if (result == MailResult::Failed)
-            m_page.app.alerts.show(*this, "", kMailFailed, {"Ok"});
-    });
+    // The composer itself says where the mail went, or that it could not go.
+    bool opened = app.mail.compose(*this, std::move(message));
     if (!opened && !app.mail.isAvailable())
         app.alerts.show(*this, "", kNoMail, {"Ok"});
     slideAway(kAwayMs);

@@ -20,7 +20,6 @@ public:
     static constexpr const char* kPosted = "Message Posted";
     static constexpr const char* kPostFailed = "Post failed";
     static constexpr const char* kNoMail = "No mail account is set up on this device.";
-    static constexpr const char* kMailFailed = "The mail could not be sent.";
 
     explicit ShareMenu(SeedPageContext page);
 

@@ -11,6 +11,7 @@
 #include "platform/render/Renderer.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "service/Downloads.hpp"
+#include "tests/seedservice/SmallDisk.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace wk {
 namespace {
@@ -79,15 +81,6 @@ private:
     Engine& m_engine;
     const InProcessTransport& m_network;
 };
-
-void collectSpinners(const DisplayObject& object, std::vector<const ActivityIndicator*>& out)
-{
-    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&object); spinner && spinner->isShown())
-        out.push_back(spinner);
-    if (auto* group = dynamic_cast<const Group*>(&object))
-        for (const auto& child : group->children())
-            collectSpinners(*child, out);
-}
 
 bool shows(const FrameRecorder::Frame& frame, const std::string& text)
 {
@@ -196,22 +189,37 @@ TEST(HostileStartup, AStalledFirstDownloadIsGivenUpOnAndTriedAgain)
 
 TEST(HostileStartup, TheWaitingNoticeSitsClearOfTheSplashArt)
 {
-    AppHarness harness({.launch = LaunchNow::No});
-    harness.network().fail();
-    harness.launch();
-    harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
+    struct Case {
+        const char* network;
+        std::vector<std::string> texts;
+        std::size_t spinners;
+    };
+    const Case cases[] = {
+        {"slow", {"Fetching the seed catalogue", "(Make sure you have an internet connection)"}, 1},
+        {"down", {StartupSequence::kUnreachable, StartupSequence::kRetriesOnItsOwn, StartupSequence::kTryAgain}, 0},
+    };
+    for (const Case& c : cases) {
+        AppHarness harness({.launch = LaunchNow::No});
+        if (c.network == std::string("slow"))
+            harness.network().delay(20000, "db.sqlite");
+        else
+            harness.network().fail();
+        harness.launch();
+        harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
 
-    std::vector<const ActivityIndicator*> spinners;
-    collectSpinners(harness.engine().stage(), spinners);
-    ASSERT_EQ(spinners.size(), 1u);
-    float spinnerTop = spinners[0]->stagePosition().y;
-    EXPECT_GE(spinnerTop, kLaunchArtBottom) << "not on the cube";
-    EXPECT_LE(spinnerTop + spinners[0]->height(), kLaunchNameTop);
-    for (const char* text : {"Fetching the seed catalogue", "(Make sure you have an internet connection)"}) {
-        auto shown = findVisibleText(visibleTexts(harness.engine()), text);
-        ASSERT_TRUE(shown) << text;
-        EXPECT_GE(shown->box.y, kLaunchArtBottom) << text << " stays clear of the cube's point";
-        EXPECT_LE(shown->box.y + shown->box.height, kLaunchNameTop) << text;
+        auto spinners = harness.spinnersShown();
+        ASSERT_EQ(spinners.size(), c.spinners) << c.network;
+        for (const ActivityIndicator* spinner : spinners) {
+            float spinnerTop = spinner->stagePosition().y;
+            EXPECT_GE(spinnerTop, kLaunchArtBottom) << "not on the cube";
+            EXPECT_LE(spinnerTop + spinner->height(), kLaunchNameTop);
+        }
+        for (const std::string& text : c.texts) {
+            auto shown = findVisibleText(visibleTexts(harness.engine()), text);
+            ASSERT_TRUE(shown) << c.network << ": " << text;
+            EXPECT_GE(shown->box.y, kLaunchArtBottom) << text << " stays clear of the cube's point";
+            EXPECT_LE(shown->box.y + shown->box.height, kLaunchNameTop) << text;
+        }
     }
 }
 
@@ -222,7 +230,7 @@ TEST_F(EarlierDevice, ACopyThatCannotBeOpenedIsFetchedWholeNotConfirmedByItsTag)
     harness.network().fail("db.sqlite");
     harness.launch();
     harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs + 100);
-    ASSERT_TRUE(harness.hasText("Fetching the seed catalogue"));
+    ASSERT_TRUE(harness.hasText(StartupSequence::kUnreachable));
 
     const auto& sent = harness.network().sent();
     EXPECT_TRUE(findHeader(sent.at(1).headers, "If-None-Match")) << "the first try still trusts the copy";
@@ -250,7 +258,7 @@ TEST(HostileStartup, ADeviceHoldingAViewThatNeverEndsStillStarts)
     harness.network().fail();
     harness.launch();
     harness.advance(200);
-    EXPECT_TRUE(harness.hasText("Fetching the seed catalogue")) << "the file is refused, not counted without end";
+    EXPECT_TRUE(harness.hasText(StartupSequence::kUnreachable)) << "the file is refused, not counted without end";
 }
 
 TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
@@ -268,6 +276,43 @@ TEST(HostileStartup, ADocumentsFolderThatCannotBeWrittenIsNamedOnScreen)
     EXPECT_TRUE(harness.hasText("Worldkeys cannot save its data"));
     EXPECT_TRUE(harness.hasText("The folder /sys can't be written."));
     EXPECT_FALSE(harness.hasText("(Make sure you have an internet connection)"));
+}
+
+TEST(HostileStartup, AFullDocumentsFolderIsSaidOnTheSplashAndTriedAgainOnceThereIsRoom)
+{
+    constexpr std::size_t kFolderBytes = 4 * 1024 * 1024;
+    TemporaryFolder mountPoint = std::move(TemporaryFolder::create().value());
+    fs::path documents = mountPoint.path() / "documents";
+    SmallDisk disk(documents, kFolderBytes);
+    SKIP_WITHOUT(disk);
+    // All but a few kilobytes taken: a byte or two can still be written, a database can't.
+    disk.fill();
+    fs::path filler = documents / "filler";
+    fs::resize_file(filler, fs::file_size(filler) - 8192);
+    ASSERT_TRUE(std::ofstream(documents / "probe").put('x').flush().good()) << "the folder takes one byte";
+    fs::remove(documents / "probe");
+
+    {
+        AppHarness harness({.launch = LaunchNow::No, .documents = documents});
+        harness.launch();
+        harness.advance(100);
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() +
+                                    " is full, so new seeds, favourites and pictures can't be kept."));
+        ASSERT_TRUE(harness.alertPress("Ok"));
+        harness.advance(StartupSequence::kFallbackTick * StartupSequence::kTickMs);
+        EXPECT_TRUE(harness.hasText("Worldkeys cannot save its data"));
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full."));
+        EXPECT_TRUE(harness.spinnersShown().empty()) << "nothing spins while nothing can be kept";
+
+        ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
+        harness.advance(100);
+        EXPECT_TRUE(harness.hasText("The folder " + documents.string() + " is full.")) << "still full";
+
+        disk.free();
+        ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
+        EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
+        EXPECT_FALSE(harness.hasText("Worldkeys cannot save its data"));
+    }
 }
 
 TEST(HostileStartup, TheSplashIsDrawnBeforeTheProbeAndStaysUntilTheFirstScreenIsUp)

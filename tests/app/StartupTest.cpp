@@ -145,23 +145,43 @@ TEST(Startup, APushTokenThatArrivesAfterTheFirstScreenIsStillSent)
     EXPECT_EQ(requestsContaining(harness, "addUser=" + harness.state().udid + "&pushtoken=" + token), 1u);
 }
 
-// A first run cannot open a database it doesn't have: the splash stays with a notice while the app keeps
-// trying, and it opens as soon as a database has arrived.
-TEST(Startup, AFirstRunOfflineWaitsOnTheSplashAndOpensWhenTheNetworkComesBack)
+// A first run cannot open a database it doesn't have: the splash says the service can't be reached while
+// the app keeps trying, and it opens as soon as a database has arrived, the offline alert gone with it.
+TEST(Startup, AFirstRunOfflineSaysSoKeepsTryingAndOpensWhenTheNetworkComesBack)
 {
     AppHarness harness({.launch = LaunchNow::No});
     harness.network().fail();
     harness.launch();
     harness.advance(11000);
     EXPECT_TRUE(harness.hasText("Internet connection required"));
-    EXPECT_TRUE(harness.hasText("Fetching the seed catalogue"));
+    EXPECT_TRUE(harness.hasText(StartupSequence::kUnreachable));
+    EXPECT_TRUE(harness.hasText(StartupSequence::kTryAgain));
+    EXPECT_FALSE(harness.hasText("Fetching the seed catalogue")) << "nothing spins while nothing can arrive";
     EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
     // One attempt at a time, with growing pauses between them, the fallback's tick starting no extra one.
     EXPECT_LE(requestsContaining(harness, "db.sqlite"), 7u);
 
     harness.network().clearSwitches();
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, StartupSequence::kLongestRetryMs + 1000));
-    EXPECT_FALSE(harness.hasText("Fetching the seed catalogue"));
+    EXPECT_FALSE(harness.hasText(StartupSequence::kUnreachable));
+    EXPECT_FALSE(harness.hasText("Internet connection required")) << "the alert no longer applies";
+}
+
+TEST(Startup, TryAgainOnTheSplashAsksAtOnce)
+{
+    AppHarness harness({.launch = LaunchNow::No});
+    harness.network().fail();
+    harness.launch();
+    ASSERT_TRUE(harness.alertPress("Ok"));
+    harness.advance(11000);
+    // Pauses have grown to their ceiling: the next try on its own is up to three seconds away.
+    std::size_t tries = requestsContaining(harness, "db.sqlite");
+    harness.network().clearSwitches();
+    harness.network().delay(400, "db.sqlite");
+    ASSERT_TRUE(harness.tapText(StartupSequence::kTryAgain));
+    EXPECT_EQ(requestsContaining(harness, "db.sqlite"), tries + 1);
+    EXPECT_TRUE(harness.hasText("Fetching the seed catalogue")) << "the spinner turns while the try is under way";
+    EXPECT_TRUE(harness.runUntilText(kFeaturedShown, 1000));
 }
 
 TEST(Startup, AFirstDownloadSlowerThanTheFallbackOpensTheAppWhenItArrives)

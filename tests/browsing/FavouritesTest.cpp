@@ -138,6 +138,61 @@ TEST_F(FavouritesTest, RemovingTheSecondOfThreeLeavesRowsThatOpenWhatTheyShow)
     EXPECT_EQ(harness.state().which, 2);
 }
 
+// A line of favs.txt that the app did not write as it writes them now, and how removing it is asked for.
+struct OddLine {
+    const char* name;
+    std::string line;
+    std::string seed;
+    std::string header;
+    std::string request; // the removeFav query from "which" to "udid"
+    bool opens;
+};
+
+TEST_F(FavouritesTest, AnOddLineIsListedAndRemovedAsTheFileHoldsIt)
+{
+    const OddLine lines[] = {
+        {"unknown platform", "P:Android_V:2.0_I:44_H:Droid cave_S:dseed_", "dseed", "Droid cave",
+         "which=44&platform=Android&udid=", false},
+        {"id with a leading zero", "P:PC_V:1.8_I:0057_H:Zero cave_S:zseed_", "zseed", "Zero cave",
+         "which=0057&platform=PC&udid=", true},
+        {"id that is no number", "P:Xbox_V:TU14_I:7&x=1_H:Odd cave_S:oseed_", "oseed", "Odd cave",
+         "which=7%26x%3D1&platform=Xbox&udid=", true},
+    };
+    open(testSeeds(1));
+    for (const OddLine& odd : lines) {
+        SCOPED_TRACE(odd.name);
+        ASSERT_TRUE(replaceTextFile(harness.documents() / "favs.txt", odd.line + "\n"));
+        openFavourites();
+        ASSERT_TRUE(harness.expectOrder({"Favorites", odd.seed, odd.header}));
+        EXPECT_EQ(picturesShown("platforms/unknown.png"), odd.opens ? 0 : 1);
+        EXPECT_EQ(picturesShown("ui/rowArrow.png"), odd.opens ? 1 : 0) << "a row that can't be opened has no arrow";
+        if (!odd.opens) {
+            // Greyed, and a tap opens nothing.
+            ASSERT_TRUE(harness.tapText(odd.seed));
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(currentScene(), "favourites");
+        }
+
+        std::size_t asked = removeRequests().size();
+        swipe(odd.seed);
+        harness.advance(300);
+        tapDelete(odd.seed);
+        ASSERT_TRUE(harness.alertPress("Yes"));
+        harness.advance(600);
+        EXPECT_TRUE(harness.expectOrder({"Favorites", "No seeds available"}));
+        EXPECT_EQ(favouritesFile(), "");
+        ASSERT_EQ(removeRequests().size(), asked + 1);
+        EXPECT_NE(removeRequests().back().find("removeFav=Yes&" + odd.request), std::string::npos)
+            << removeRequests().back();
+
+        // Back through the categories to the list, where the next case starts.
+        for (int step = 0; step < 2; ++step) {
+            harness.tap(31, 42);
+            ASSERT_TRUE(settle());
+        }
+    }
+}
+
 TEST_F(FavouritesTest, CancelKeepsTheFavourite)
 {
     open(testSeeds(1));

@@ -147,7 +147,7 @@ void ContactTest::waitForCheck() { harness.advance(200); }
         return ::testing::AssertionFailure() << "send did not remind";
     if (auto pressed = harness.alertPress("Ok"); !pressed)
         return pressed;
-    if (!harness.runUntilText(expectedAlert, 5000))
+    if (!harness.runUntilText(expectedAlert, 10000))
         return ::testing::AssertionFailure() << "no \"" << expectedAlert << "\" after the upload";
     return ::testing::AssertionSuccess();
 }

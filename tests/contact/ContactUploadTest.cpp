@@ -2,7 +2,9 @@
 
 #include "platform/core/TextFile.hpp"
 #include "platform/net/Base64.hpp"
+#include "protocol/UploadLimits.hpp"
 #include "scenes/stagehand.hpp"
+#include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 
@@ -11,9 +13,6 @@
 namespace wk {
 
 namespace {
-
-const std::string kDescriptionHint =
-    "Tell us a little about the seed. If you can, please provide coordinates to sights found in the seed.";
 
 // The pictures of an upload body, decoded, and the count it ends with; nothing when it is not that form.
 struct BodyPictures {
@@ -49,13 +48,13 @@ std::optional<BodyPictures> readBody(const std::string& body)
 class ContactUploadTest : public ContactTest {
 protected:
     // Name, seed, "PC 1.9" ticked and answered, and the photos picked into the given slots (1 to 4).
-    void fillForm(const std::vector<std::pair<int, std::string>>& photos)
+    void fillForm(const std::vector<std::pair<int, std::string>>& photos, const std::string& name = "Steve Stone",
+                  const std::string& seed = "Glacier Bay")
     {
         open();
-        fillNameAndSeed("Steve Stone", "Glacier Bay");
+        fillNameAndSeed(name, seed);
         ASSERT_TRUE(tickVersion("PC 1.9"));
         waitForCheck();
-        ASSERT_TRUE(harness.hasText("Available"));
         for (const auto& [slot, file] : photos) {
             tap(contactAt::slot(slot));
             ASSERT_TRUE(pickPhoto(file));
@@ -67,6 +66,7 @@ TEST_F(ContactUploadTest, FilledSlotsGoUpInOrderAsOnePostAfterTheCaptures)
 {
     // Slot 2 gets a second picture in place of its first; slots 1 and 3 stay empty.
     fillForm({{2, "shot1.jpg"}, {4, "shot2.jpg"}, {2, "shot3.jpg"}});
+    ASSERT_TRUE(harness.hasText("Available"));
     tap(contactAt::kSend);
     ASSERT_TRUE(harness.alertPress("Ok"));
     harness.advance(100);
@@ -94,8 +94,8 @@ TEST_F(ContactUploadTest, FilledSlotsGoUpInOrderAsOnePostAfterTheCaptures)
     EXPECT_EQ(sent->value("platform"), "PC");
     EXPECT_EQ(sent->value("udid"), harness.state().udid);
     EXPECT_EQ(sent->value("from"), "Steve Stone");
-    // The description box was never focused, so its hint is what goes.
-    EXPECT_EQ(sent->value("addText"), kDescriptionHint);
+    // The description box was never focused: its grey hint is no description.
+    EXPECT_EQ(sent->value("addText"), "");
 
     auto pictures = readBody(sent->body);
     ASSERT_TRUE(pictures) << sent->body.substr(0, 80);
@@ -142,6 +142,66 @@ TEST_F(ContactUploadTest, UploadThatGetsNoAnswerSaysSoAndKeepsTheForm)
     harness.network().clearSwitches();
     ASSERT_TRUE(sendAndConfirm("Upload completed"));
     EXPECT_EQ(requestsWith("uploadSeed").size(), 2u);
+}
+
+TEST_F(ContactUploadTest, ValuesLongerThanTheServiceTakesAreRefusedBeforeSending)
+{
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string seed;
+        std::string description;
+        const char* title;
+        const char* message;
+    };
+    const std::size_t nameBytes = protocol::kUploadName.maxBytes;
+    const std::size_t seedBytes = protocol::kUploadSeed.maxBytes;
+    const std::size_t descriptionBytes = protocol::kUploadDescription.maxBytes;
+    const Case cases[] = {
+        {"name", std::string(nameBytes + 1, 'n'), "Glacier", "", "Name too long",
+         "Please shorten your name to at most 60 characters"},
+        // Counted in bytes, as the service counts them: 30 two-byte letters and one more.
+        {"accented name", "\xC3\xA9" + std::string(nameBytes / 2 * 2 - 1, 'e'), "Glacier", "", "Name too long",
+         "Please shorten your name to at most 60 characters"},
+        {"seed", "Steve", std::string(seedBytes + 1, 's'), "", "Seed too long",
+         "Please shorten the seed id to at most 100 characters"},
+        {"description", "Steve", "Glacier", std::string(descriptionBytes + 1, 'd'), "Description too long",
+         "Please shorten the description to at most 4000 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillForm({{1, "shot1.jpg"}}, c.from, c.seed);
+        if (!c.description.empty()) {
+            typeInto(contactAt::kDescriptionBox, c.description);
+            pressReturn();
+        }
+        tap(contactAt::kSend);
+        EXPECT_TRUE(harness.hasText(c.title));
+        EXPECT_TRUE(harness.hasText(c.message));
+        EXPECT_FALSE(harness.hasText("Reminder"));
+        ASSERT_TRUE(harness.alertPress("Ok"));
+        harness.advance(100);
+        EXPECT_TRUE(requestsWith("uploadSeed").empty());
+        EXPECT_EQ(currentScene(), "contact");
+        tap(contactAt::kDone);
+        ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(ContactUploadTest, ValuesThatFillTheirFieldsToTheLimitGoUpAndTheTypedDescriptionWithThem)
+{
+    const std::string from(protocol::kUploadName.maxBytes, 'n');
+    const std::string seed(protocol::kUploadSeed.maxBytes, 's');
+    const std::string description(protocol::kUploadDescription.maxBytes, 'd');
+    fillForm({{1, "shot1.jpg"}}, from, seed);
+    typeInto(contactAt::kDescriptionBox, description);
+    pressReturn();
+    ASSERT_TRUE(sendAndConfirm("Upload completed"));
+    auto sent = lastUpload();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->value("from"), from);
+    EXPECT_EQ(sent->value("seed"), seed);
+    EXPECT_EQ(sent->value("addText"), description);
 }
 
 TEST_F(ContactUploadTest, ScreenshotThatCannotBeCapturedIsLeftOutAndTheUserTold)
@@ -194,6 +254,94 @@ TEST_F(ContactUploadTest, LeavingDuringAnUploadDeletesItsFilesAndIgnoresTheLateA
     EXPECT_FALSE(harness.hasText("Upload completed"));
     EXPECT_EQ(currentScene(), "featured");
 }
+
+// How the service may turn an upload down, and what the form then says.
+struct UploadRefusal {
+    const char* name;
+    // Makes the service refuse.
+    void (*arrange)(AppHarness& harness);
+    const char* title;
+    const char* message;
+};
+
+void PrintTo(const UploadRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ContactRefusedUploadTest : public ContactUploadTest, public ::testing::WithParamInterface<UploadRefusal> {};
+
+TEST_P(ContactRefusedUploadTest, SaysWhyAndKeepsEverythingTyped)
+{
+    const UploadRefusal& refusal = GetParam();
+    fillForm({{1, "shot1.jpg"}, {3, "shot2.jpg"}});
+    typeInto(contactAt::kDescriptionBox, "Caves under the spawn");
+    pressReturn();
+    refusal.arrange(harness);
+    ASSERT_TRUE(sendAndConfirm(refusal.title));
+    EXPECT_TRUE(harness.hasText(refusal.message));
+    EXPECT_FALSE(harness.hasText("Upload completed"));
+    EXPECT_FALSE(harness.hasText("Submitting"));
+    EXPECT_TRUE(temporaryFiles().empty());
+    ASSERT_TRUE(harness.alertPress("Ok"));
+    harness.advance(500);
+    EXPECT_EQ(currentScene(), "contact");
+    for (const char* typed : {"Steve Stone", "Glacier Bay", "Caves under the spawn"})
+        EXPECT_TRUE(harness.hasText(typed)) << typed;
+
+    // Nothing was lost: once the service takes it, the same form goes up whole.
+    harness.network().clearSwitches();
+    for (int64_t id = 1;; ++id) {
+        auto upload = harness.store().upload(id);
+        ASSERT_TRUE(upload.ok());
+        if (!upload.value())
+            break;
+        if (upload.value()->udid == harness.state().udid) {
+            ASSERT_TRUE(harness.store().moderate(id, seedservice::Verdict::Reject, {}).ok());
+        }
+    }
+    ASSERT_TRUE(sendAndConfirm("Upload completed"));
+    auto sent = lastUpload();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->value("from"), "Steve Stone");
+    EXPECT_EQ(sent->value("addText"), "Caves under the spawn");
+}
+
+// Five uploads of this device, straight into the service's store, waiting for review.
+void fiveWaiting(AppHarness& harness)
+{
+    for (int64_t i = 0; i < protocol::kMaxWaitingUploadsPerDevice; ++i) {
+        seedservice::UploadRecord record;
+        record.platform = "PC";
+        record.seed = "Waiting" + std::to_string(i);
+        record.user = "Steve";
+        record.version = "1.9";
+        record.date = "2026-12-03";
+        record.status = seedservice::Moderation::Pending;
+        record.udid = harness.state().udid;
+        ASSERT_TRUE(harness.store()
+                        .addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); })
+                        .ok());
+    }
+}
+
+const UploadRefusal kRefusals[] = {
+    {"five_waiting", fiveWaiting, "Waiting for review",
+     "You already have 5 seeds waiting for review. You can send another one once they have been reviewed."},
+    {"service_busy", [](AppHarness& h) { h.network().setStatus(503, "uploadSeed"); }, "Upload failed",
+     "The service is busy just now. Please try again in a few minutes."},
+    {"service_error", [](AppHarness& h) { h.network().setStatus(500, "uploadSeed"); }, "Upload failed",
+     "The seed could not be uploaded. Please try again later."},
+    // A service whose bounds have grown tighter than the form's.
+    {"name_refused",
+     [](AppHarness& h) {
+         h.network().setStatus(400, "uploadSeed");
+         h.network().setBody(protocol::lengthRefusal(protocol::kUploadName.key) + "\n", "uploadSeed");
+     },
+     "Name too long", "Please shorten your name to at most 60 characters"},
+    {"no_answer", [](AppHarness& h) { h.network().stall("uploadSeed"); }, "Upload failed",
+     "The seed could not be sent. Please check your internet connection and try again."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Service, ContactRefusedUploadTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct BadPicture {
     const char* name;

@@ -73,6 +73,22 @@ TEST_F(LocalFilesTest, AddTestAndRemoveFavourites)
     EXPECT_EQ(read("favs.txt"), "keep me\n");
 }
 
+TEST_F(LocalFilesTest, AFavouriteChangeReportsWhetherTheFileTookIt)
+{
+    const FavouriteRecord cave{0, "PC", "57", "1.8", "Big cave", "abc"};
+    // Nothing to take out of a file that isn't there.
+    EXPECT_TRUE(removeFavourite(folder.path(), cave));
+    // /dev/full answers every write with ENOSPC, as a full documents folder does.
+    std::filesystem::create_symlink("/dev/full", folder.path() / "favs.txt");
+    EXPECT_FALSE(addFavourite(folder.path(), cave));
+    std::filesystem::remove(folder.path() / "favs.txt");
+    write("favs.txt", favouriteLine(cave));
+    std::filesystem::create_symlink("/dev/full", folder.path() / "favs.txt.new");
+    EXPECT_FALSE(removeFavourite(folder.path(), cave));
+    EXPECT_EQ(read("favs.txt"), favouriteLine(cave));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "favs.txt.new"));
+}
+
 TEST_F(LocalFilesTest, AFavouriteWhoseValuesDoNotSurviveTheLineCanStillBeRemoved)
 {
     const FavouriteRecord odd{0, "iOS", "9", "0.9", "Cave_with S:tag", "line\nfeed"};

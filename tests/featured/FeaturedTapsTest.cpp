@@ -1,6 +1,7 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
 
@@ -74,6 +75,27 @@ INSTANTIATE_TEST_SUITE_P(Controls, FeaturedTapTest, ::testing::ValuesIn(kTapCase
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 });
+
+TEST_F(FeaturedTest, ADoubleClickOnLoadMoreOpensNoSeedThatLoadedUnderIt)
+{
+    open(testSeeds(60));
+    scrollToEnd();
+    auto top = textTop("Load more");
+    ASSERT_TRUE(top);
+    Point button{160, *top + 5};
+    harness.tap(button.x, button.y);
+    harness.advance(60);
+    ASSERT_FALSE(harness.hasText("Load more")) << "the next page came in under the pointer";
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "featured") << "the second click of the double click opens nothing";
+
+    // A moment later the same row opens as any other.
+    harness.advance(TableView::kFreshRowMs);
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "seed");
+}
 
 TEST_F(FeaturedTest, SwitchingPlatformShowsTheOtherPlatformNewestFirst)
 {

@@ -7,6 +7,7 @@
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/widgets/ActivityIndicator.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
 #include "seedservice/Router.hpp"
@@ -165,7 +166,23 @@ void collectPictures(const DisplayObject& object, std::vector<std::string>& name
             collectPictures(*child, names);
 }
 
+void collectSpinners(const DisplayObject& object, std::vector<const ActivityIndicator*>& out)
+{
+    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&object); spinner && spinner->isShown())
+        out.push_back(spinner);
+    if (auto* group = dynamic_cast<const Group*>(&object))
+        for (const auto& child : group->children())
+            collectSpinners(*child, out);
+}
+
 } // namespace
+
+std::vector<const ActivityIndicator*> AppHarness::spinnersShown()
+{
+    std::vector<const ActivityIndicator*> spinners;
+    collectSpinners(m_engine->stage(), spinners);
+    return spinners;
+}
 
 std::vector<std::string> AppHarness::picturesShown()
 {

@@ -23,6 +23,7 @@ class Store;
 
 namespace wk {
 
+class ActivityIndicator;
 class Stagehand;
 class StartupSequence;
 
@@ -87,6 +88,8 @@ public:
     bool hasText(const std::string& text);
     // The names of the pictures on show, in drawing order.
     std::vector<std::string> picturesShown();
+    // The activity animations on show, in drawing order.
+    std::vector<const ActivityIndicator*> spinnersShown();
     // The texts are all on screen, top to bottom in this order.
     ::testing::AssertionResult expectOrder(const std::vector<std::string>& texts);
     // Taps a button of the alert on show.

@@ -122,6 +122,8 @@ TEST_F(InformationTest, APressedRowLightsUpAndGoesBackAfterItsAction)
     EXPECT_EQ(picturesUnder(harness.picturesShown(), "ui/rowHighlight.png"), 0);
 }
 
+constexpr const char* kFriend = "friend@example.com";
+
 struct MailCase {
     const char* row;
     std::string to;
@@ -145,14 +147,24 @@ TEST_F(InformationTest, TellAFriendAndContactUsWriteTheirMails)
         ASSERT_TRUE(harness.tapText(mail.row));
         harness.advance(600);
         ASSERT_TRUE(harness.app().context().mail.isOpen()) << mail.row;
+        if (mail.to.empty()) {
+            // Send first asks for the address that "To:" lacks.
+            ASSERT_TRUE(harness.tapText("Send"));
+            ASSERT_TRUE(harness.hasText(MailComposer::kNeedsAddress)) << mail.row;
+            ASSERT_TRUE(harness.alertPress("Ok"));
+            harness.tap(200, 84);
+            harness.type(kFriend);
+        }
         ASSERT_TRUE(harness.tapText("Send"));
         harness.advance(600);
+        EXPECT_TRUE(harness.hasText(MailComposer::kSentTitle)) << mail.row;
+        ASSERT_TRUE(harness.alertPress("Ok"));
         std::vector<std::filesystem::path> written;
         std::ranges::set_difference(outbox(), before, std::back_inserter(written));
         ASSERT_EQ(written.size(), 1u) << mail.row;
         auto sent = readMail(written.front());
         ASSERT_TRUE(sent) << mail.row;
-        EXPECT_EQ(sent->to, mail.to);
+        EXPECT_EQ(sent->to, mail.to.empty() ? kFriend : mail.to);
         EXPECT_EQ(sent->subject, mail.subject);
         EXPECT_EQ(sent->htmlBody, mail.htmlBody);
         EXPECT_EQ(scene(), "more");

@@ -15,6 +15,7 @@ namespace {
 const std::string kHint = "(Make sure you have an internet connection)";
 const std::string kLoading = "Fetching news..";
 const std::string kBanner = "Stay up to date with the latest Worldkeys news.";
+const std::string kNotFetched = "The news could not be fetched.";
 
 int count(const std::vector<std::string>& names, const std::string& name)
 {
@@ -79,6 +80,17 @@ TEST_F(InformationTest, CardsGrowWithTheirText)
     EXPECT_NEAR(after->y - five->y, 91 + NewsCard::kRowExtra, 0.01);
 }
 
+TEST_F(InformationTest, AHeadlineHoldingLineBreaksStaysOnItsOneLine)
+{
+    openNewsAnswering(R"([{"id":2,"header":"Big\nnews\r\ntoday\tagain","news":"Body text","date":"01 Jan 2014"},
+                          {"id":1,"header":"Older","news":"More text","date":"01 Jan 2014"}])");
+    ASSERT_TRUE(harness.runUntilText("Older", 2000));
+    auto header = textBox("Big news today again");
+    auto oneLine = textBox("Older");
+    ASSERT_TRUE(header && oneLine);
+    EXPECT_FLOAT_EQ(header->height, oneLine->height) << "one line, not three drawn over the text under it";
+}
+
 TEST_F(InformationTest, TheConnectionHintShowsAtTheTenthSecondOnlyWhileStillWaiting)
 {
     harness.network().drop("getNews");
@@ -119,7 +131,7 @@ struct BadAnswer {
     std::string body;
 };
 
-TEST_F(InformationTest, ABadAnswerKeepsTheLoadingLookAndOffersToTryAgain)
+TEST_F(InformationTest, ABadAnswerOrAFailureOffersToTryAgainAtOnce)
 {
     const BadAnswer answers[] = {
         {"not JSON", "<html>Service Unavailable</html>"},
@@ -135,11 +147,11 @@ TEST_F(InformationTest, ABadAnswerKeepsTheLoadingLookAndOffersToTryAgain)
             harness.network().setBody(bad.body, "getNews");
         openMoreFromFeatured();
         ASSERT_TRUE(go("News"));
-        harness.advance(5000);
-        EXPECT_TRUE(harness.hasText(kLoading)) << bad.name;
-        EXPECT_FALSE(harness.hasText("Tap to try again")) << bad.name;
-        harness.advance(5500);
+        harness.advance(500);
+        EXPECT_FALSE(harness.hasText(kLoading)) << bad.name;
+        EXPECT_TRUE(harness.hasText(kNotFetched)) << bad.name;
         EXPECT_TRUE(harness.hasText(kHint)) << bad.name;
+        EXPECT_EQ(harness.spinnersShown().size(), 0u) << bad.name << ": the spinner stops with the failure";
         ASSERT_TRUE(harness.hasText("Tap to try again")) << bad.name;
 
         harness.network().clearSwitches();
@@ -159,11 +171,18 @@ TEST_F(InformationTest, ATryThatFailsAgainOffersToTryOnceMore)
     harness.network().fail("getNews");
     openMoreFromFeatured();
     ASSERT_TRUE(go("News"));
-    harness.advance(10500);
+    harness.advance(500);
+    harness.network().delay(300, "getNews");
     ASSERT_TRUE(harness.tapText("Tap to try again"));
     harness.advance(100);
+    // Waiting again: the spinner turns, and neither the failure nor the hint shows.
     EXPECT_TRUE(harness.hasText(kLoading));
-    ASSERT_TRUE(harness.hasText("Tap to try again")) << "the hint is up, so the row comes back at once";
+    EXPECT_EQ(harness.spinnersShown().size(), 1u);
+    EXPECT_FALSE(harness.hasText("Tap to try again"));
+    EXPECT_FALSE(harness.hasText(kHint));
+    harness.advance(400);
+    ASSERT_TRUE(harness.hasText("Tap to try again")) << "the second failure is said at once too";
+    EXPECT_FALSE(harness.hasText(kLoading));
 
     harness.network().clearSwitches();
     harness.network().setBody(R"([{"id":1,"header":"At last","news":"n","date":"01 Jan 2014"}])", "getNews");

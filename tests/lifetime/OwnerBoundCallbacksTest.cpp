@@ -16,7 +16,7 @@ namespace {
 struct World {
     World()
         : alerts(screen.engine())
-        , mail(screen.engine(), screen.documents(), MailAvailability::Available)
+        , mail(screen.engine(), alerts, screen.documents(), MailAvailability::Available)
         , photos(screen.engine(), std::filesystem::path(WORLDKEYS_RESOURCE_DIR) / "categories")
         , social(screen.engine(), "http://127.0.0.1:9/graph")
     {

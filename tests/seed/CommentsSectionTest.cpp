@@ -115,6 +115,19 @@ TEST_F(CommentsTest, AnAnswerThatCannotBeReadSaysSoAndAHalfReadableOneShowsItsGo
     }
 }
 
+TEST_F(CommentsTest, ANicknameHoldingLineBreaksStaysOnItsOneLine)
+{
+    launchWith({pageSeed(1, 0)});
+    harness.network().setBody(R"([{"nickname":"Al\nBo\r\nCy","message":"First message"}])", "fetchComments=");
+    open(1);
+    ASSERT_TRUE(scrollTo("First message"));
+    auto texts = visibleTexts(harness.engine());
+    auto name = findVisibleText(texts, "Name: Al Bo Cy");
+    auto message = findVisibleText(texts, "First message");
+    ASSERT_TRUE(name && message);
+    EXPECT_LE(name->box.y + name->box.height, message->box.y) << "the name is not drawn over the message";
+}
+
 TEST_F(CommentsTest, AHugeAnswerDrawsFortyFiveBlocksAndCutsAnAbsurdMessage)
 {
     launchWith({pageSeed(1, 0)});

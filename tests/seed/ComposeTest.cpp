@@ -129,23 +129,42 @@ TEST_F(CommentsTest, AnUnansweredNicknameCheckKeepsTheWaitingLookAndTheBarUp)
 
 TEST_F(CommentsTest, ACommentThatCouldNotBeSentStaysInTheBar)
 {
+    struct Case {
+        const char* name;
+        void (*arrange)(InProcessTransport& network);
+    };
+    const Case cases[] = {
+        {"comment reset", [](InProcessTransport& network) { network.fail("addComment="); }},
+        {"comment refused", [](InProcessTransport& network) { network.setStatus(500, "addComment="); }},
+        {"comment timed out", [](InProcessTransport& network) { network.stall("addComment="); }},
+        {"nickname check refused", [](InProcessTransport& network) { network.setStatus(500, "checkNick="); }},
+        {"nickname check reset", [](InProcessTransport& network) { network.fail("checkNick="); }},
+    };
     launchWith({pageSeed(1, 0)});
     ownNickname("Tester");
     open(1);
-    harness.network().fail("addComment=");
     write("Nice world to start in");
-    harness.tap(kSend.x, kSend.y);
-    ASSERT_TRUE(harness.runUntilText(ComposeBar::kNotSent, 3000));
-    EXPECT_FALSE(harness.hasText("Your comment has been sent!"));
-    ASSERT_TRUE(harness.alertPress("Ok"));
-    harness.advance(300);
-    EXPECT_TRUE(harness.hasText("Nice world to start in"));
-    EXPECT_FLOAT_EQ(sendButton()->y, 220 + 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(harness.network());
+        harness.tap(kSend.x, kSend.y);
+        ASSERT_TRUE(harness.runUntilText(ComposeBar::kNotSent, InProcessTransport::kDefaultStallMs + 1000));
+        EXPECT_FALSE(harness.hasText("Your comment has been sent!"));
+        ASSERT_TRUE(harness.alertPress("Ok"));
+        harness.advance(300);
+        EXPECT_TRUE(harness.hasText("Nice world to start in"));
+        EXPECT_FLOAT_EQ(sendButton()->y, 220 + 7);
+        EXPECT_EQ(picturesNamed("buttons/sendDisabled.png").size(), 0u);
+        harness.network().clearSwitches();
+    }
 
-    harness.network().clearSwitches();
+    // The refused answer came after the service had stored its copy; the app can't know that, so it sends again.
+    const auto storedBefore = storedComments(1, "Tester").size();
     harness.tap(kSend.x, kSend.y);
     ASSERT_TRUE(harness.runUntilText("Your comment has been sent!", 3000));
-    EXPECT_EQ(storedComments(1, "Tester"), std::vector<std::string>{"Nice world to start in"});
+    auto stored = storedComments(1, "Tester");
+    ASSERT_EQ(stored.size(), storedBefore + 1);
+    EXPECT_EQ(stored.back(), "Nice world to start in");
 }
 
 } // namespace

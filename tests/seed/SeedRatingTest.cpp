@@ -3,10 +3,14 @@
 #include "data/FavouritesFile.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/display/Image.hpp"
+#include "platform/driver/ScreenReader.hpp"
+#include "screens/seed/FavouriteButton.hpp"
+#include "screens/seed/RatingStrip.hpp"
 #include "seedservice/SeedKey.hpp"
 #include "state/AppState.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 namespace wk {
 namespace {
@@ -122,20 +126,9 @@ TEST_F(SeedRatingTest, OnlyTheLineOfThisPlatformAndVersionMakesAFavourite)
     EXPECT_EQ(shown("buttons/heart.png"), 0);
 }
 
-TEST_F(SeedRatingTest, AFavouriteIsAddedOnlyWhenTheServiceRecordedIt)
+TEST_F(SeedRatingTest, AFavouriteAddedBecomesAPlainHeart)
 {
     launchWith({pageSeed(1, 0)});
-    harness.network().setStatus(500, "addFav=");
-    open(1);
-    int spinners = spinnersShown();
-    harness.tap(kFavourite.x, kFavourite.y);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(favourites(), "");
-    EXPECT_EQ(shown("buttons/addFavouriteDisabled.png"), 1);
-    EXPECT_EQ(spinnersShown(), spinners + 1);
-    EXPECT_FALSE(harness.hasText("Seed added to favourites"));
-
-    harness.network().clearSwitches();
     open(1);
     harness.tap(kFavourite.x, kFavourite.y);
     ASSERT_TRUE(harness.runUntilText("Seed added to favourites", 1000));
@@ -172,11 +165,156 @@ TEST_F(SeedRatingTest, RemovingAFavouriteAsksAndTakesOutEveryCopyOfItsExactLine)
     harness.tap(kFavourite.x, kFavourite.y);
     ASSERT_TRUE(harness.runUntilText("Are you sure you want to remove this seed from your favorites?", 500));
     ASSERT_TRUE(harness.alertPress("Yes"));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(favourites(), lookalike);
     EXPECT_EQ(requestsWith("removeFav=Yes&which=1&platform=PC&"), 1);
     EXPECT_EQ(shown("buttons/addFavourite.png"), 1);
     EXPECT_EQ(shown("buttons/heart.png"), 0);
 }
+
+// How the service fails a request.
+struct ServiceFailure {
+    const char* name;
+    void (*arrange)(InProcessTransport& network, const std::string& urlPart);
+};
+
+const ServiceFailure kServiceFailures[] = {
+    {"status500", [](InProcessTransport& network, const std::string& part) { network.setStatus(500, part); }},
+    {"reset", [](InProcessTransport& network, const std::string& part) { network.fail(part); }},
+    {"timeOut", [](InProcessTransport& network, const std::string& part) { network.stall(part); }},
+};
+
+enum class Change { FirstVote, ChangedVote, AddFavourite, RemoveFavourite };
+
+// A change the user makes on the seed page, the request it sends and the alert that says it was not taken.
+struct PageChange {
+    const char* name;
+    Change change;
+    const char* urlPart;
+    const char* notTaken;
+};
+
+const PageChange kPageChanges[] = {
+    {"firstVote", Change::FirstVote, "rate=4&", RatingStrip::kNotSent},
+    {"changedVote", Change::ChangedVote, "rate=5&", RatingStrip::kNotSent},
+    {"addFavourite", Change::AddFavourite, "addFav=", FavouriteButton::kNotAdded},
+    {"removeFavourite", Change::RemoveFavourite, "removeFav=", FavouriteButton::kNotRemoved},
+};
+
+const std::string kFavouriteLine = "P:PC_V:1.8_I:1_H:Header 1_S:seed001_\n";
+
+class SeedChangeNotTakenTest : public SeedRatingTest,
+                               public ::testing::WithParamInterface<std::tuple<ServiceFailure, PageChange>> {
+protected:
+    void SetUp() override
+    {
+        launchWith({rated(1, 12, 40)});
+        Change change = std::get<1>(GetParam()).change;
+        if (change == Change::ChangedVote) {
+            ASSERT_TRUE(harness.store().rate(harness.state().udid, "PC", *seedservice::SeedKey::parse("1"), 3));
+        }
+        if (change == Change::RemoveFavourite) {
+            ASSERT_TRUE(replaceTextFile(harness.documents() / "favs.txt", kFavouriteLine));
+        }
+        open(1);
+    }
+
+    // Everything the page shows, and the favourites file.
+    std::vector<std::string> look()
+    {
+        std::vector<std::string> shown;
+        for (const VisibleText& text : visibleTexts(harness.engine()))
+            shown.push_back("text " + text.text);
+        for (const Image* picture : picturesNamed(""))
+            shown.push_back("picture " + picture->source().name);
+        std::sort(shown.begin(), shown.end());
+        shown.push_back("spinners " + std::to_string(spinnersShown()));
+        shown.push_back("favs.txt " + favourites());
+        return shown;
+    }
+
+    void make(Change change)
+    {
+        switch (change) {
+        case Change::FirstVote: tapStar(4); break;
+        case Change::ChangedVote: tapStar(5); break;
+        case Change::AddFavourite: harness.tap(kFavourite.x, kFavourite.y); break;
+        case Change::RemoveFavourite:
+            harness.tap(kFavourite.x, kFavourite.y);
+            ASSERT_TRUE(harness.runUntilText(FavouriteButton::kRemoveQuestion, 500));
+            ASSERT_TRUE(harness.alertPress("Yes"));
+            break;
+        }
+    }
+};
+
+TEST_P(SeedChangeNotTakenTest, PutsBackWhatThePageShowedAndSaysSo)
+{
+    const auto& [failure, change] = GetParam();
+    const auto before = look();
+    failure.arrange(harness.network(), change.urlPart);
+    make(change.change);
+    ASSERT_TRUE(harness.runUntilText(change.notTaken, InProcessTransport::kDefaultStallMs + 1000));
+    ASSERT_TRUE(harness.alertPress("Ok"));
+    harness.advance(500);
+    EXPECT_EQ(look(), before);
+
+    // Put back as it was, the control takes the change once the service does.
+    harness.network().clearSwitches();
+    make(change.change);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(harness.hasText(change.notTaken));
+    EXPECT_NE(look(), before);
+    EXPECT_EQ(favourites(), change.change == Change::AddFavourite ? kFavouriteLine : "");
+}
+
+// The service takes the change, but the documents folder is full: the file write fails with ENOSPC.
+TEST_F(SeedRatingTest, AFavouritesFileThatCannotBeWrittenIsSaidAndTheButtonStays)
+{
+    struct Case {
+        const char* name;
+        std::string favsBefore;
+        // What /dev/full stands in for: favs.txt itself for an append, its replacement for a rewrite.
+        const char* fullFile;
+        const char* notTaken;
+        const char* buttonAfter;
+    };
+    const Case cases[] = {
+        {"add", "", "favs.txt", FavouriteButton::kNotAdded, "buttons/addFavourite.png"},
+        {"remove", kFavouriteLine, "favs.txt.new", FavouriteButton::kNotRemoved, "buttons/heart.png"},
+    };
+    launchWith({pageSeed(1, 0)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto favs = harness.documents() / "favs.txt";
+        std::filesystem::remove(favs);
+        if (!c.favsBefore.empty()) {
+            ASSERT_TRUE(replaceTextFile(favs, c.favsBefore));
+        }
+        open(1);
+        const int spinners = spinnersShown();
+        std::filesystem::create_symlink("/dev/full", harness.documents() / c.fullFile);
+        harness.tap(kFavourite.x, kFavourite.y);
+        if (!c.favsBefore.empty()) {
+            ASSERT_TRUE(harness.runUntilText(FavouriteButton::kRemoveQuestion, 500));
+            ASSERT_TRUE(harness.alertPress("Yes"));
+        }
+        ASSERT_TRUE(harness.runUntilText(c.notTaken, 1000));
+        ASSERT_TRUE(harness.alertPress("Ok"));
+        std::filesystem::remove(harness.documents() / c.fullFile);
+        EXPECT_FALSE(harness.hasText(FavouriteButton::kAdded));
+        EXPECT_EQ(shown(c.buttonAfter), 1);
+        EXPECT_EQ(spinnersShown(), spinners);
+        EXPECT_EQ(favourites(), c.favsBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, SeedChangeNotTakenTest,
+                         ::testing::Combine(::testing::ValuesIn(kServiceFailures), ::testing::ValuesIn(kPageChanges)),
+                         [](const auto& testCase) {
+                             return std::string(std::get<0>(testCase.param).name) + "_" +
+                                 std::get<1>(testCase.param).name;
+                         });
 
 } // namespace
 } // namespace wk

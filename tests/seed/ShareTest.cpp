@@ -1,6 +1,7 @@
 #include "tests/seed/SeedFixture.hpp"
 
 #include "platform/core/TextFile.hpp"
+#include "platform/native/MailComposer.hpp"
 #include "platform/net/Base64.hpp"
 #include "seedservice/QueryString.hpp"
 #include "state/AppState.hpp"
@@ -30,8 +31,13 @@ protected:
     {
         share(kMail);
         EXPECT_TRUE(harness.hasText("Stonebound Seed"));
+        // "To:" comes empty, for the user to fill in.
+        harness.tap(200, 84);
+        harness.type("friend@example.com");
         EXPECT_TRUE(harness.tapText("Send"));
         harness.advance(500);
+        EXPECT_TRUE(harness.hasText(MailComposer::kSentTitle));
+        EXPECT_TRUE(harness.alertPress("Ok"));
         std::vector<std::filesystem::path> mails;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(harness.documents() / "Outbox", error))
@@ -139,8 +145,10 @@ TEST_F(ShareTest, AMailThatCannotBeWrittenSaysSo)
     openFrom("featured", {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     share(kMail);
+    harness.tap(200, 84);
+    harness.type("friend@example.com");
     ASSERT_TRUE(harness.tapText("Send"));
-    EXPECT_TRUE(harness.runUntilText("The mail could not be sent.", 1000));
+    EXPECT_TRUE(harness.runUntilText(MailComposer::kFailed, 1000));
 }
 
 TEST_F(ShareTest, ASeedStringStaysTextInTheMailAndWholeInTheFeedPost)

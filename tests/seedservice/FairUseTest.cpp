@@ -1,6 +1,7 @@
 #include "ServiceFixture.hpp"
 #include "UploadRequests.hpp"
 
+#include "protocol/UploadLimits.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/store/Schema.hpp"
 
@@ -137,9 +138,9 @@ TEST_F(FairUseTest, AResendIsAnsweredAlikeEvenWhenItArrivesTogetherOrPastTheQuot
     EXPECT_EQ(statuses, std::vector<int>(4, 200));
     EXPECT_EQ(waiting(), 1u);
 
-    for (int64_t i = 1; i < seedservice::kMaxPendingUploadsPerDevice; ++i)
+    for (int64_t i = 1; i < wk::protocol::kMaxWaitingUploadsPerDevice; ++i)
         ASSERT_EQ(post(uploadQuery("More" + std::to_string(i)), body).status, 200);
     EXPECT_EQ(post(uploadQuery("OneTooMany"), body).status, 429);
     EXPECT_EQ(post(uploadQuery("Twice"), body).status, 200);
-    EXPECT_EQ(waiting(), static_cast<std::size_t>(seedservice::kMaxPendingUploadsPerDevice));
+    EXPECT_EQ(waiting(), static_cast<std::size_t>(wk::protocol::kMaxWaitingUploadsPerDevice));
 }

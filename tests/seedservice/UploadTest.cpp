@@ -1,11 +1,13 @@
 #include "ServiceFixture.hpp"
 #include "UploadRequests.hpp"
 
+#include "protocol/UploadLimits.hpp"
 #include "seedservice/AdminCommands.hpp"
 #include "seedservice/Limits.hpp"
 #include "seedservice/PictureBudget.hpp"
 #include "seedservice/PictureReencode.hpp"
 #include "seedservice/UploadIntake.hpp"
+#include "service/ScriptAnswers.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 
 #include <algorithm>
@@ -113,11 +115,11 @@ TEST_F(UploadTest, BrokenOrOversizedUploadsStoreNothing)
         {"body too large", uploadQuery("a"), std::string(seedservice::kMaxBodyBytes + 1, 'A')},
         {"unknown version", uploadQuery("a", "9.9"), bodyOf({fakeJpeg()})},
         {"version as path", uploadQuery("a", "../1.8"), bodyOf({fakeJpeg()})},
-        {"seed too long", uploadQuery(std::string(seedservice::kMaxSeedBytes + 1, 's')), bodyOf({fakeJpeg()})},
+        {"seed too long", uploadQuery(std::string(wk::protocol::kUploadSeed.maxBytes + 1, 's')), bodyOf({fakeJpeg()})},
         {"empty seed", uploadQuery(""), bodyOf({fakeJpeg()})},
         {"description too long",
          "uploadSeed=Yes&filename=a&version=1.8&platform=PC&udid=dev1&from=Ann&addText=" +
-             std::string(seedservice::kMaxDescriptionBytes + 1, 'd') + "&seed=a",
+             std::string(wk::protocol::kUploadDescription.maxBytes + 1, 'd') + "&seed=a",
          bodyOf({fakeJpeg()})},
     };
     for (const Case& c : cases) {
@@ -136,13 +138,46 @@ TEST_F(UploadTest, PicturesThatAreNotRealJpegsAndUploadsPastTheQuotaAreRefused)
     EXPECT_EQ(post(uploadQuery("Trap"), bodyOf({jpegDressedPage})).status, 400);
     EXPECT_EQ(pendingCount(), 0);
 
-    for (int64_t i = 0; i < seedservice::kMaxPendingUploadsPerDevice; ++i)
+    for (int64_t i = 0; i < wk::protocol::kMaxWaitingUploadsPerDevice; ++i)
         ASSERT_EQ(post(uploadQuery("Cave" + std::to_string(i)), bodyOf({fakeJpeg()})).status, 200);
     EXPECT_EQ(post(uploadQuery("OneTooMany"), bodyOf({fakeJpeg()})).status, 429);
     // Once one is decided, the device may upload again; a rejected upload's pictures are gone.
     ASSERT_TRUE(seedservice::rejectUpload(store(), dir(), 1).ok());
     EXPECT_FALSE(std::filesystem::exists(dir() / "pending/1"));
     EXPECT_EQ(post(uploadQuery("NowAllowed"), bodyOf({fakeJpeg()})).status, 200);
+}
+
+// The app names a refusal from the answer alone, so what the service answers must read back as its reason.
+TEST_F(UploadTest, ARefusalReadsBackInTheAppAsItsReason)
+{
+    using Kind = wk::seedscript::UploadOutcome::Kind;
+    auto outcome = [&](const std::string& query) {
+        auto answer = post(query, bodyOf({fakeJpeg()}));
+        return wk::seedscript::parseUpload({answer.status, answer.body, false});
+    };
+    auto withField = [](const wk::protocol::UploadField& field, std::size_t bytes, char fill = 'x') {
+        std::string value(bytes, fill);
+        std::string query = "uploadSeed=Yes&filename=a&version=1.8&platform=PC&udid=dev1";
+        for (const auto* sent : {&wk::protocol::kUploadName, &wk::protocol::kUploadDescription})
+            query += "&" + std::string(sent->key) + "=" + (sent == &field ? value : "Ann");
+        return query + "&seed=" + (&field == &wk::protocol::kUploadSeed ? value : "a");
+    };
+    for (const auto* field :
+         {&wk::protocol::kUploadName, &wk::protocol::kUploadSeed, &wk::protocol::kUploadDescription}) {
+        SCOPED_TRACE(field->key);
+        auto tooLong = outcome(withField(*field, field->maxBytes + 1));
+        EXPECT_EQ(tooLong.kind, Kind::TooLong);
+        EXPECT_EQ(tooLong.field, field);
+    }
+    EXPECT_EQ(outcome(uploadQuery("a", "9.9")).kind, Kind::Failed);
+    // Limits themselves are taken: these values fill their fields to the last byte.
+    for (int64_t i = 0; i < wk::protocol::kMaxWaitingUploadsPerDevice; ++i) {
+        const auto& field = i == 0 ? wk::protocol::kUploadName
+            : i == 1               ? wk::protocol::kUploadSeed
+                                   : wk::protocol::kUploadDescription;
+        ASSERT_EQ(outcome(withField(field, field.maxBytes, static_cast<char>('a' + i))).kind, Kind::Stored);
+    }
+    EXPECT_EQ(outcome(uploadQuery("OneTooMany")).kind, Kind::DeviceQueueFull);
 }
 
 TEST_F(UploadTest, UploadsArrivingTogetherStillKeepToTheDevicesQuota)
@@ -155,10 +190,10 @@ TEST_F(UploadTest, UploadsArrivingTogetherStillKeepToTheDevicesQuota)
     }
     for (auto& uploader : uploaders)
         uploader.join();
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), seedservice::kMaxPendingUploadsPerDevice);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), wk::protocol::kMaxWaitingUploadsPerDevice);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429),
-              static_cast<long>(statuses.size()) - seedservice::kMaxPendingUploadsPerDevice);
-    EXPECT_EQ(pendingCount(), seedservice::kMaxPendingUploadsPerDevice);
+              static_cast<long>(statuses.size()) - wk::protocol::kMaxWaitingUploadsPerDevice);
+    EXPECT_EQ(pendingCount(), wk::protocol::kMaxWaitingUploadsPerDevice);
 }
 
 TEST_F(UploadTest, PictureBombsAreRefusedFromTheirHeaderBeforeAnyDecoding)

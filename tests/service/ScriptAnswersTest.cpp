@@ -24,10 +24,15 @@ TEST(ScriptAnswers, PlainTextAnswers)
     EXPECT_TRUE(favouriteRecorded(ok("")));
     EXPECT_FALSE(favouriteRecorded({404, "", false}));
     EXPECT_FALSE(favouriteRecorded(kFailed));
+    EXPECT_TRUE(favouriteRemoved(ok("OK")));
+    EXPECT_TRUE(favouriteRemoved({404, "no such seed", false}));
+    EXPECT_FALSE(favouriteRemoved({500, "", false}));
+    EXPECT_FALSE(favouriteRemoved(kFailed));
 
     EXPECT_EQ(parseRate(ok("Vote changed")), VoteOutcome::Changed);
     EXPECT_EQ(parseRate(ok("Thanks")), VoteOutcome::Counted);
     EXPECT_EQ(parseRate(kFailed), std::nullopt);
+    EXPECT_EQ(parseRate({500, "Thanks", false}), std::nullopt);
 
     EXPECT_EQ(parseOwnVote(ok("No vote")), std::nullopt);
     EXPECT_EQ(parseOwnVote(ok("4")), "4");

@@ -1,7 +1,9 @@
 #include "tests/featured/FeaturedFixture.hpp"
 
 #include "platform/core/TextFile.hpp"
+#include "platform/driver/ScreenReader.hpp"
 #include "platform/net/UrlEscape.hpp"
+#include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
@@ -234,6 +236,30 @@ TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
     EXPECT_EQ(harness.state().startp, 100);
 }
 
+TEST_F(UserUploadsTest, ADoubleClickOnLoadMoreOpensNoUploadThatLoadedUnderIt)
+{
+    openApp();
+    addUploads(60);
+    openUploads();
+    scrollToEnd();
+    auto found = findText(harness.engine(), "Load more");
+    ASSERT_TRUE(found);
+    Point button = *found;
+    harness.tap(button.x, button.y);
+    // The answer comes while the finger is up between the two clicks.
+    harness.advance(60);
+    ASSERT_FALSE(harness.hasText("Load more"));
+    ASSERT_FALSE(harness.hasText("Fetching more"));
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "userUploads") << "the second click of the double click opens nothing";
+
+    harness.advance(TableView::kFreshRowMs);
+    harness.tap(button.x, button.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(currentScene(), "seed");
+}
+
 TEST_F(UserUploadsTest, TheSeenMarkerOfAnUploadIsItsOwnKey)
 {
     auto seeds = testSeeds(40);
@@ -296,6 +322,8 @@ TEST_F(UserUploadsTest, MoreRowsThanTheServiceGivesAtOnceComeBackInSeveralAnswer
     for (int page = 0; page < 7; ++page)
         loadMore();
     ASSERT_EQ(harness.state().pageTable.size(), 225u);
+    // The rows came in under the finger that tapped "Load more"; they take taps a moment later.
+    harness.advance(TableView::kFreshRowMs);
     ASSERT_TRUE(harness.tapText(*lastUploadShown()));
     ASSERT_TRUE(settle());
     EXPECT_EQ(harness.state().popp, 225);
@@ -446,6 +474,41 @@ TEST_P(BadAnswerTest, ShowsTheSoundRecordsAndNeverCrashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadAnswerTest, ::testing::ValuesIn(kBadAnswers),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// An element of an answer that is no upload record the list can show.
+struct LeftOut {
+    const char* name;
+    std::string element;
+};
+
+class LeftOutTest : public UserUploadsTest, public ::testing::WithParamInterface<LeftOut> {};
+
+TEST_P(LeftOutTest, ARecordLeftOutOfAnAnswerBringsNoOtherTwice)
+{
+    openApp();
+    addUploads(4);
+    // The service's list holds four uploads; the first answer gives them all, one of them unreadable.
+    harness.network().setBody("[" + record(4) + "," + GetParam().element + "," + record(2) + "," + record(1) + ",[4]]",
+                              "&start=0&");
+    openUploads();
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", "up1004", "up1002", "up1001"}));
+    scrollToEnd();
+    auto texts = harness.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "up1001"), 1);
+    EXPECT_EQ(requests().size(), 1u) << "nothing more is asked for";
+    EXPECT_FALSE(harness.hasText("Load more")) << "every upload of the list has been reached";
+    EXPECT_EQ(harness.state().pageTable.size(), 3u);
+}
+
+const LeftOut kLeftOut[] = {
+    {"noSeed", R"({"id":3,"header":"h"})"},
+    {"seedNotText", R"({"id":3,"seed":17})"},
+    {"noId", R"({"seed":"up1003"})"},
+    {"notAnObject", "null"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeftOutTest, ::testing::ValuesIn(kLeftOut),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UserUploadsTest, AFailedRequestOffersToTryAgain)
