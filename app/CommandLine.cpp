@@ -85,6 +85,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
     cli.add_flag("--no-mail", flags.noMail, "Behave as a device without a mail account");
     cli.add_option("--graph", flags.graph, "The social network's graph address (default: the service + graph/)")
         ->check(kServiceAddress);
+    cli.add_option("--files", flags.files,
+                   "Where db.sqlite and the screenshots are fetched from (default: the service)")
+        ->check(kServiceAddress);
     cli.add_option("--resources", flags.resources, "The folder of the app's pictures");
     cli.add_option("--open", flags.open,
                    "Open this seed's page once start-up is done (worldkeys://seed/PC/ID, "

@@ -12,6 +12,7 @@ struct CommandLine {
     std::optional<std::string> service;
     std::optional<std::string> probe;
     std::optional<std::string> graph;
+    std::optional<std::string> files;
     std::optional<std::filesystem::path> documents;
     std::optional<std::filesystem::path> resources;
     std::optional<std::filesystem::path> photos;

@@ -19,6 +19,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -140,9 +141,8 @@ void StartupSequence::probeConnectivity()
 void StartupSequence::startDownload()
 {
     m_downloading = true;
-    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
-                     m_context.folders.documents, currentUnixSeconds(),
-                     [this](DownloadOutcome outcome) { downloaded(outcome); });
+    downloadDatabase(m_context.engine.transport(), *this, m_context.settings.filesBaseUrl, m_context.folders.documents,
+                     currentUnixSeconds(), [this](DownloadOutcome outcome) { downloaded(outcome); });
 }
 
 void StartupSequence::downloaded(DownloadOutcome outcome)
@@ -209,8 +209,7 @@ void StartupSequence::finishStartup()
     if (!database) {
         std::cout << "start-up: no seed database yet (" << database.error() << ")\n";
         // A copy that can't be opened is fetched whole, not confirmed by its tag as current.
-        std::error_code ignored;
-        std::filesystem::remove(databaseTagFile(m_context.folders.documents), ignored);
+        forgetDatabaseTags(m_context.folders.documents);
         waitForDatabase(m_documents == FolderRoom::Writable ? Waiting::Fetching : Waiting::CannotSave);
         return;
     }
@@ -237,7 +236,7 @@ void StartupSequence::finishStartup()
         // The scene manager takes a change only once the one that ends here is over.
         m_context.engine.defer(*this, [this] { openLink(); });
     });
-    m_context.stagehand.changeScene("featured");
+    m_context.stagehand.changeScene(kFeaturedScene);
 }
 
 // From the featured list of the link's platform, as a tap on a row would. An upload's record comes only with
@@ -250,12 +249,12 @@ void StartupSequence::openLink()
     m_open.reset();
     AppState& state = m_context.state;
     if (link.kind == SeedLink::Kind::Upload) {
-        m_context.stagehand.changeScene("userUploads");
+        m_context.stagehand.changeScene(kUserUploadsScene);
         return;
     }
     state.pageTable.assign(1, PageEntry{link.id});
     state.which = 1;
-    m_context.stagehand.changeScene("seed", "moveFromRight");
+    m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void StartupSequence::removeSplash()

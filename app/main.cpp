@@ -12,6 +12,7 @@
 #include "state/AppFolders.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 using namespace wk;
@@ -29,7 +30,8 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
     AppOptions options;
     options.model = flags.model;
     options.deviceKind = flags.device ? DeviceKind::Device : DeviceKind::Simulator;
-    options.settings = resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph});
+    options.settings =
+        resolveSettings(buildSettings(), SettingsOverrides{flags.service, flags.probe, flags.graph, flags.files});
     options.folders = std::move(folders);
     // Picked pictures are read by their full path; a relative one would be looked for among the app's own.
     if (flags.photos)
@@ -55,9 +57,15 @@ int exitCodeOf(Engine& engine, int runCode)
 
 int main(int argc, char** argv)
 {
+    // Lines reach a terminal or a log as they are written, not when the program ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     auto parsed = parseCommandLine(argc, argv);
     if (!parsed.flags)
         return parsed.exitCode;
+    if (parsed.flags->photos && !std::filesystem::is_directory(*parsed.flags->photos)) {
+        std::fprintf(stderr, "--photos: there is no folder %s\n", parsed.flags->photos->c_str());
+        return 2;
+    }
     const CommandLine& flags = *parsed.flags;
     // Read before anything starts, so a script that can't be read ends the run at once.
     std::optional<Script> script;

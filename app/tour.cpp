@@ -7,6 +7,7 @@
 #include "scenes/stagehand.hpp"
 #include "state/AppFolders.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace {
 // only that screen shows.
 struct Screen {
     std::string name; // for the failure message
-    std::string scene; // "main" for the splash
+    SceneName scene; // kNoScene for the splash
     std::string platform = {};
     std::string sort = {}; // empty: whichever sort the list shows
     std::string text = {};
@@ -39,23 +40,20 @@ struct TourStep {
 Screen featured(const std::string& platform, const std::string& sort = {})
 {
     std::string name = "the featured list of " + platform + (sort.empty() ? "" : " sorted by " + sort);
-    return {name, "featured", platform, sort, "Sort by:"};
+    return {name, kFeaturedScene, platform, sort, "Sort by:"};
 }
 
-Screen shown(const std::string& name, const std::string& scene, const std::string& text)
-{
-    return {name, scene, {}, {}, text};
-}
+Screen shown(const std::string& name, SceneName scene, const std::string& text) { return {name, scene, {}, {}, text}; }
 
-const Screen kMoreMenu = shown("the More menu", "more", "Tell a friend");
-const Screen kSeedPage = shown("the seed page", "seed", "Seed:");
-const Screen kPhotoPicker = shown("the photo library", "contact", "Photos");
+const Screen kMoreMenu = shown("the More menu", kMoreScene, "Tell a friend");
+const Screen kSeedPage = shown("the seed page", kSeedScene, "Seed:");
+const Screen kPhotoPicker = shown("the photo library", kContactScene, "Photos");
 
 // The seed page scrolled down to its comments, where "Seed:" is out of view.
-const Screen kSeedPageScrolled = shown("the seed page", "seed", "");
-const Screen kCategories = shown("the categories", "categories", "Categories");
-const Screen kUserUploads = shown("the user uploads", "userUploads", "Sort by:");
-const Screen kNicknameChooser = shown("the nickname chooser", "seed", "Choose a nickname");
+const Screen kSeedPageScrolled = shown("the seed page", kSeedScene, "");
+const Screen kCategories = shown("the categories", kCategoriesScene, "Categories");
+const Screen kUserUploads = shown("the user uploads", kUserUploadsScene, "Sort by:");
+const Screen kNicknameChooser = shown("the nickname chooser", kSeedScene, "Choose a nickname");
 
 // A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
 // taken, and ./run keeps the service's data from one run to the next. Steps name them "{seed}" and
@@ -75,7 +73,7 @@ const std::vector<TourStep>& tourSteps()
     static const std::vector<TourStep> steps{
         // A first installation: the splash, the featured list of each platform, each sort order, two pages
         // more, and the rating prompt, which a fresh installation shows at the tenth showing of the list.
-        {"", shown("the splash", "main", "Worldkeys"), "splash.png", 2000},
+        {"", shown("the splash", kNoScene, "Worldkeys"), "splash.png", 2000},
         {"", featured("PC", "new"), "featured-pc.png", 15000, 400},
         {"tap \"iOS\"", featured("iOS", "new"), "featured-ios.png", 5000, 400},
         {"tap \"Xbox\"", featured("Xbox", "new"), "featured-xbox.png", 5000, 400},
@@ -89,25 +87,28 @@ const std::vector<TourStep>& tourSteps()
          featured("PC", "new"), "after-two-load-more.png"},
         {"tap \"Ratings\"", featured("PC", "rating")},
         {"tap \"New\"", featured("PC", "new")},
-        {"tap \"Ratings\"", {"the rating prompt", "featured", "PC", "rating", "Rate this app"}, "rating-prompt.png"},
+        {"tap \"Ratings\"",
+         {"the rating prompt", kFeaturedScene, "PC", "rating", "Rate this app"},
+         "rating-prompt.png"},
         {"alert-press \"Nope\"", featured("PC", "rating")},
         // The More tab, the news and the two information pages, then done back to the list.
         {"tap 280,450", kMoreMenu, "more.png", 3000, 500},
-        {"tap \"News\"", shown("the news", "news", "Stay up to date with the latest Worldkeys news."), "news.png", 5000,
+        {"tap \"News\"", shown("the news", kNewsScene, "Stay up to date with the latest Worldkeys news."), "news.png",
+         5000, 500},
+        {"tap 31,42", kMoreMenu, {}, 3000, 500},
+        {"tap \"About\"", shown("the about page", kAboutScene, "Version"), "about.png", 3000, 500},
+        {"tap 31,42", kMoreMenu, {}, 3000, 500},
+        {"tap \"What is a seed?\"", shown("the seed information page", kInfoScene, "World seeds"), "info.png", 3000,
          500},
-        {"tap 31,42", kMoreMenu, {}, 3000, 500},
-        {"tap \"About\"", shown("the about page", "about", "Version"), "about.png", 3000, 500},
-        {"tap 31,42", kMoreMenu, {}, 3000, 500},
-        {"tap \"What is a seed?\"", shown("the seed information page", "info", "World seeds"), "info.png", 3000, 500},
         {"tap 31,42", kMoreMenu, {}, 3000, 500},
         {"tap 31,42", featured("PC"), {}, 3000},
         // The newest seed's page, its second screenshot, a rating and a new favourite, then back to the list.
         {"tap \"New\"", featured("PC", "new"), {}, 5000, 400},
         {"tap 160,140", kSeedPage, "seed-page.png", 10000, 600},
         {"drag 260,180 -> 80,180", kSeedPage, "seed-after-swipe.png", 5000, 600},
-        {"tap 263,313", shown("the rating alert", "seed", "Thank you for your rating."), "seed-rating-alert.png", 5000,
-         300},
-        {"alert-press \"Ok\"\ntap 292,42", shown("the favourite alert", "seed", "Seed added to favourites"),
+        {"tap 263,313", shown("the rating alert", kSeedScene, "Thank you for your rating."), "seed-rating-alert.png",
+         5000, 300},
+        {"alert-press \"Ok\"\ntap 292,42", shown("the favourite alert", kSeedScene, "Seed added to favourites"),
          "seed-favourite-alert.png", 5000, 300},
         {"alert-press \"Ok\"\ntap 30,42", featured("PC"), {}, 3000},
         // A seed with more than 45 comments before and after "Load more comments", the arrows, a comment
@@ -116,8 +117,8 @@ const std::vector<TourStep>& tourSteps()
         // whose glide a slow machine would carry past it.
         {"tap \"Favorited\"", featured("PC", "favourited"), {}, 5000, 600},
         {"tap \"Frozen Basin by the Sea\"", kSeedPage, {}, 10000, 600},
-        {"drag-until \"Load more comments\" 160,400 -> 160,60 80", shown("the comments", "seed", "Load more comments"),
-         "seed-comments.png", 5000, 1500},
+        {"drag-until \"Load more comments\" 160,400 -> 160,60 80",
+         shown("the comments", kSeedScene, "Load more comments"), "seed-comments.png", 5000, 1500},
         {"tap \"Load more comments\"", kSeedPageScrolled, "seed-more-comments.png", 5000, 300},
         {"tap 292,458", kSeedPage, {}, 10000, 500},
         {"tap 28,458", kSeedPage, {}, 10000, 900},
@@ -125,42 +126,43 @@ const std::vector<TourStep>& tourSteps()
          5000, 300},
         {"tap 287,242", kNicknameChooser, {}, 5000, 300},
         {"type \"{nickname}\"", kNicknameChooser, "nickname-chooser.png"},
-        {"tap 110,203", shown("the comment confirmation", "seed", "Your comment has been sent!"), "comment-sent.png",
-         5000, 300},
-        {"alert-press \"Ok\"\nwait 400\ntap 160,458", shown("the share menu", "seed", "Share this seed by:"),
+        {"tap 110,203", shown("the comment confirmation", kSeedScene, "Your comment has been sent!"),
+         "comment-sent.png", 5000, 300},
+        {"alert-press \"Ok\"\nwait 400\ntap 160,458", shown("the share menu", kSeedScene, "Share this seed by:"),
          "share-menu.png", 5000, 500},
         {"tap 160,440\nwait 500\ntap 30,42", featured("PC"), {}, 3000},
         // The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
         // picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its
         // reminder and the upload's end, which returns to the list.
-        {"tap 295,42", shown("the suggest form", "contact", "Suggest seed"), "suggest-empty.png", 3000, 400},
+        {"tap 295,42", shown("the suggest form", kContactScene, "Suggest seed"), "suggest-empty.png", 3000, 400},
         {"tap \"Enter your name\"\ntype \"Alex\"\nkey return\nwait 300\n"
          "tap \"Enter seed id\"\ntype \"{seed}\"\nkey return\nwait 300\ntap \"PC 1.9\"",
-         shown("the seed's availability", "contact", "Available"),
+         shown("the seed's availability", kContactScene, "Available"),
          {},
          5000},
         {"tap 127,131", kPhotoPicker, {}, 3000, 400},
         {"tap 41,105\nwait 800\ntap 283,117\ntap 127,131", kPhotoPicker, {}, 3000, 400},
-        {"tap 120,105\nwait 800", shown("the filled suggest form", "contact", "Available"), "suggest-filled.png"},
-        {"tap 287,451", shown("the reminder", "contact", "Reminder"), "suggest-reminder.png", 3000, 300},
-        {"alert-press \"Ok\"", shown("the upload's end", "contact", "Upload completed"), "suggest-completed.png", 10000,
-         300},
+        {"tap 120,105\nwait 800", shown("the filled suggest form", kContactScene, "Available"), "suggest-filled.png"},
+        {"tap 287,451", shown("the reminder", kContactScene, "Reminder"), "suggest-reminder.png", 3000, 300},
+        {"alert-press \"Ok\"", shown("the upload's end", kContactScene, "Upload completed"), "suggest-completed.png",
+         10000, 300},
         {"alert-press \"Ok\"", featured("PC"), {}, 3000},
         // A favourite of another platform, two categories and the list they narrow, the older versions and
         // the favourites with a row's delete button shown, then back to the list.
         {"tap \"iOS\"", featured("iOS"), {}, 5000, 400},
         {"tap 160,140", kSeedPage, {}, 10000, 600},
-        {"tap 292,42", shown("the favourite alert", "seed", "Seed added to favourites")},
+        {"tap 292,42", shown("the favourite alert", kSeedScene, "Seed added to favourites")},
         {"alert-press \"Ok\"\ntap 30,42", featured("iOS"), {}, 3000, 600},
         {"tap \"PC\"", featured("PC"), {}, 3000, 600},
         {"tap 26,42", kCategories, {}, 3000, 700},
         {"tap \"Deserts\"\ntap \"Floating mountains\"", kCategories, "categories-pc.png", 3000, 200},
         {"tap 31,42", featured("PC"), "featured-two-categories.png", 3000, 700},
         {"tap 26,42", kCategories, {}, 3000, 700},
-        {"tap \"Older versions\"", shown("the older versions", "olderversions", ""), "older-versions.png", 3000, 700},
+        {"tap \"Older versions\"", shown("the older versions", kOlderVersionsScene, ""), "older-versions.png", 3000,
+         700},
         {"tap 31,42", kCategories, {}, 3000, 700},
-        {"tap \"Favorites\"", shown("the favourites", "favourites", ""), {}, 3000, 700},
-        {"drag 230,89 -> 110,89", shown("the favourites", "favourites", ""), "favourites.png", 3000, 400},
+        {"tap \"Favorites\"", shown("the favourites", kFavouritesScene, ""), {}, 3000, 700},
+        {"drag 230,89 -> 110,89", shown("the favourites", kFavouritesScene, ""), "favourites.png", 3000, 400},
         {"tap 31,42", kCategories, {}, 3000, 700},
         {"tap 31,42", featured("PC"), {}, 3000},
         // The user uploads through the list's switch, sorted by rating, then back through the switch.
@@ -169,9 +171,9 @@ const std::vector<TourStep>& tourSteps()
         {"tap 130,42", featured("PC"), {}, 3000},
         // The search: empty with the keyboard up, then the results of a word as it is typed, and with the
         // keyboard put away.
-        {"tap \"Search\"", shown("the search", "search", "Search seeds"), "search-empty.png", 5000, 400},
-        {"type \"frozen\"", shown("the search results", "search", "seeds found"), "search-results.png", 10000, 400},
-        {"key return", shown("the search results", "search", "seeds found"), "search-results-all.png", 3000, 400},
+        {"tap \"Search\"", shown("the search", kSearchScene, "Search seeds"), "search-empty.png", 5000, 400},
+        {"type \"frozen\"", shown("the search results", kSearchScene, "seeds found"), "search-results.png", 10000, 400},
+        {"key return", shown("the search results", kSearchScene, "seeds found"), "search-results-all.png", 3000, 400},
         {"tap \"PC\"", featured("PC"), {}, 3000},
     };
     return steps;

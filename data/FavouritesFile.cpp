@@ -68,9 +68,11 @@ void removeFavouriteFrom(std::string& text, const FavouriteRecord& favourite)
 {
     const std::string line = favouriteLine(favourite);
     bool removed = false;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at)) {
+    for (auto at = text.find(line); at != std::string::npos;) {
         text.erase(at, line.size());
         removed = true;
+        // What was around the copy taken out may join into another copy that starts before it.
+        at = text.find(line, at >= line.size() ? at - line.size() + 1 : 0);
     }
     if (removed)
         return;

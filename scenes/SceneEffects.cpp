@@ -3,34 +3,11 @@
 #include "platform/display/Image.hpp"
 #include "platform/engine/Engine.hpp"
 
-#include <array>
 #include <optional>
 #include <utility>
 
 namespace wk {
 namespace {
-
-struct NamedEffect {
-    std::string_view name;
-    SceneEffect effect;
-};
-
-constexpr std::array kEffectNames{
-    NamedEffect{"moveFromRight", SceneEffect::MoveFromRight},
-    NamedEffect{"overFromRight", SceneEffect::OverFromRight},
-    NamedEffect{"toRight", SceneEffect::ToRight},
-    NamedEffect{"moveFromLeft", SceneEffect::MoveFromLeft},
-    NamedEffect{"overFromLeft", SceneEffect::OverFromLeft},
-    NamedEffect{"moveFromTop", SceneEffect::MoveFromTop},
-    NamedEffect{"overFromTop", SceneEffect::OverFromTop},
-    NamedEffect{"moveFromBottom", SceneEffect::MoveFromBottom},
-    NamedEffect{"overFromBottom", SceneEffect::OverFromBottom},
-    NamedEffect{"toBottom", SceneEffect::ToBottom},
-    NamedEffect{"crossfade", SceneEffect::Crossfade},
-    NamedEffect{"fade", SceneEffect::Fade},
-    NamedEffect{"flip", SceneEffect::Flip},
-    NamedEffect{"downFlip", SceneEffect::DownFlip},
-};
 
 // A slide, in screen widths (W) and heights (H): where the next layer starts, and where the current layer
 // goes, if it moves. The next layer always ends at (0, 0).
@@ -69,8 +46,14 @@ TransitionSpec motion(double durationMs, double delayMs, Easing easing)
     return transition;
 }
 
+// Each effect's last motion carries `done`, bound to the owner it captures as well as to the layer it moves.
+struct Completion {
+    Owner& owner;
+    std::function<void()> done;
+};
+
 void runSlide(const Slide& slide, const EffectLayers& layers, double fxTime, float w, float h, Animator& animator,
-              std::function<void()> done)
+              Completion completion)
 {
     layers.next.setPosition(slide.nextX * w, slide.nextY * h);
     if (slide.raiseCurrent)
@@ -88,14 +71,14 @@ void runSlide(const Slide& slide, const EffectLayers& layers, double fxTime, flo
         next->x = 0;
         next->y = 0;
     }
-    (next ? next : current)->onComplete = std::move(done);
+    (next ? next : current)->onComplete = std::move(completion.done);
     if (current)
-        animator.start(layers.current, std::move(*current));
+        animator.start(completion.owner, layers.current, std::move(*current));
     if (next)
-        animator.start(layers.next, std::move(*next));
+        animator.start(completion.owner, layers.next, std::move(*next));
 }
 
-void runCrossfade(const EffectLayers& layers, double fxTime, Animator& animator, std::function<void()> done)
+void runCrossfade(const EffectLayers& layers, double fxTime, Animator& animator, Completion completion)
 {
     layers.next.setPosition(0, 0);
     layers.next.alpha = 0;
@@ -103,12 +86,12 @@ void runCrossfade(const EffectLayers& layers, double fxTime, Animator& animator,
     current.alpha = 0;
     auto next = motion(2 * fxTime, 0, Easing::Linear);
     next.alpha = 1;
-    next.onComplete = std::move(done);
+    next.onComplete = std::move(completion.done);
     animator.start(layers.current, std::move(current));
-    animator.start(layers.next, std::move(next));
+    animator.start(completion.owner, layers.next, std::move(next));
 }
 
-void runFade(const EffectLayers& layers, double fxTime, float w, Engine& engine, std::function<void()> done)
+void runFade(const EffectLayers& layers, double fxTime, float w, Engine& engine, Completion completion)
 {
     Animator& animator = engine.animator();
     layers.next.setPosition(w, 0);
@@ -130,14 +113,14 @@ void runFade(const EffectLayers& layers, double fxTime, float w, Engine& engine,
     auto uncover = motion(fxTime, fxTime, Easing::Linear);
     uncover.alpha = 0;
     Group& effectLayer = layers.effect;
-    uncover.onComplete = [&effectLayer, &picture, done = std::move(done)] {
+    uncover.onComplete = [&effectLayer, &picture, done = std::move(completion.done)] {
         effectLayer.remove(picture);
         done();
     };
-    animator.start(picture, std::move(uncover));
+    animator.start(completion.owner, picture, std::move(uncover));
 }
 
-void runFlip(const EffectLayers& layers, double fxTime, float w, Animator& animator, std::function<void()> done)
+void runFlip(const EffectLayers& layers, double fxTime, float w, Animator& animator, Completion completion)
 {
     layers.next.setPosition(w / 2, 0);
     layers.next.xScale = 0.001f;
@@ -150,12 +133,11 @@ void runFlip(const EffectLayers& layers, double fxTime, float w, Animator& anima
     auto unfold = motion(fxTime, fxTime, Easing::Linear);
     unfold.xScale = 1;
     unfold.x = 0;
-    unfold.onComplete = std::move(done);
-    animator.start(layers.next, std::move(unfold));
+    unfold.onComplete = std::move(completion.done);
+    animator.start(completion.owner, layers.next, std::move(unfold));
 }
 
-void runDownFlip(const EffectLayers& layers, double fxTime, float w, float h, Animator& animator,
-                 std::function<void()> done)
+void runDownFlip(const EffectLayers& layers, double fxTime, float w, float h, Animator& animator, Completion completion)
 {
     layers.next.setPosition(w / 2, 0.15f * h);
     layers.next.setScale(0.001f, 0.7f);
@@ -182,19 +164,11 @@ void runDownFlip(const EffectLayers& layers, double fxTime, float w, float h, An
     grow.yScale = 1;
     grow.x = 0;
     grow.y = 0;
-    grow.onComplete = std::move(done);
-    animator.start(layers.next, std::move(grow));
+    grow.onComplete = std::move(completion.done);
+    animator.start(completion.owner, layers.next, std::move(grow));
 }
 
 } // namespace
-
-SceneEffect sceneEffectNamed(std::string_view name)
-{
-    for (const auto& entry : kEffectNames)
-        if (entry.name == name)
-            return entry.effect;
-    return SceneEffect::None;
-}
 
 void runSceneEffect(SceneEffect effect, const EffectLayers& layers, EffectTiming timing, Engine& engine, Owner& owner,
                     std::function<void()> done)
@@ -202,20 +176,21 @@ void runSceneEffect(SceneEffect effect, const EffectLayers& layers, EffectTiming
     float w = engine.display().contentWidth;
     float h = engine.display().contentHeight;
     Animator& animator = engine.animator();
+    Completion completion{owner, std::move(done)};
     if (auto slide = slideOf(effect)) {
-        runSlide(*slide, layers, timing.fxTime, w, h, animator, std::move(done));
+        runSlide(*slide, layers, timing.fxTime, w, h, animator, std::move(completion));
         return;
     }
     switch (effect) {
-    case SceneEffect::Crossfade: runCrossfade(layers, timing.fxTime, animator, std::move(done)); return;
-    case SceneEffect::Fade: runFade(layers, timing.fxTime, w, engine, std::move(done)); return;
-    case SceneEffect::Flip: runFlip(layers, timing.fxTime, w, animator, std::move(done)); return;
-    case SceneEffect::DownFlip: runDownFlip(layers, timing.fxTime, w, h, animator, std::move(done)); return;
+    case SceneEffect::Crossfade: runCrossfade(layers, timing.fxTime, animator, std::move(completion)); return;
+    case SceneEffect::Fade: runFade(layers, timing.fxTime, w, engine, std::move(completion)); return;
+    case SceneEffect::Flip: runFlip(layers, timing.fxTime, w, animator, std::move(completion)); return;
+    case SceneEffect::DownFlip: runDownFlip(layers, timing.fxTime, w, h, animator, std::move(completion)); return;
     default: break;
     }
     // No effect: the old screen stays for the safe delay, then the new one shows at once.
     layers.next.setPosition(w, 0);
-    engine.timers().after(owner, timing.safeDelay, std::move(done));
+    engine.timers().after(owner, timing.safeDelay, std::move(completion.done));
 }
 
 } // namespace wk

@@ -9,7 +9,7 @@ class Engine;
 class Group;
 class Owner;
 
-// The transition effects of a scene change, by name; an unknown name is no effect.
+// The transition effects of a scene change.
 enum class SceneEffect {
     None,
     MoveFromRight,
@@ -28,8 +28,6 @@ enum class SceneEffect {
     DownFlip,
 };
 
-SceneEffect sceneEffectNamed(std::string_view name);
-
 // The layers an effect moves. `view` holds them all, so that an effect can raise the current layer.
 struct EffectLayers {
     Group& view;
@@ -47,7 +45,7 @@ struct EffectTiming {
 inline constexpr std::string_view kFadePicture = "backgrounds/fade.png";
 
 // Puts the next layer at the effect's start position and starts its motions; `done` runs once the last
-// motion has ended. Every effect lives in this one place.
+// motion has ended, unless `owner`, which it may capture, has gone first. Every effect lives in this one place.
 void runSceneEffect(SceneEffect effect, const EffectLayers& layers, EffectTiming timing, Engine& engine, Owner& owner,
                     std::function<void()> done);
 

@@ -2,9 +2,9 @@
 
 namespace wk {
 
-void SceneRegistry::add(std::string name, Factory factory) { m_factories[std::move(name)] = std::move(factory); }
+void SceneRegistry::add(SceneName name, Factory factory) { m_factories.insert_or_assign(name, std::move(factory)); }
 
-const SceneRegistry::Factory* SceneRegistry::find(const std::string& name) const
+const SceneRegistry::Factory* SceneRegistry::find(SceneName name) const
 {
     auto it = m_factories.find(name);
     return it == m_factories.end() ? nullptr : &it->second;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "scenes/SceneModule.hpp"
+#include "scenes/SceneName.hpp"
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
 
 namespace wk {
 
@@ -14,13 +14,13 @@ class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<SceneModule>()>;
 
-    void add(std::string name, Factory factory);
-    bool contains(const std::string& name) const { return m_factories.contains(name); }
+    void add(SceneName name, Factory factory);
+    bool contains(SceneName name) const { return m_factories.contains(name); }
     // The factory registered under the name, or null.
-    const Factory* find(const std::string& name) const;
+    const Factory* find(SceneName name) const;
 
 private:
-    std::map<std::string, Factory> m_factories;
+    std::map<SceneName, Factory> m_factories;
 };
 
 } // namespace wk

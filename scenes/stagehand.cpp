@@ -27,7 +27,7 @@ Stagehand::Stagehand(Engine& engine, Alerts& alerts, const SceneRegistry& regist
 {
     auto& view = engine.stage().add<Group>();
     // The manager's own root never moves into a screen.
-    view.stagehandId = kNoScene;
+    view.stagehandId = kNoScene.str();
     m_view = WeakRef<Group>(view);
     for (auto& entry : m_layers)
         entry = &view.add<Group>();
@@ -42,22 +42,23 @@ Stagehand::Stagehand(Engine& engine, Alerts& alerts, const SceneRegistry& regist
     shield.onTouch = [](const TouchEvent&) { return true; };
     shield.onTap = [](const TapEvent&) { return true; };
     m_shield = &shield;
+    engine.addActivity(*this, [this] { return m_isChangingScene && !m_stopped; });
 }
 
 Stagehand::~Stagehand()
 {
-    if (Group* view = m_view.get(); view && view->parent())
+    // The manager's timers, effects and alerts end before anything they use goes.
+    cancelBound();
+    if (Group* view = m_view.get(); view && view->parent()) {
+        for (Slot slot : {Slot::Current, Slot::Previous, Slot::Next, Slot::Popup})
+            endVisit(slot);
         view->parent()->remove(*view);
+    }
 }
 
-bool Stagehand::changeScene(const std::string& name) { return changeScene(SceneParams{}, name); }
+bool Stagehand::changeScene(SceneName name, SceneEffect effect) { return changeScene(SceneParams{}, name, effect); }
 
-bool Stagehand::changeScene(const std::string& name, const std::string& effect)
-{
-    return changeScene(SceneParams{}, name, effect);
-}
-
-bool Stagehand::changeScene(const SceneParams& params, std::string name, const std::string& effect)
+bool Stagehand::changeScene(const SceneParams& params, SceneName name, SceneEffect effect)
 {
     if (m_stopped)
         return false;
@@ -82,14 +83,14 @@ bool Stagehand::changeScene(const SceneParams& params, std::string name, const s
 
     setShield(true);
     m_target = name;
+    endVisit(Slot::Current);
     if (!loadInto(Slot::Next, name, params))
         return false;
     placeAtRest(Layer::Next);
     sweepStage(m_target, state(Slot::Next).screen);
 
     EffectLayers layers{*m_view, layer(Layer::Current), layer(Layer::Next), layer(Layer::Effect)};
-    runSceneEffect(sceneEffectNamed(effect), layers, EffectTiming{m_fxTime, m_safeDelay}, m_engine, m_owner,
-                   [this] { completeChange(); });
+    runSceneEffect(effect, layers, EffectTiming{m_fxTime, m_safeDelay}, m_engine, *this, [this] { completeChange(); });
     return true;
 }
 
@@ -105,9 +106,9 @@ void Stagehand::changeSafeDelay(double ms)
         m_safeDelay = ms;
 }
 
-const std::string& Stagehand::getPrevScene() const { return state(Slot::Previous).name; }
-const std::string& Stagehand::getCurrScene() const { return state(Slot::Current).name; }
-const std::string& Stagehand::getNextScene() const { return state(Slot::Next).name; }
+SceneName Stagehand::getPrevScene() const { return state(Slot::Previous).name; }
+SceneName Stagehand::getCurrScene() const { return state(Slot::Current).name; }
+SceneName Stagehand::getNextScene() const { return state(Slot::Next).name; }
 
 Stagehand::Layer Stagehand::layerFor(Slot slot)
 {
@@ -137,7 +138,13 @@ void Stagehand::restoreLayerOrder()
 
 void Stagehand::setShield(bool shown) { m_shield->visible = shown; }
 
-void Stagehand::sweepStage(const std::string& name, DisplayObject* screen)
+void Stagehand::endVisit(Slot slot)
+{
+    if (auto* screen = dynamic_cast<ScreenGroup*>(state(slot).screen))
+        screen->endVisit();
+}
+
+void Stagehand::sweepStage(SceneName name, DisplayObject* screen)
 {
     Group& stage = m_engine.stage();
     auto* group = dynamic_cast<Group*>(screen);
@@ -146,21 +153,21 @@ void Stagehand::sweepStage(const std::string& name, DisplayObject* screen)
     for (std::size_t i = stage.count(); i-- > 0;) {
         DisplayObject& child = stage.at(i);
         if (child.stagehandId.empty())
-            child.stagehandId = name;
-        if (group && name != kNoScene && child.stagehandId == name)
+            child.stagehandId = name.str();
+        if (group && name != kNoScene && child.stagehandId == name.text())
             group->insert(stage.take(child), base);
     }
 }
 
-SceneModule* Stagehand::loadModule(const std::string& name)
+SceneModule* Stagehand::loadModule(SceneName name)
 {
     if (auto loaded = m_modules.find(name); loaded != m_modules.end())
         return loaded->second.get();
     std::string failureText =
-        "Failed to load module '" + name + "' - Please check if the file exists and it is correct.";
+        "Failed to load module '" + name.str() + "' - Please check if the file exists and it is correct.";
     const auto* factory = m_registry.find(name);
     if (!factory) {
-        reportError(failureText, "no screen module is registered under the name '" + name + "'");
+        reportError(failureText, "no screen module is registered under the name '" + name.str() + "'");
         return nullptr;
     }
     std::unique_ptr<SceneModule> module;
@@ -175,7 +182,7 @@ SceneModule* Stagehand::loadModule(const std::string& name)
     return m_modules.emplace(name, std::move(module)).first->second.get();
 }
 
-bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& params)
+bool Stagehand::loadInto(Slot slot, SceneName name, const SceneParams& params)
 {
     SceneModule* module = loadModule(name);
     if (!module || !emptySlot(slot))
@@ -183,11 +190,11 @@ bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& 
 
     std::unique_ptr<DisplayObject> built;
     if (auto failure = protectedCall([&] { built = module->newScreen(params); })) {
-        reportError("Failed to execute new( params ) function on '" + name + "'.", *failure);
+        reportError("Failed to execute new( params ) function on '" + name.str() + "'.", *failure);
         return false;
     }
     if (!dynamic_cast<Group*>(built.get())) {
-        reportError("Module '" + name + "' must return a display group from new( params ).");
+        reportError("Module '" + name.str() + "' must return a display group from new( params ).");
         return false;
     }
 
@@ -202,7 +209,7 @@ bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& 
     slotState.name = name;
     if (auto* hooks = dynamic_cast<ScreenGroup*>(&screen)) {
         if (auto failure = protectedCall([&] { hooks->initVars(); })) {
-            reportError("Failed to initiate variables of object '" + name +
+            reportError("Failed to initiate variables of object '" + name.str() +
                             "' - Please verify the localGroup.initVars() function.",
                         *failure);
             return false;
@@ -213,6 +220,7 @@ bool Stagehand::loadInto(Slot slot, const std::string& name, const SceneParams& 
 
 bool Stagehand::emptySlot(Slot slot)
 {
+    endVisit(slot);
     SlotState old = state(slot);
     state(slot) = SlotState{};
     Layer which = layerFor(slot);
@@ -228,7 +236,7 @@ bool Stagehand::emptySlot(Slot slot)
     // at the end of the event.
     m_engine.destroyLater(std::move(taken));
     if (failure) {
-        reportError("Failed to clean object '" + old.name + "' - Please verify the localGroup.clean() function.",
+        reportError("Failed to clean object '" + old.name.str() + "' - Please verify the localGroup.clean() function.",
                     *failure);
         return false;
     }
@@ -245,7 +253,7 @@ void Stagehand::moveSlot(Slot from, Slot to)
     state(from) = SlotState{};
 }
 
-bool Stagehand::discardModule(const std::string& name)
+bool Stagehand::discardModule(SceneName name)
 {
     if (name == kNoScene)
         return true;
@@ -256,15 +264,15 @@ bool Stagehand::discardModule(const std::string& name)
     m_modules.erase(loaded);
     auto failure = protectedCall([&] { module->clean(); });
     m_discarded.push_back(std::move(module));
-    m_engine.timers().after(m_owner, m_fxTime, [this] { collectGarbage(); });
+    m_engine.timers().after(*this, m_fxTime, [this] { collectGarbage(); });
     if (failure) {
-        reportError("Failed to clean module '" + name + "' - Please verify the clean() function.", *failure);
+        reportError("Failed to clean module '" + name.str() + "' - Please verify the clean() function.", *failure);
         return false;
     }
     return true;
 }
 
-bool Stagehand::isShownInSlot(const std::string& name) const
+bool Stagehand::isShownInSlot(SceneName name) const
 {
     for (const auto& slot : m_slots)
         if (slot.name == name)
@@ -274,7 +282,7 @@ bool Stagehand::isShownInSlot(const std::string& name) const
 
 bool Stagehand::discardUnshownModules()
 {
-    std::vector<std::string> unshown;
+    std::vector<SceneName> unshown;
     for (const auto& [name, module] : m_modules)
         if (!isShownInSlot(name))
             unshown.push_back(name);
@@ -288,7 +296,7 @@ void Stagehand::collectGarbage() { m_discarded.clear(); }
 
 void Stagehand::completeChange()
 {
-    std::string old = getCurrScene();
+    SceneName old = getCurrScene();
     if (!emptySlot(Slot::Current))
         return;
     if (old != m_target && !discardModule(old))
@@ -305,12 +313,12 @@ void Stagehand::completeChange()
 
 bool Stagehand::isPopUpOpen() const { return state(Slot::Popup).screen != nullptr; }
 
-bool Stagehand::openPopUp(const std::string& name, PopupClose onClose)
+bool Stagehand::openPopUp(SceneName name, std::optional<PopupClose> onClose)
 {
     return openPopUp(SceneParams{}, name, std::move(onClose));
 }
 
-bool Stagehand::openPopUp(const SceneParams& params, std::string name, PopupClose onClose)
+bool Stagehand::openPopUp(const SceneParams& params, SceneName name, std::optional<PopupClose> onClose)
 {
     if (m_stopped)
         return false;
@@ -326,7 +334,9 @@ bool Stagehand::openPopUp(const SceneParams& params, std::string name, PopupClos
         return false;
     if (!loadInto(Slot::Popup, name, params))
         return false;
-    m_popupClose = std::move(onClose);
+    m_popupClose.clear();
+    if (onClose)
+        m_popupClose.add(onClose->owner, std::move(onClose->call));
     setShield(true);
     return true;
 }
@@ -338,10 +348,8 @@ bool Stagehand::closePopUp()
     if (!emptySlot(Slot::Popup))
         return true;
     setShield(m_isChangingScene);
-    auto onClose = std::move(m_popupClose);
-    m_popupClose = {};
-    if (onClose)
-        onClose();
+    if (auto onClose = m_popupClose.takeFirst(); onClose && *onClose)
+        (*onClose)();
     return true;
 }
 
@@ -365,7 +373,7 @@ void Stagehand::reportError(const std::string& text, const std::string& detail)
         finish();
         return;
     }
-    m_alerts.show(m_owner, "Stagehand Class - ERROR", message, {"OK"}, [finish](AlertResult) { finish(); });
+    m_alerts.show(*this, "Stagehand Class - ERROR", message, {"OK"}, [finish](AlertResult) { finish(); });
 }
 
 } // namespace wk

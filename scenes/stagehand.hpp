@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 #include "platform/display/Input.hpp"
+#include "scenes/SceneEffects.hpp"
+#include "scenes/SceneName.hpp"
 #include "scenes/SceneRegistry.hpp"
 
 #include <array>
@@ -26,7 +29,7 @@ enum class BookFade { No, Yes };
 
 // One page of book mode: the scene name of its screen and the parameters its newScreen() gets.
 struct BookPage {
-    std::string page;
+    SceneName page;
     SceneParams params;
 };
 
@@ -41,15 +44,19 @@ struct StagehandOptions {
 
 // The scene manager: loads screen modules by scene name, animates the change from the screen on show to the
 // next with a named effect, then removes the old screen and discards its module. Touches are blocked for the
-// whole change. Also one pop-up layer and a book mode of swipeable pages.
-class Stagehand {
+// whole change. Also one pop-up layer and a book mode of swipeable pages. The manager is the owner of its own
+// timers, effects and alerts.
+class Stagehand : private Owner {
 public:
     static constexpr double kDefaultFxTime = 320;
     static constexpr double kDefaultSafeDelay = 50;
-    static constexpr const char* kNoScene = "main";
     static constexpr const char* kOrganizeImagesEvent = "organizeImages";
 
-    using PopupClose = std::function<void()>;
+    // Runs when the pop-up closes, unless its owner has gone by then.
+    struct PopupClose {
+        Owner& owner;
+        std::function<void()> call;
+    };
 
     // Puts the manager's root group on the stage, above everything already there.
     Stagehand(Engine& engine, Alerts& alerts, const SceneRegistry& registry, bool& organizeImages,
@@ -59,26 +66,24 @@ public:
     Stagehand& operator=(const Stagehand&) = delete;
 
     // True when the change was started or dropped; false after an error.
-    bool changeScene(const std::string& name);
-    bool changeScene(const std::string& name, const std::string& effect);
-    // The name is a copy: a caller may pass one the manager holds (getCurrScene()), which the change rewrites.
-    bool changeScene(const SceneParams& params, std::string name, const std::string& effect = {});
+    bool changeScene(SceneName name, SceneEffect effect = SceneEffect::None);
+    bool changeScene(const SceneParams& params, SceneName name, SceneEffect effect = SceneEffect::None);
 
     void changeFxTime(double ms);
     void changeSafeDelay(double ms);
     double fxTime() const { return m_fxTime; }
     double safeDelay() const { return m_safeDelay; }
 
-    const std::string& getPrevScene() const;
-    const std::string& getCurrScene() const;
-    const std::string& getNextScene() const;
+    SceneName getPrevScene() const;
+    SceneName getCurrScene() const;
+    SceneName getNextScene() const;
     bool isChangingScene() const { return m_isChangingScene; }
     // After any reported error no change is accepted again.
     bool isStopped() const { return m_stopped; }
 
     // True when opened; false when refused or after an error.
-    bool openPopUp(const std::string& name, PopupClose onClose = {});
-    bool openPopUp(const SceneParams& params, std::string name, PopupClose onClose = {});
+    bool openPopUp(SceneName name, std::optional<PopupClose> onClose = {});
+    bool openPopUp(const SceneParams& params, SceneName name, std::optional<PopupClose> onClose = {});
     bool closePopUp();
     bool isPopUpOpen() const;
 
@@ -102,7 +107,7 @@ private:
     static constexpr std::size_t kLayerCount = 6;
 
     struct SlotState {
-        std::string name = kNoScene;
+        SceneName name = kNoScene;
         DisplayObject* screen = nullptr;
         int page = 0;
     };
@@ -115,19 +120,21 @@ private:
     void placeAtRest(Layer which);
     void restoreLayerOrder();
 
-    void sweepStage(const std::string& name, DisplayObject* screen);
-    SceneModule* loadModule(const std::string& name);
-    bool loadInto(Slot slot, const std::string& name, const SceneParams& params);
+    void sweepStage(SceneName name, DisplayObject* screen);
+    SceneModule* loadModule(SceneName name);
+    bool loadInto(Slot slot, SceneName name, const SceneParams& params);
     bool emptySlot(Slot slot);
     void moveSlot(Slot from, Slot to);
-    bool discardModule(const std::string& name);
-    bool isShownInSlot(const std::string& name) const;
+    bool discardModule(SceneName name);
+    bool isShownInSlot(SceneName name) const;
     bool discardUnshownModules();
     // Frees what discarded modules held. Memory is reclaimed at once in C++, so this stands where a full
     // collection would run: it destroys the discarded module objects, fxTime ms after their discard.
     void collectGarbage();
     void completeChange();
     void setShield(bool shown);
+    // The screen in the slot is being left: what its visit started is dropped.
+    void endVisit(Slot slot);
     bool startScreen(Slot slot);
 
     bool onPageTouch(DisplayObject& backing, const TouchEvent& event);
@@ -152,12 +159,12 @@ private:
     std::array<Group*, kLayerCount> m_layers{};
     Rect* m_shield = nullptr;
     std::array<SlotState, 4> m_slots;
-    std::string m_target = kNoScene;
+    SceneName m_target = kNoScene;
     double m_fxTime = kDefaultFxTime;
     double m_safeDelay = kDefaultSafeDelay;
     bool m_isChangingScene = false;
     bool m_stopped = false;
-    PopupClose m_popupClose;
+    OwnerBound<std::function<void()>> m_popupClose;
 
     bool m_book = false;
     bool m_bookSliding = false;
@@ -166,10 +173,8 @@ private:
     std::vector<BookPage> m_bookPages;
     int m_bookPage = 1;
 
-    std::map<std::string, std::unique_ptr<SceneModule>> m_modules;
+    std::map<SceneName, std::unique_ptr<SceneModule>> m_modules;
     std::vector<std::unique_ptr<SceneModule>> m_discarded;
-    // What the manager's own timers, effects and alerts are bound to.
-    Owner m_owner;
 };
 
 } // namespace wk

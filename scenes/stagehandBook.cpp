@@ -86,7 +86,8 @@ bool Stagehand::startScreen(Slot slot)
     if (!hooks)
         return true;
     if (auto failure = protectedCall([&] { hooks->start(); })) {
-        reportError("Failed to start page '" + state(slot).name + "' - Please verify the localGroup.start() function.",
+        reportError("Failed to start page '" + state(slot).name.str() +
+                        "' - Please verify the localGroup.start() function.",
                     *failure);
         return false;
     }

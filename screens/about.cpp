@@ -13,6 +13,7 @@
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
 #include "state/BuildSettings.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 
@@ -48,7 +49,7 @@ private:
 AboutScreen::AboutScreen(AppContext& context)
     : m_engine(context.engine)
 {
-    context.state.scene = "about";
+    context.state.scene = kAboutScene;
     float width = m_engine.display().contentWidth;
     add<Rect>(width, m_engine.display().contentHeight, Color::rgb(0x000000, 70));
 
@@ -67,7 +68,7 @@ AboutScreen::AboutScreen(AppContext& context)
     social.onTap = [&context] { context.system.openUrl(context.settings.socialPageUrl); };
 
     auto& bar = add<TitleBar>(m_engine, "About", TitleButton::Back);
-    bar.onBack = [&context] { context.stagehand.changeScene("more", "moveFromLeft"); };
+    bar.onBack = [&context] { context.stagehand.changeScene(kMoreScene, SceneEffect::MoveFromLeft); };
 }
 
 // Centred on the picture; gives the bottom of the words.
@@ -83,7 +84,7 @@ float AboutScreen::addWords(const std::string& text, TextStyle style, float top)
 
 void registerAbout(SceneRegistry& scenes, AppContext& context)
 {
-    registerScreen<AboutScreen>(scenes, "about", context);
+    registerScreen<AboutScreen>(scenes, kAboutScene, context);
 }
 
 } // namespace wk

@@ -16,6 +16,7 @@
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -124,7 +125,7 @@ CategoriesScreen::CategoriesScreen(AppContext& context)
     : m_context(context)
     , m_state(context.state)
     , m_names(categoriesOf(context.state.platform))
-    , m_showExtras(context.state.scene != "userUploads")
+    , m_showExtras(context.state.scene != kUserUploadsScene)
     , m_showIcons(!context.state.stat)
     , m_width(context.engine.display().contentWidth)
 {
@@ -133,7 +134,7 @@ CategoriesScreen::CategoriesScreen(AppContext& context)
     m_state.scene = kCategoriesScene;
     // Favourites and older versions are reached only through this screen, so coming back from them keeps
     // the list Done returns to.
-    if (m_state.prevScene == "featured" || m_state.prevScene == "userUploads")
+    if (m_state.prevScene == kFeaturedScene || m_state.prevScene == kUserUploadsScene)
         m_state.catPrevScene = m_state.prevScene;
     alignSelection(m_state.selectedCategories, m_names);
 
@@ -196,7 +197,7 @@ void CategoriesScreen::rowTouched(const RowEvent& event)
         return;
     }
     bool favourites = kExtras[event.index] == Extra::Favourites;
-    m_context.stagehand.changeScene(favourites ? "favourites" : "olderversions", "moveFromRight");
+    m_context.stagehand.changeScene(favourites ? kFavouritesScene : kOlderVersionsScene, SceneEffect::MoveFromRight);
 }
 
 void CategoriesScreen::toggle(std::size_t slot, Group& row)
@@ -225,7 +226,7 @@ void CategoriesScreen::done()
     for (auto platform : kPlatformKeys)
         m_state.cat[std::string(platform)] = newest;
     m_state.listPos[m_state.platform] = 0;
-    m_context.stagehand.changeScene(m_state.catPrevScene.value_or("featured"), "toBottom");
+    m_context.stagehand.changeScene(m_state.catPrevScene.value_or(kFeaturedScene), SceneEffect::ToBottom);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/widgets/Button.hpp"
 #include "scenes/SceneModule.hpp"
 #include "scenes/SceneRegistry.hpp"
+#include "scenes/ScreenGroup.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/contact/PickedPicture.hpp"
 #include "screens/contact/ScreenshotCaptures.hpp"
@@ -28,6 +29,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <iostream>
 #include <optional>
@@ -52,6 +54,8 @@ constexpr float kVersionTop = 284;
 constexpr float kDescriptionLabelTop = 364;
 constexpr Box kDescriptionFrame{kLabelLeft, 380, 240, 86};
 constexpr Point kSendAt{262, 436};
+constexpr const char* kDiscardQuestion =
+    "Discard this suggestion? What you typed and the screenshots you picked will be lost.";
 
 constexpr double kFieldsInMs = 320;
 constexpr double kFieldsOutMs = 200;
@@ -87,7 +91,7 @@ struct Submission {
     VersionRow version;
 };
 
-class ContactScreen : public Group {
+class ContactScreen : public ScreenGroup {
 public:
     explicit ContactScreen(AppContext& context);
 
@@ -113,11 +117,14 @@ private:
                        CapturedPictures pictures);
     void uploadAnswered(const HttpResponse& answer);
     void endUpload();
+    // The done button: leaves at once when nothing was typed or picked, else asks first.
+    void askToLeave();
+    bool hasInput() const;
     void leave();
 
     AppContext& m_context;
     Engine& m_engine;
-    const std::string m_returnScene;
+    const SceneName m_returnScene;
 
     Group* m_form = nullptr;
     Group* m_native = nullptr;
@@ -133,7 +140,7 @@ private:
     bool m_seedAnswered = false;
     bool m_checkPending = false;
     bool m_editing = false;
-    bool m_left = false;
+    bool m_asking = false;
     std::optional<AlertId> m_submitting;
     ScreenshotCaptures m_captures;
 };
@@ -153,7 +160,7 @@ ContactScreen::ContactScreen(AppContext& context)
 void ContactScreen::buildTitleBar()
 {
     auto& bar = m_form->add<TitleBar>(m_engine, "Suggest seed", TitleButton::Done, TitleSide::Right);
-    bar.onBack = [this] { leave(); };
+    bar.onBack = [this] { askToLeave(); };
 }
 
 void ContactScreen::addLabel(const std::string& text, float top)
@@ -268,13 +275,12 @@ void ContactScreen::attemptCheck()
     HttpRequest request;
     request.url = seedscript::checkSeed(m_context.settings.serviceBaseUrl, seed, clause, row.platform);
     m_checkPending = true;
-    m_engine.transport().send(*this, std::move(request), [this](const HttpResponse& answer) { checkAnswered(answer); });
+    m_engine.transport().send(visit(), std::move(request),
+                              [this](const HttpResponse& answer) { checkAnswered(answer); });
 }
 
 void ContactScreen::checkAnswered(const HttpResponse& answer)
 {
-    if (m_left)
-        return;
     m_status->clearStatus();
     if (auto verdict = seedscript::parseSeedExists(answer)) {
         m_seedTaken = *verdict == seedscript::SeedExists::Taken;
@@ -298,11 +304,11 @@ void ContactScreen::versionChosen(std::size_t index)
 void ContactScreen::pickScreenshot()
 {
     if (!m_context.photos.hasLibrary()) {
-        m_context.alerts.show(*this, "", "This device does not have a photo library.", {"Ok"});
+        m_context.alerts.show(visit(), "", "This device does not have a photo library.", {"Ok"});
         return;
     }
-    m_context.photos.pick(*this, [this](std::optional<std::filesystem::path> picture) {
-        if (picture && !m_left)
+    m_context.photos.pick(visit(), [this](std::optional<std::filesystem::path> picture) {
+        if (picture)
             pictureChosen(*picture);
     });
 }
@@ -311,7 +317,7 @@ void ContactScreen::pictureChosen(const std::filesystem::path& picture)
 {
     if (auto usable = checkPickedPicture(picture, m_engine.images()); !usable) {
         std::cout << "suggest form: " << usable.error() << "\n";
-        m_context.alerts.show(*this, "Unusable picture",
+        m_context.alerts.show(visit(), "Unusable picture",
                               "This picture cannot be used. Please choose a JPEG or PNG picture of at most 10 MB.",
                               {"Ok"});
         return;
@@ -345,15 +351,15 @@ void ContactScreen::send()
     };
     for (const Check& check : checks) {
         if (check.failed) {
-            m_context.alerts.show(*this, check.problem.title, check.problem.message, {"Ok"});
+            m_context.alerts.show(visit(), check.problem.title, check.problem.message, {"Ok"});
             return;
         }
     }
     submission.version = m_versions->row(*ticked);
-    m_context.alerts.show(*this, "Reminder",
+    m_context.alerts.show(visit(), "Reminder",
                           "Seeds are case sensitive, please make sure that the seed ID you entered in is correct",
                           {"Edit", "Ok"}, [this, submission](AlertResult result) {
-                              if (!m_left && result.button == 1)
+                              if (result.button == 1)
                                   startUpload(submission);
                           });
 }
@@ -370,14 +376,14 @@ void ContactScreen::startUpload(Submission submission)
     auto& spinner = m_sending->add<ActivityIndicator>(m_engine, 20.0f);
     spinner.setPosition((50 - 20) / 2.0f, (30 - 20) / 2.0f);
 
-    m_submitting = m_context.alerts.show(*this, "Submitting", "\nPlease wait while the seed is being uploaded.", {});
+    m_submitting = m_context.alerts.show(visit(), "Submitting", "\nPlease wait while the seed is being uploaded.", {});
     std::vector<std::size_t> slotNumbers;
     std::vector<std::filesystem::path> pictures;
     for (const FilledSlot& slot : m_slots->filled()) {
         slotNumbers.push_back(slot.number);
         pictures.push_back(slot.picture);
     }
-    m_captures.start(pictures, [this, submission, slotNumbers](CapturedPictures captured) {
+    m_captures.start(visit(), pictures, [this, submission, slotNumbers](CapturedPictures captured) {
         picturesReady(submission, slotNumbers, std::move(captured));
     });
 }
@@ -388,7 +394,7 @@ void ContactScreen::picturesReady(const Submission& submission, const std::vecto
     if (pictures.jpegs.empty()) {
         m_captures.clear();
         endUpload();
-        m_context.alerts.show(*this, "Upload failed",
+        m_context.alerts.show(visit(), "Upload failed",
                               "The screenshots could not be prepared, so nothing was sent. Please try again.", {"Ok"});
         return;
     }
@@ -399,7 +405,7 @@ void ContactScreen::picturesReady(const Submission& submission, const std::vecto
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(slotNumbers.at(number - 1));
         bool one = pictures.leftOut.size() == 1;
         // Queued behind "Submitting", so it shows before the upload's outcome.
-        m_context.alerts.show(*this, "Screenshot left out",
+        m_context.alerts.show(visit(), "Screenshot left out",
                               (one ? "Screenshot " : "Screenshots ") + numbers +
                                   " could not be prepared, so the seed is sent without " + (one ? "it." : "them."),
                               {"Ok"});
@@ -411,25 +417,23 @@ void ContactScreen::picturesReady(const Submission& submission, const std::vecto
     request.method = HttpRequest::Method::Post;
     request.url = seedscript::uploadSeed(m_context.settings.serviceBaseUrl, sent);
     request.body = seedscript::uploadSeedBody(pictures.jpegs);
-    m_engine.transport().send(*this, std::move(request),
+    m_engine.transport().send(visit(), std::move(request),
                               [this](const HttpResponse& answer) { uploadAnswered(answer); });
 }
 
 void ContactScreen::uploadAnswered(const HttpResponse& answer)
 {
     m_captures.clear();
-    if (m_left)
-        return;
     endUpload();
     // Only a stored upload is done; otherwise the form stays as it was, to mend and send again.
     if (auto problem = uploadProblem(seedscript::parseUpload(answer))) {
         if (!answer.isError)
             std::cout << "suggest form: the service answered the upload with status " << answer.status << ": "
                       << answer.body.substr(0, 200) << "\n";
-        m_context.alerts.show(*this, problem->title, problem->message, {"Ok"});
+        m_context.alerts.show(visit(), problem->title, problem->message, {"Ok"});
         return;
     }
-    m_context.alerts.show(*this, "Upload completed",
+    m_context.alerts.show(visit(), "Upload completed",
                           "Thank you for uploading the seed.\n\nWe will review it and add it to the list as soon as "
                           "possible. You will of course be credited as the poster!",
                           {"Ok"}, [this](AlertResult) { leave(); });
@@ -447,17 +451,40 @@ void ContactScreen::endUpload()
     }
 }
 
+bool ContactScreen::hasInput() const
+{
+    for (const EditableText* field :
+         {static_cast<const EditableText*>(m_from), static_cast<const EditableText*>(m_seed),
+          static_cast<const EditableText*>(m_description)})
+        if (!field->isHint() && !field->text().empty())
+            return true;
+    return !m_slots->filled().empty();
+}
+
+void ContactScreen::askToLeave()
+{
+    if (m_asking)
+        return;
+    if (!hasInput()) {
+        leave();
+        return;
+    }
+    m_asking = true;
+    m_context.alerts.show(visit(), "", kDiscardQuestion, {"Keep editing", "Discard"}, [this](AlertResult result) {
+        m_asking = false;
+        if (result.button == 1)
+            leave();
+    });
+}
+
 void ContactScreen::leave()
 {
-    if (m_left)
-        return;
-    m_left = true;
     for (EditableText* field : {static_cast<EditableText*>(m_from), static_cast<EditableText*>(m_seed),
                                 static_cast<EditableText*>(m_description)})
         field->dropFocus();
     m_engine.animator().cancelAll(*m_native);
     m_engine.animator().start(*m_native, moveTo(m_engine.display().contentHeight, kFieldsOutMs));
-    m_context.stagehand.changeScene(m_returnScene, "toBottom");
+    m_context.stagehand.changeScene(m_returnScene, SceneEffect::ToBottom);
 }
 
 } // namespace

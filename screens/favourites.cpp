@@ -24,6 +24,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -195,7 +196,7 @@ FavouritesScreen::FavouritesScreen(AppContext& context)
     m_list->scrollTo(m_state.listPosFav.value_or(0), Animate::No);
 
     auto& bar = add<TitleBar>(engine, "Favorites", TitleButton::Back);
-    bar.onBack = [this] { m_context.stagehand.changeScene("categories", "moveFromLeft"); };
+    bar.onBack = [this] { m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::MoveFromLeft); };
 }
 
 void FavouritesScreen::buildRows()
@@ -240,7 +241,7 @@ void FavouritesScreen::rowTouched(const RowEvent& event)
     m_state.which = static_cast<int>(event.index) + 1;
     m_state.platform = m_rows[event.index].favourite.platform;
     m_state.listPosFav = m_list->getContentOffset();
-    m_context.stagehand.changeScene("seed", "moveFromRight");
+    m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void FavouritesScreen::toggleDelete(std::size_t index, Group& row)

@@ -8,6 +8,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/DatabaseRefresh.hpp"
+#include "screens/parts/FilterLine.hpp"
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/PlatformTabs.hpp"
@@ -17,6 +18,7 @@
 #include "screens/rateapp.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 #include <vector>
@@ -71,9 +73,12 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     std::string seenList = readSeenList(documents, m_platform);
     checkHasRated(*this, documents, context.alerts, context.system, context.settings.storeReviewUrl);
 
-    // The list fills the space between the toolbar and the tab bar.
-    float height = engine.display().contentHeight - kListTop - TabBar::kHeight;
-    SeedPagesLook look{.frame = {0, kListTop, width, height},
+    // The list fills the space between the toolbar (and the filter line, when categories narrow it) and the
+    // tab bar.
+    bool filtered = anySelected(m_state.selectedCategories);
+    float listTop = kListTop + (filtered ? FilterLine::kHeight : 0);
+    float height = engine.display().contentHeight - listTop - TabBar::kHeight;
+    SeedPagesLook look{.frame = {0, listTop, width, height},
                        .lead = RowLead::SeenMarker,
                        .seenList = std::move(seenList),
                        .headerHeight = SortBar::kHeight,
@@ -88,9 +93,18 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     auto& list = add<SeedPages>(engine, m_state, documents / kSeedDatabaseFile, std::move(query), std::move(look));
     list.onOpen = [this, &list](int which, const Paging& paging) {
         exitToSeed(m_state, which, static_cast<int>(paging.poppOnOpen()), list.table().getContentOffset());
-        m_context.stagehand.changeScene("seed", "moveFromRight");
+        m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
     };
     list.table().scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
+
+    if (filtered) {
+        auto& line = add<FilterLine>(engine, m_state.selectedCategories, width);
+        line.setPosition(0, kListTop);
+        line.onClear = [this] {
+            exitToClearedFilter(m_state);
+            m_context.stagehand.changeScene(kFeaturedScene);
+        };
+    }
 
     auto& tabs = add<PlatformTabs>(engine, m_platform);
     tabs.onPlatform = [this](const std::string& platform) {
@@ -99,25 +113,25 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
     };
     tabs.onSearch = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("search");
+        m_context.stagehand.changeScene(kSearchScene);
     };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("more", "overFromBottom");
+        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
     };
 
     auto& toolbar = add<ListToolbar>(engine, ListSide::Featured);
     toolbar.onCategories = [this] {
         exitToCategories(m_state);
-        m_context.stagehand.changeScene("categories", "overFromBottom");
+        m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
     };
     toolbar.onOtherList = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("userUploads");
+        m_context.stagehand.changeScene(kUserUploadsScene);
     };
     toolbar.onSuggest = [this] {
         exitToSuggest(m_state);
-        m_context.stagehand.changeScene("contact", "overFromBottom");
+        m_context.stagehand.changeScene(kContactScene, SceneEffect::OverFromBottom);
     };
 }
 

@@ -8,6 +8,7 @@
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 namespace wk {
 
@@ -35,7 +36,7 @@ public:
 
 InfoScreen::InfoScreen(AppContext& context)
 {
-    context.state.scene = "info";
+    context.state.scene = kInfoScene;
     Engine& engine = context.engine;
     float width = engine.display().contentWidth;
     float top = TitleBar::kBottom;
@@ -61,11 +62,14 @@ InfoScreen::InfoScreen(AppContext& context)
                    std::move(source));
 
     auto& bar = add<TitleBar>(engine, "What is a seed?", TitleButton::Back);
-    bar.onBack = [&context] { context.stagehand.changeScene("more", "moveFromLeft"); };
+    bar.onBack = [&context] { context.stagehand.changeScene(kMoreScene, SceneEffect::MoveFromLeft); };
 }
 
 } // namespace
 
-void registerInfo(SceneRegistry& scenes, AppContext& context) { registerScreen<InfoScreen>(scenes, "info", context); }
+void registerInfo(SceneRegistry& scenes, AppContext& context)
+{
+    registerScreen<InfoScreen>(scenes, kInfoScene, context);
+}
 
 } // namespace wk

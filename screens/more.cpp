@@ -13,6 +13,7 @@
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <array>
 #include <iostream>
@@ -25,7 +26,7 @@ namespace wk {
 namespace {
 
 constexpr float kSpacerHeight = 30;
-constexpr const char* kFallbackList = "featured";
+constexpr SceneName kFallbackList = kFeaturedScene;
 constexpr const char* kNoMailMessage = "No mail account is set up on this device. Add one in Settings and try again.";
 
 enum class RowKind { Text, Spacer, Empty };
@@ -35,12 +36,14 @@ struct MenuEntry {
     // The row's tag, which also names its icon.
     std::string_view tag = {};
     std::string_view text = {};
+    // The page the row opens, for a row that opens one.
+    std::optional<SceneName> page = {};
 };
 
 constexpr std::array<MenuEntry, 11> kRows{{
-    {RowKind::Text, "news", "News"},
-    {RowKind::Text, "about", "About"},
-    {RowKind::Text, "info", "What is a seed?"},
+    {RowKind::Text, "news", "News", kNewsScene},
+    {RowKind::Text, "about", "About", kAboutScene},
+    {RowKind::Text, "info", "What is a seed?", kInfoScene},
     {RowKind::Spacer},
     {RowKind::Text, "twitter", "Follow us"},
     {RowKind::Text, "facebook", "Like us on facebook"},
@@ -65,7 +68,7 @@ public:
 private:
     void renderRow(std::size_t index, Group& row);
     void rowTouched(const RowEvent& event);
-    void runAction(std::string_view tag);
+    void runAction(const MenuEntry& entry);
     void composeMail(MailMessage mail);
     void done();
 
@@ -80,9 +83,9 @@ MoreScreen::MoreScreen(AppContext& context)
     , m_width(context.engine.display().contentWidth)
 {
     // Coming back from a page this menu opened must keep the way back to the list.
-    if (m_state.scene == "featured" || m_state.scene == "userUploads")
+    if (m_state.scene == kFeaturedScene || m_state.scene == kUserUploadsScene)
         m_state.morePrevScene = m_state.scene;
-    m_state.scene = "more";
+    m_state.scene = kMoreScene;
 
     Engine& engine = context.engine;
     TableSource source{
@@ -123,14 +126,15 @@ void MoreScreen::rowTouched(const RowEvent& event)
     if (ListRow* row = ListRow::in(event.row))
         row->feedback(event.phase);
     if (event.phase == RowPhase::Tap || event.phase == RowPhase::Release)
-        runAction(kRows[event.index].tag);
+        runAction(kRows[event.index]);
 }
 
-void MoreScreen::runAction(std::string_view tag)
+void MoreScreen::runAction(const MenuEntry& entry)
 {
     const AppSettings& settings = m_context.settings;
-    if (tag == "news" || tag == "about" || tag == "info") {
-        m_context.stagehand.changeScene(std::string(tag), "moveFromRight");
+    std::string_view tag = entry.tag;
+    if (entry.page) {
+        m_context.stagehand.changeScene(*entry.page, SceneEffect::MoveFromRight);
     } else if (tag == "twitter") {
         m_context.system.openUrl(settings.makerSocialUrl);
     } else if (tag == "facebook") {
@@ -161,11 +165,14 @@ void MoreScreen::done()
 {
     m_state.startp = 0;
     m_state.popp = 0;
-    m_context.stagehand.changeScene(m_state.morePrevScene.value_or(kFallbackList), "toBottom");
+    m_context.stagehand.changeScene(m_state.morePrevScene.value_or(kFallbackList), SceneEffect::ToBottom);
 }
 
 } // namespace
 
-void registerMore(SceneRegistry& scenes, AppContext& context) { registerScreen<MoreScreen>(scenes, "more", context); }
+void registerMore(SceneRegistry& scenes, AppContext& context)
+{
+    registerScreen<MoreScreen>(scenes, kMoreScene, context);
+}
 
 } // namespace wk

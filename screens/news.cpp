@@ -4,6 +4,7 @@
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "platform/widgets/TableView.hpp"
+#include "scenes/ScreenGroup.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/NewsCard.hpp"
 #include "screens/parts/ScreenModule.hpp"
@@ -13,6 +14,7 @@
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <vector>
 
@@ -27,7 +29,7 @@ constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 constexpr std::size_t kCardsPerFrame = 200;
 constexpr const char* kNotFetched = "The news could not be fetched.";
 
-class NewsScreen : public Group {
+class NewsScreen : public ScreenGroup {
 public:
     explicit NewsScreen(AppContext& context);
 
@@ -39,14 +41,12 @@ private:
     std::vector<float> measureCards(std::size_t count);
     void measureMore();
     void renderRow(std::size_t index, Group& row);
-    void leave();
 
     AppContext& m_context;
     Engine& m_engine;
     const float m_width;
     TimerId m_measuring = 0;
     bool m_waiting = false;
-    bool m_left = false;
     WaitingLook* m_loading = nullptr;
     std::vector<seedscript::NewsItem> m_items;
     std::vector<float> m_cardHeights;
@@ -58,10 +58,15 @@ NewsScreen::NewsScreen(AppContext& context)
     , m_engine(context.engine)
     , m_width(context.engine.display().contentWidth)
 {
-    context.state.scene = "news";
+    context.state.scene = kNewsScene;
     buildLoadingLook();
     auto& bar = add<TitleBar>(m_engine, "News", TitleButton::Back);
-    bar.onBack = [this] { leave(); };
+    bar.onBack = [this] { m_context.stagehand.changeScene(kMoreScene, SceneEffect::MoveFromLeft); };
+    // The screen stays on show during the change away, but stops waiting and measuring as it begins.
+    visit().bind([this] {
+        if (m_loading)
+            m_loading->stopHint();
+    });
     request();
 }
 
@@ -83,14 +88,12 @@ void NewsScreen::request()
         return;
     m_waiting = true;
     HttpRequest get{HttpRequest::Method::Get, seedscript::getNews(m_context.settings.serviceBaseUrl), {}};
-    m_engine.transport().send(*this, std::move(get), [this](const HttpResponse& response) { answered(response); });
+    m_engine.transport().send(visit(), std::move(get), [this](const HttpResponse& response) { answered(response); });
 }
 
 void NewsScreen::answered(const HttpResponse& response)
 {
     m_waiting = false;
-    if (m_left)
-        return;
     std::optional<std::vector<seedscript::NewsItem>> items;
     if (response.body.size() <= kMaxAnswerBytes)
         items = seedscript::parseNews(response);
@@ -131,7 +134,7 @@ void NewsScreen::showNews(std::vector<seedscript::NewsItem> items)
     // Below the title bar, which is on the screen already.
     toBack(*m_list);
     if (m_cardHeights.size() < m_items.size())
-        m_measuring = m_engine.timers().every(*this, Engine::kFrameMs, Timers::kEndless, [this] { measureMore(); });
+        m_measuring = m_engine.timers().every(visit(), Engine::kFrameMs, Timers::kEndless, [this] { measureMore(); });
 }
 
 std::vector<float> NewsScreen::measureCards(std::size_t count)
@@ -162,18 +165,11 @@ void NewsScreen::renderRow(std::size_t index, Group& row)
                       m_width);
 }
 
-void NewsScreen::leave()
-{
-    // The screen stays on show during the change; from now on nothing it waits for may touch it.
-    m_left = true;
-    if (m_loading)
-        m_loading->stopHint();
-    m_engine.timers().cancel(m_measuring);
-    m_context.stagehand.changeScene("more", "moveFromLeft");
-}
-
 } // namespace
 
-void registerNews(SceneRegistry& scenes, AppContext& context) { registerScreen<NewsScreen>(scenes, "news", context); }
+void registerNews(SceneRegistry& scenes, AppContext& context)
+{
+    registerScreen<NewsScreen>(scenes, kNewsScene, context);
+}
 
 } // namespace wk

@@ -11,6 +11,7 @@
 #include "screens/parts/TitleBar.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ OlderFilter olderFilter(const AppState& state)
 // the last time, so the rows always begin with the first entry of pageTable.
 SeedPagesQuery olderQuery(const AppState& state)
 {
-    bool backFromSeed = state.scene == "seed";
+    bool backFromSeed = state.scene == kSeedScene;
     return {.platform = state.platform,
             .filter = olderFilter(state),
             .order = std::string(sortOrder(SortKey::New).order),
@@ -65,11 +66,11 @@ public:
             context.state.startp = 0;
             context.state.popp = static_cast<int>(paging.rowsShown());
             context.state.which = which;
-            context.stagehand.changeScene("seed", "moveFromRight");
+            context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
         };
 
         auto& bar = add<TitleBar>(engine, "Older versions", TitleButton::Back);
-        bar.onBack = [&context] { context.stagehand.changeScene("categories", "moveFromLeft"); };
+        bar.onBack = [&context] { context.stagehand.changeScene(kCategoriesScene, SceneEffect::MoveFromLeft); };
     }
 };
 

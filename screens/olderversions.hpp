@@ -5,8 +5,6 @@ namespace wk {
 class SceneRegistry;
 struct AppContext;
 
-inline constexpr const char* kOlderVersionsScene = "olderversions";
-
 // The current platform's seeds made for game versions other than the current ones, newest first, 50 at
 // a time with "Load more". Registered under "olderversions".
 void registerOlderVersions(SceneRegistry& scenes, AppContext& context);

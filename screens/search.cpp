@@ -23,6 +23,7 @@
 #include "screens/parts/SeedListRow.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -34,7 +35,6 @@ namespace wk {
 
 namespace {
 
-constexpr const char* kSearchScene = "search";
 constexpr const char* kHint = "Search seeds";
 constexpr const char* kPreparing = "Preparing search…";
 constexpr float kBarTop = 20;
@@ -99,7 +99,7 @@ SearchScreen::SearchScreen(AppContext& context)
 {
     Engine& engine = context.engine;
     float width = engine.display().contentWidth;
-    bool backFromSeed = m_state.scene == "seed";
+    bool backFromSeed = m_state.scene == kSeedScene;
     m_state.prevScene = m_state.scene;
     m_state.scene = kSearchScene;
     m_state.organizeImages = false;
@@ -128,11 +128,11 @@ SearchScreen::SearchScreen(AppContext& context)
     auto& tabs = add<PlatformTabs>(engine, m_platform, SelectedTab::Search);
     tabs.onPlatform = [this](const std::string& platform) {
         exitToPlatform(m_state, platform);
-        m_context.stagehand.changeScene("featured");
+        m_context.stagehand.changeScene(kFeaturedScene);
     };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("more", "overFromBottom");
+        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
     };
 
     // The field is a native control over the screen; it goes with the screen's group.
@@ -264,7 +264,7 @@ void SearchScreen::open(int which)
     m_state.listPosSearch = m_list->getContentOffset();
     m_field->dropFocus();
     slideOffWithScene(m_context.engine, *m_native, -m_context.engine.display().contentWidth);
-    m_context.stagehand.changeScene("seed", "moveFromRight");
+    m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void SearchScreen::updateNote()

@@ -5,6 +5,7 @@
 #include "platform/native/System.hpp"
 #include "platform/widgets/ScrollView.hpp"
 #include "scenes/SceneRegistry.hpp"
+#include "scenes/ScreenGroup.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/FadingNote.hpp"
 #include "screens/parts/ScreenModule.hpp"
@@ -22,6 +23,7 @@
 #include "screens/seed/ShownSeed.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ constexpr const char* kFetchingImages = "Fetching images..";
 // Which way the page goes: towards the next seed (its content moves left) or back.
 enum class Side { Next, Previous };
 
-class SeedScreen : public Group {
+class SeedScreen : public ScreenGroup {
 public:
     explicit SeedScreen(AppContext& context);
 
@@ -52,16 +54,13 @@ private:
     void addComments();
     void step(Side side);
     void back();
-    void leave();
     void bounce(Side side);
     void copySeed();
 
     AppContext& m_context;
     AppState& m_state;
     ShownSeed m_seed;
-    // Set once a change away from the page has started; from then on arrivals and answers touch nothing.
-    bool m_hasLeft = false;
-    SeedPageContext m_page{m_context, m_seed, m_hasLeft};
+    SeedPageContext m_page{m_context, m_seed, visit()};
     int m_expectedArrivals = 1;
     int m_arrivals = 0;
     Group* m_bodyLayer = nullptr;
@@ -85,6 +84,11 @@ SeedScreen::SeedScreen(AppContext& context)
     float middle = (kBodyTop + engine.display().contentHeight - SeedBottomBar::kHeight) / 2;
     m_loading = &add<WaitingLook>(engine, kFetchingImages, Point{width / 2, middle - 20}, width - 20,
                                   ConnectionHint::AfterTenSeconds);
+    // A page being left no longer waits, so it no longer hints at the connection either.
+    visit().bind([this] {
+        if (m_loading)
+            m_loading->stopHint();
+    });
 
     auto& toolbar = add<SeedToolbar>(engine, m_seed.row ? m_seed.row->seed : m_seed.knownTitle);
     toolbar.onBack = [this] { back(); };
@@ -135,7 +139,7 @@ void SeedScreen::startScreenshots(const std::vector<std::string>& names)
         return;
     }
     m_expectedArrivals = static_cast<int>(names.size());
-    fetchScreenshots(m_context.engine.transport(), *this, m_context.settings.serviceBaseUrl,
+    fetchScreenshots(m_context.engine.transport(), visit(), m_context.settings.filesBaseUrl,
                      m_context.folders.documents, m_seed.screenshotSource(), m_expectedArrivals,
                      [this, names] { arrived(names); });
 }
@@ -143,7 +147,7 @@ void SeedScreen::startScreenshots(const std::vector<std::string>& names)
 void SeedScreen::arrived(const std::vector<std::string>& names)
 {
     // The count reaches its end once, so the body is built exactly once.
-    if (++m_arrivals == m_expectedArrivals && !m_hasLeft)
+    if (++m_arrivals == m_expectedArrivals)
         buildBody(names);
 }
 
@@ -187,22 +191,11 @@ void SeedScreen::step(Side side)
         return;
     }
     m_state.which = which;
-    leave();
-    m_context.stagehand.changeScene(kSeedScene, side == Side::Next ? "moveFromRight" : "moveFromLeft");
+    m_context.stagehand.changeScene(kSeedScene,
+                                    side == Side::Next ? SceneEffect::MoveFromRight : SceneEffect::MoveFromLeft);
 }
 
-void SeedScreen::back()
-{
-    leave();
-    m_context.stagehand.changeScene(m_state.prevScene, "moveFromLeft");
-}
-
-void SeedScreen::leave()
-{
-    m_hasLeft = true;
-    if (m_loading)
-        m_loading->stopHint();
-}
+void SeedScreen::back() { m_context.stagehand.changeScene(m_state.prevScene, SceneEffect::MoveFromLeft); }
 
 void SeedScreen::bounce(Side side)
 {

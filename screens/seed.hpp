@@ -5,8 +5,6 @@ namespace wk {
 class SceneRegistry;
 struct AppContext;
 
-inline constexpr const char* kSeedScene = "seed";
-
 // The seed page: one seed in full, with its screenshots, details, rating and favourite state, stepping through the list
 // it was opened from. Registered under "seed".
 void registerSeed(SceneRegistry& scenes, AppContext& context);

@@ -23,6 +23,7 @@
 #include "service/UserUploadsQuery.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -152,15 +153,15 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
     auto& toolbar = add<ListToolbar>(engine, ListSide::UserUploads);
     toolbar.onCategories = [this] {
         exitToCategories(m_state);
-        m_context.stagehand.changeScene("categories", "overFromBottom");
+        m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
     };
     toolbar.onOtherList = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("featured");
+        m_context.stagehand.changeScene(kFeaturedScene);
     };
     toolbar.onSuggest = [this] {
         exitToSuggest(m_state);
-        m_context.stagehand.changeScene("contact", "overFromBottom");
+        m_context.stagehand.changeScene(kContactScene, SceneEffect::OverFromBottom);
     };
 
     auto& tabs = add<PlatformTabs>(engine, m_platform);
@@ -170,16 +171,16 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
     };
     tabs.onSearch = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("search");
+        m_context.stagehand.changeScene(kSearchScene);
     };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
-        m_context.stagehand.changeScene("more", "overFromBottom");
+        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
     };
 
     m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
     buildSearchField();
-    if (m_state.prevScene == "seed" && !m_state.uploadsSearchText.empty())
+    if (m_state.prevScene == kSeedScene && !m_state.uploadsSearchText.empty())
         m_search->setText(m_state.uploadsSearchText);
     else
         m_state.uploadsSearchText.clear();
@@ -361,7 +362,7 @@ void UserUploadsScreen::openUpload(std::size_t position)
     auto reached = static_cast<int>(m_offset + m_pageReceived);
     exitToSeed(m_state, static_cast<int>(position), reached >= kFirstPageSize ? reached : 0,
                m_list->getContentOffset());
-    m_context.stagehand.changeScene("seed", "moveFromRight");
+    m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void UserUploadsScreen::loadMore()

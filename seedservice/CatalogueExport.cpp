@@ -1,5 +1,6 @@
 #include "seedservice/CatalogueExport.hpp"
 
+#include "seedservice/CatalogueDeltas.hpp"
 #include "seedservice/ContentTag.hpp"
 #include "seedservice/OpenFile.hpp"
 #include "seedservice/PartFile.hpp"
@@ -8,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -132,6 +134,10 @@ Status exportCatalogue(Store& store, const std::filesystem::path& dataDir)
     if (alreadyInPlace(dataDir, *size, tag.value()))
         return Status::success();
 
+    // Before the rename, while the catalogue in place is still the one clients hold.
+    if (auto deltas = writeCatalogueDeltas(dataDir, dataDir / "db.sqlite", copy.value().partPath(), tag.value());
+        !deltas)
+        std::fprintf(stderr, "catalogue deltas not written: %s\n", deltas.error().c_str());
     std::filesystem::path gzipTarget = gzipCopyOf(dataDir, tag.value());
     auto gzip = PartFile::create(gzipTarget);
     if (!gzip)

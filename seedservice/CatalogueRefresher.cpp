@@ -1,6 +1,7 @@
 #include "seedservice/CatalogueRefresher.hpp"
 
 #include "seedservice/CatalogueExport.hpp"
+#include "seedservice/ServiceMetrics.hpp"
 #include "seedservice/Store.hpp"
 
 #include <algorithm>
@@ -28,10 +29,12 @@ constexpr std::chrono::milliseconds kLongestRetry{30000};
 
 } // namespace
 
-CatalogueRefresher::CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick)
+CatalogueRefresher::CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick,
+                                       ServiceMetrics* metrics)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
     , m_tick(tick)
+    , m_metrics(metrics)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -60,7 +63,11 @@ void CatalogueRefresher::run()
         // Our own exports do not move data_version, so a mark taken before exporting stays valid.
         Mark now = markOf(m_store);
         if (now != exported) {
-            if (auto done = exportCatalogue(m_store, m_dataDir); done) {
+            auto began = std::chrono::steady_clock::now();
+            auto done = exportCatalogue(m_store, m_dataDir);
+            if (m_metrics)
+                m_metrics->catalogueExported(std::chrono::steady_clock::now() - began, done.ok());
+            if (done) {
                 exported = now;
                 retry = m_tick;
             } else {

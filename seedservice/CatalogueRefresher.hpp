@@ -7,6 +7,7 @@
 
 namespace seedservice {
 
+class ServiceMetrics;
 class Store;
 
 // Keeps <dataDir>/db.sqlite in step with the store: exports once at start, in the background
@@ -15,7 +16,9 @@ class Store;
 // A failed export is tried again, with growing pauses, until one succeeds.
 class CatalogueRefresher {
 public:
-    CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick);
+    // Each export's time goes into metrics when given.
+    CatalogueRefresher(Store& store, std::filesystem::path dataDir, std::chrono::milliseconds tick,
+                       ServiceMetrics* metrics = nullptr);
     ~CatalogueRefresher();
 
     CatalogueRefresher(const CatalogueRefresher&) = delete;
@@ -27,6 +30,7 @@ private:
     Store& m_store;
     std::filesystem::path m_dataDir;
     std::chrono::milliseconds m_tick;
+    ServiceMetrics* m_metrics;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

@@ -2,7 +2,8 @@
 
 #include "seedservice/Failure.hpp"
 
-#include <cstdint>
+#include "platform/core/Sha256.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -11,18 +12,14 @@ namespace seedservice {
 class OpenFile;
 
 // A tag made from a file's bytes alone, so the same catalogue keeps its tag across exports and restarts
-// and any change to it gives another: two independent 32-bit checksums and the length.
+// and any change to it gives another: the SHA-256 of the bytes, in hex.
 class ContentTag {
 public:
-    ContentTag();
-
-    void add(std::string_view bytes);
-    std::string text() const;
+    void add(std::string_view bytes) { m_sum.add(bytes); }
+    std::string text() { return m_sum.hex(); }
 
 private:
-    uint32_t m_crc;
-    uint32_t m_adler;
-    uint64_t m_size = 0;
+    wk::Sha256 m_sum;
 };
 
 // The tag of a whole file, read from its start.

@@ -130,21 +130,18 @@ ScriptActions::ScriptActions(Store& store, std::filesystem::path dataDir, Pictur
     , m_pictureBudget(pictureBudget)
 {}
 
-Response ScriptActions::handle(const Request& request)
+Response ScriptActions::handle(const Request& request, const QueryString& query)
 {
-    auto query = QueryString::parse(request.query, PlusMeans::Plus);
-    if (!query)
-        return refuse(400, query.error());
-    if (query.value().pairs().empty())
+    if (query.pairs().empty())
         return refuse(400, "missing action");
-    const std::string& action = query.value().pairs().front().key;
+    const std::string& action = query.pairs().front().key;
     if (action == "uploadSeed")
-        return uploadSeed(request, query.value());
+        return uploadSeed(request, query);
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
 
     if (const Action* found = findAction(action))
-        return (this->*found->handler)(query.value());
+        return (this->*found->handler)(query);
     return refuse(400, "unknown action");
 }
 
@@ -173,8 +170,11 @@ const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
     return nullptr;
 }
 
-AnswerOn ScriptActions::answerOn(std::string_view action)
+AnswerOn ScriptActions::answerOn(const QueryString& query)
 {
+    if (query.pairs().empty())
+        return AnswerOn::Loop;
+    const std::string& action = query.pairs().front().key;
     // An upload decodes and re-encodes its pictures, which neither a loop nor the writer should wait for.
     if (action == "uploadSeed")
         return AnswerOn::Worker;

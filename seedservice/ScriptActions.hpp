@@ -19,9 +19,11 @@ class ScriptActions {
 public:
     ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget);
 
-    Response handle(const Request& request);
-    // Where the action named by the first query key is best answered.
-    static AnswerOn answerOn(std::string_view action);
+    // The request's query, already parsed, is what the action reads.
+    Response handle(const Request& request, const QueryString& query);
+    // Where the action named by the first key of the query is best answered.
+    static AnswerOn answerOn(const QueryString& query);
+    static bool isAction(std::string_view action) { return action == "uploadSeed" || findAction(action); }
 
 private:
     using Handler = Response (ScriptActions::*)(const QueryString&);

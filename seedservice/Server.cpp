@@ -4,6 +4,7 @@
 #include "seedservice/CatalogueRefresher.hpp"
 #include "seedservice/ConnectionDeadlines.hpp"
 #include "seedservice/Limits.hpp"
+#include "seedservice/RequestFraming.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/Router.hpp"
 #include "seedservice/Store.hpp"
@@ -12,8 +13,8 @@
 #include <microhttpd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +81,9 @@ using Clock = std::chrono::steady_clock;
 // One request from its first line to its answer.
 struct Exchange {
     std::string target;
+    Clock::time_point began = Clock::now();
+    // Where libmicrohttpd holds the request line's target; it reads it as a C string, so a NUL cuts it.
+    const char* targetStart = nullptr;
     std::string body;
     // Taken from Context::bodies for this body, and given back when the exchange ends.
     std::size_t heldBytes = 0;
@@ -89,6 +93,8 @@ struct Exchange {
     bool bodyTooLarge = false;
     bool serverBusy = false;
     bool headSeen = false;
+    // Suspended until the body's share of memory is free; the call that follows resuming brings no body.
+    bool awaitingShare = false;
     // A request that waits for the store is answered on a worker while its connection is suspended.
     bool handedOver = false;
     std::optional<Response> answer;
@@ -107,10 +113,23 @@ std::string headerOf(MHD_Connection* connection, const char* name)
     return value ? value : "";
 }
 
+std::string peerOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[NI_MAXHOST] = "";
+    if (!info || !info->client_addr)
+        return {};
+    socklen_t length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(info->client_addr, length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
 void* beginExchange(void*, const char* uri, MHD_Connection*)
 {
     auto* exchange = new Exchange;
     exchange->target = uri ? uri : "";
+    exchange->targetStart = uri;
     return exchange;
 }
 
@@ -125,7 +144,9 @@ void connectionChanged(void* cls, MHD_Connection* connection, void** socketConte
         auto* watch = context.deadlines.watch(info ? info->connect_fd : -1);
         watch->closeBy(Clock::now() + context.options.headDeadline);
         *socketContext = watch;
+        context.router.metrics().connectionOpened();
     } else if (*socketContext) {
+        context.router.metrics().connectionClosed();
         context.deadlines.forget(static_cast<ConnectionDeadlines::Watch*>(*socketContext));
         *socketContext = nullptr;
     }
@@ -142,6 +163,8 @@ void exchangeDone(void* cls, MHD_Connection* connection, void** exchangeContext,
     }
     if (exchange && exchange->heldBytes > 0)
         context.bodies.release(exchange->heldBytes);
+    if (exchange && exchange->status != 0)
+        context.router.metrics().requestDone(exchange->target, exchange->status, Clock::now() - exchange->began);
     if (exchange && context.options.logRequests && exchange->status != 0) {
         // Only the path: queries carry device ids and push tokens.
         std::string path = exchange->target.substr(0, exchange->target.find('?'));
@@ -176,9 +199,54 @@ MHD_Result send(MHD_Connection* connection, Exchange& exchange, Response answer)
     return queued;
 }
 
+// libmicrohttpd's own complaints: requests it refused itself, sockets that failed.
+void logLibraryError(void* cls, const char* format, va_list arguments)
+{
+    const auto& options = *static_cast<const ServerOptions*>(cls);
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (options.errorLog)
+        options.errorLog(text);
+    else
+        std::fprintf(stderr, "libmicrohttpd: %s\n", text.c_str());
+}
+
 Response busy() { return refuse(503, "too many large requests at once; try again shortly"); }
 
-MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+Response closing(Response answer)
+{
+    answer.headers.emplace_back("Connection", "close");
+    return answer;
+}
+
+MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* name, size_t nameSize, const char* value,
+                         size_t valueSize)
+{
+    static_cast<RequestHead*>(cls)->headers.emplace_back(std::string_view(name, nameSize),
+                                                         std::string_view(value ? value : "", value ? valueSize : 0));
+    return MHD_YES;
+}
+
+// The head as it came. libmicrohttpd hands the target over as a C string, which a NUL cuts short; the
+// version it parsed follows the whole target in the same request line, so a wider span shows one.
+RequestHead headOf(MHD_Connection* connection, const Exchange& exchange, const char* method, const char* version,
+                   std::string& target)
+{
+    constexpr std::ptrdiff_t kMaxRequestLine = 64 * 1024;
+    target = exchange.target;
+    const char* start = exchange.targetStart;
+    if (start && version && std::strncmp(version, "HTTP/", 5) == 0 && version > start &&
+        version - start <= kMaxRequestLine && static_cast<std::size_t>(version - start) > target.size() + 1)
+        target.push_back('\0');
+    RequestHead head{method, target};
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectHeader, &head);
+    return head;
+}
+
+MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char* version,
                   const char* uploadData, size_t* uploadSize, void** exchangeContext)
 {
     auto& context = *static_cast<Server::Context*>(cls);
@@ -189,19 +257,23 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         exchange->headSeen = true;
         if (auto* watch = watchOf(connection))
             watch->closeBy(Clock::now() + context.options.bodyDeadline);
-        // A body announced too large is refused before a byte of it is read.
-        std::string length = headerOf(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
-        std::size_t announced = 0;
-        auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
-        if (!length.empty() && (error != std::errc() || announced > kMaxBodyBytes))
-            return send(connection, *exchange, refuse(413, "request body too large"));
-        if (announced == 0)
+        // A head that cannot be served is answered before a byte of any body is read.
+        std::string target;
+        Framing framing = frameRequest(headOf(connection, *exchange, method, version, target));
+        if (framing.refusal)
+            return send(connection, *exchange, std::move(*framing.refusal));
+        if (framing.announced == 0)
             return MHD_YES;
+        std::size_t announced = framing.announced;
         exchange->announced = announced;
         // The body's share of memory is taken before a byte of it is read; while others hold too much the
         // connection waits, suspended, and is resumed once its share is free.
         auto claim = context.bodies.claim(
-            announced, [connection] { MHD_suspend_connection(connection); },
+            announced,
+            [connection, exchange] {
+                exchange->awaitingShare = true;
+                MHD_suspend_connection(connection);
+            },
             [connection, exchange, announced](bool granted) {
                 if (granted)
                     exchange->heldBytes = announced;
@@ -210,9 +282,16 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
                 MHD_resume_connection(connection);
             });
         if (claim == BodyBudget::Claim::Refused)
-            return send(connection, *exchange, busy());
+            return send(connection, *exchange, closing(busy()));
         if (claim == BodyBudget::Claim::Granted)
             exchange->heldBytes = announced;
+        return MHD_YES;
+    }
+    if (exchange->awaitingShare) {
+        exchange->awaitingShare = false;
+        // Refused while it waited: answered before its body is read.
+        if (exchange->serverBusy)
+            return send(connection, *exchange, closing(busy()));
         return MHD_YES;
     }
     if (*uploadSize > 0) {
@@ -237,11 +316,14 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     }
     if (exchange->answer)
         return send(connection, *exchange, std::move(*exchange->answer));
-    // A connection resumed for its body is called once before any of it has come.
-    if (exchange->handedOver || exchange->received < exchange->announced)
+    if (exchange->handedOver)
         return MHD_YES;
     if (auto* watch = watchOf(connection))
         watch->noDeadline();
+    // The whole request has come, so a body shorter than announced never will: waiting for it would only
+    // call this again and again.
+    if (exchange->received < exchange->announced)
+        return send(connection, *exchange, closing(refuse(400, "the body ended before its Content-Length")));
     if (exchange->bodyTooLarge)
         return send(connection, *exchange, refuse(413, "request body too large"));
     if (exchange->serverBusy)
@@ -257,9 +339,19 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
     request.host = headerOf(connection, MHD_HTTP_HEADER_HOST);
-    AnswerOn where = Router::answerOn(request);
-    if (where == AnswerOn::Loop || !context.beginHandOver())
-        return send(connection, *exchange, context.router.route(request));
+    request.cookie = headerOf(connection, MHD_HTTP_HEADER_COOKIE);
+    request.peer = peerOf(connection);
+    request.acceptIm = headerOf(connection, "A-IM");
+    ParsedRequest parsed = Router::parse(std::move(request));
+    AnswerOn where = parsed.answerOn;
+    if (where == AnswerOn::Loop)
+        return send(connection, *exchange, context.router.route(parsed));
+    // Never on a loop: a write would hold it until its commit. Refused only while the server stops.
+    if (!context.beginHandOver()) {
+        Response refused = closing(refuse(503, "the service is stopping; try again shortly"));
+        refused.headers.emplace_back("Retry-After", "5");
+        return send(connection, *exchange, std::move(refused));
+    }
     // The loop serves its other connections meanwhile; libmicrohttpd calls back here once the
     // connection is resumed, and the answer is sent then.
     exchange->handedOver = true;
@@ -272,15 +364,15 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         // Answered on the writer inside the group its change is committed with, and sent once that
         // commit is in the file.
         context.router.store().inWriterGroup(
-            [&context, exchange, request = std::move(request)] { exchange->answer = context.router.route(request); },
+            [&context, exchange, parsed = std::move(parsed)] { exchange->answer = context.router.route(parsed); },
             [exchange, handBack](const Status& committed) {
                 if (!committed)
                     exchange->answer = refuse(500, "the change could not be stored");
                 handBack();
             });
     } else {
-        context.workers.post([&context, exchange, handBack, request = std::move(request)] {
-            exchange->answer = context.router.route(request);
+        context.workers.post([&context, exchange, handBack, parsed = std::move(parsed)] {
+            exchange->answer = context.router.route(parsed);
             handBack();
         });
     }
@@ -341,15 +433,16 @@ Status Server::start()
     m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
     m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers);
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
-    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
-                                nullptr, &answer, m_context.get(), MHD_OPTION_LISTEN_SOCKET, m_listenSocket,
-                                MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
-                                static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
-                                static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                                static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK,
-                                &beginExchange, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,
-                                MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, m_context.get(),
-                                MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
+    // The logger comes first, or libmicrohttpd prints what it says before it to stderr itself.
+    m_daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
+        nullptr, &answer, m_context.get(), MHD_OPTION_EXTERNAL_LOGGER, &logLibraryError, &m_context->options,
+        MHD_OPTION_LISTEN_SOCKET, m_listenSocket, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(m_options.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(m_options.maxConnectionsPerAddress), MHD_OPTION_URI_LOG_CALLBACK, &beginExchange, nullptr,
+        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged,
+        m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
         m_context.reset();
         m_workers.reset();
@@ -358,7 +451,8 @@ Status Server::start()
     }
     // The daemon closes the listening socket when it stops.
     m_listenSocket = -1;
-    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick);
+    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick,
+                                                       &m_router.metrics());
     return Status::success();
 }
 

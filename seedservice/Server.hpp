@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ struct ServerOptions {
     int maxConnectionsPerAddress = 256;
     std::chrono::milliseconds exportTick{500};
     bool logRequests = true;
+    // Where libmicrohttpd's own errors go, a line each; stderr when empty.
+    std::function<void(const std::string&)> errorLog = {};
 };
 
 // HTTP on top of the router: libmicrohttpd's event loops, bounded heads, bodies, connection counts and

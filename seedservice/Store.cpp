@@ -77,6 +77,8 @@ void Store::inWriterGroup(std::function<void()> work, std::function<void(const S
         std::move(committed));
 }
 
+std::size_t Store::writerQueueDepth() { return m_parts->writer.queued(); }
+
 uint64_t Store::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
 
 Result<int64_t> Store::dataVersion()

@@ -194,6 +194,8 @@ public:
     Result<PendingUploads> pendingUploads(const std::string& udid);
     // Every upload waiting for a moderator, the oldest first.
     Result<std::vector<UploadRecord>> waitingUploads();
+    // The approved uploads, the most recently uploaded first; at most count.
+    Result<std::vector<UploadRecord>> latestApproved(int count);
     // Applies a verdict by the rules of Moderation; none when there is no such upload. A pending upload
     // is approved only if publishPictures, run inside the transaction, succeeds. Deleting pictures is the
     // caller's, once the change is in the file.
@@ -218,6 +220,8 @@ public:
     Status copyCatalogue(const std::filesystem::path& target);
     // Grows with every change to the catalogue tables made through this object.
     uint64_t catalogueGeneration() const;
+    // Changes queued for the writer and not yet in a group.
+    std::size_t writerQueueDepth();
     // Changes when another connection (an admin command) commits to the file.
     Result<int64_t> dataVersion();
 
@@ -234,6 +238,8 @@ private:
     Result<T> read(const char* what, Operation&& operation);
     template<typename T, typename Operation>
     Result<T> write(const char* what, Operation&& operation);
+    // A negative count takes every one.
+    Result<std::vector<UploadRecord>> uploadsByStatus(const char* status, const char* order, int count);
 
     std::unique_ptr<Parts> m_parts;
 };

@@ -1,11 +1,14 @@
 #include "seedservice/AdminCommands.hpp"
+#include "seedservice/AdminToken.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/DemoCatalogue.hpp"
+#include "seedservice/FilePublisher.hpp"
 #include "seedservice/PartFile.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Router.hpp"
 #include "seedservice/Server.hpp"
 #include "seedservice/Store.hpp"
+#include "seedservice/StoreBackup.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -63,7 +66,8 @@ bool storeIsEmpty(Store& store)
     return true;
 }
 
-int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform)
+int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform,
+          const AddressRanges& metricsFrom)
 {
     // Signals are taken by sigwait below, so every thread started from here on must have them blocked.
     sigset_t signals;
@@ -79,6 +83,7 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     if (int removed = removeLeftoverParts(dataDir); removed > 0)
         std::printf("removed %d unfinished files\n", removed);
     Router router(store.value(), dataDir);
+    router.allowMetricsFrom(metricsFrom);
     Server server(router, options);
     // The port first: a busy one is reported before any work, and clients that come while the demo
     // catalogue is built wait in the queue instead of being turned away.
@@ -153,6 +158,9 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
     app.add_flag("!--quiet", options.logRequests, "no line per request");
+    std::string metricsFrom = "127.0.0.0/8,::1";
+    app.add_option("--metrics-from", metricsFrom, "addresses /metrics is served to, e.g. 127.0.0.1,10.0.0.0/8")
+        ->capture_default_str();
 
     auto addData = [](CLI::App* command, std::filesystem::path& target) {
         command->add_option("--data", target, "data folder")->required();
@@ -200,6 +208,20 @@ int main(int argc, char** argv)
     import->add_option("FILE", importFile, "JSON file")->required()->check(CLI::ExistingFile);
     addData(import, commandData);
 
+    auto* adminToken = app.add_subcommand("admin-token", "make a new token for /admin; the old one stops working");
+    addData(adminToken, commandData);
+
+    std::filesystem::path backupFile;
+    auto* backup = app.add_subcommand("backup", "copy the store, while the service runs, into one SQLite file");
+    backup->add_option("--to", backupFile, "the copy (replaced when it exists)")->required();
+    addData(backup, commandData);
+    std::filesystem::path publishFolder;
+    auto* publish = app.add_subcommand("publish",
+                                       "write the catalogue, its deltas and the screenshots into a "
+                                       "folder any web server can serve");
+    publish->add_option("--to", publishFolder, "the folder, laid out as the addresses read")->required();
+    addData(publish, commandData);
+
     CLI11_PARSE(app, argc, argv);
 
     if (app.get_subcommands().empty()) {
@@ -207,9 +229,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "--data is required\n");
             return 2;
         }
-        return serve(dataDir, options, demo, seedsPerPlatform);
+        auto ranges = AddressRanges::parse(metricsFrom);
+        if (!ranges) {
+            std::fprintf(stderr, "--metrics-from: %s\n", ranges.error().c_str());
+            return 2;
+        }
+        return serve(dataDir, options, demo, seedsPerPlatform, ranges.value());
     }
 
+    if (adminToken->parsed()) {
+        std::error_code error;
+        std::filesystem::create_directories(commandData, error);
+        auto token = makeAdminToken(commandData);
+        if (!token)
+            return report(Failure{token.error()}, "");
+        // Shown once: only its digest is kept.
+        return report(Status::success(), "admin token (shown only now): " + token.value());
+    }
+    if (backup->parsed())
+        return report(backupStore(commandData / "store.sqlite", backupFile));
     auto store = openStore(commandData);
     if (!store)
         return 1;
@@ -239,6 +277,8 @@ int main(int argc, char** argv)
         return report(added ? Status::success() : Status(Failure{added.error()}),
                       added ? "added news item " + std::to_string(added.value()) : "");
     }
+    if (publish->parsed())
+        return report(publishFiles(*store, commandData, publishFolder));
     if (setStat->parsed())
         return report(setDeviceStat(*store, udid, stat), "set " + udid + " to " + stat);
     auto imported = importSeedsFile(*store, importFile);

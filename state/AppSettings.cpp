@@ -23,9 +23,17 @@ void deriveIfEmpty(std::string& value, const std::string& base, const char* path
 AppSettings buildSettings()
 {
     namespace b = buildsettings;
-    return AppSettings{
-        b::kServiceBaseUrl, b::kConnectivityProbeUrl, b::kStorePageUrl,    b::kStoreReviewUrl, b::kSupportEmail,
-        b::kSocialPageUrl,  b::kMakerSocialUrl,       b::kSharePictureUrl, b::kSocialAppId,    b::kGraphUrl};
+    return AppSettings{b::kServiceBaseUrl,
+                       b::kConnectivityProbeUrl,
+                       b::kStorePageUrl,
+                       b::kStoreReviewUrl,
+                       b::kSupportEmail,
+                       b::kSocialPageUrl,
+                       b::kMakerSocialUrl,
+                       b::kSharePictureUrl,
+                       b::kSocialAppId,
+                       b::kGraphUrl,
+                       ""};
 }
 
 AppSettings resolveSettings(AppSettings settings, const SettingsOverrides& overrides)
@@ -39,6 +47,8 @@ AppSettings resolveSettings(AppSettings settings, const SettingsOverrides& overr
         settings.connectivityProbeUrl = *overrides.probe;
     if (overrides.graph)
         settings.graphUrl = *overrides.graph;
+    if (overrides.files)
+        settings.filesBaseUrl = withTrailingSlash(*overrides.files);
 
     const std::string& base = settings.serviceBaseUrl;
     deriveIfEmpty(settings.connectivityProbeUrl, base, "ping");
@@ -48,6 +58,7 @@ AppSettings resolveSettings(AppSettings settings, const SettingsOverrides& overr
     deriveIfEmpty(settings.makerSocialUrl, base, "app/maker");
     deriveIfEmpty(settings.sharePictureUrl, base, "app/share.jpg");
     deriveIfEmpty(settings.graphUrl, base, "graph/");
+    deriveIfEmpty(settings.filesBaseUrl, base, "");
     return settings;
 }
 

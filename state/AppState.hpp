@@ -2,6 +2,7 @@
 
 #include "data/Platform.hpp"
 #include "data/Versions.hpp"
+#include "scenes/SceneName.hpp"
 #include "state/PageEntry.hpp"
 
 #include <array>
@@ -38,8 +39,8 @@ T valueOr(const std::map<std::string, T>& map, const std::string& key, T fallbac
 // just before they change scene.
 struct AppState {
     std::string platform = "PC";
-    std::string scene = "main";
-    std::string prevScene = "main";
+    SceneName scene = kNoScene;
+    SceneName prevScene = kNoScene;
     // 1-based position in pageTable of the seed on show; 0 = none.
     int which = 0;
     std::vector<PageEntry> pageTable;
@@ -62,8 +63,8 @@ struct AppState {
     std::string imgKind;
     bool doDownload = true;
     std::optional<std::string> pushtoken;
-    std::optional<std::string> catPrevScene;
-    std::optional<std::string> morePrevScene;
+    std::optional<SceneName> catPrevScene;
+    std::optional<SceneName> morePrevScene;
     std::optional<float> listPosFav;
     // Where the search was when a result was opened, so that back returns to the same results.
     std::string searchText;

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/net/Transport.hpp"
 #include "scenes/stagehand.hpp"
+#include "state/SceneNames.hpp"
 
 #include <sys/resource.h>
 
@@ -29,6 +30,14 @@ double processCpuSeconds()
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Each sleep the event thread ends is one voluntary switch back to it: its wake-ups.
+long threadSleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 double threadCpuSeconds()
@@ -64,7 +73,7 @@ int main()
     // Settled: the list is on show and the refresh of its database has finished.
     bool settled = engine.runUntil(
         [&] {
-            return stagehand.getCurrScene() == "featured" && !stagehand.isChangingScene() &&
+            return stagehand.getCurrScene() == wk::kFeaturedScene && !stagehand.isChangingScene() &&
                 engine.transport().pendingCount() == 0;
         },
         20'000);
@@ -79,19 +88,22 @@ int main()
     auto framesBefore = engine.framesDrawn();
     double cpuBefore = processCpuSeconds();
     double threadBefore = threadCpuSeconds();
+    long sleepsBefore = threadSleeps();
     auto start = std::chrono::steady_clock::now();
     double idleSeconds = 0, idleCpu = 0, idleThread = 0, changeMs = 0;
+    long idleSleeps = 0;
     std::uint64_t idleFrames = 0, changeFrames = 0;
     bool changing = false;
     engine.timers().after(engine.scope(), kIdleMs, [&] {
         idleSeconds = wk::bench::elapsedMs(start) / 1000;
         idleCpu = processCpuSeconds() - cpuBefore;
         idleThread = threadCpuSeconds() - threadBefore;
+        idleSleeps = threadSleeps() - sleepsBefore;
         idleFrames = engine.framesDrawn() - framesBefore;
 
         auto changeStart = std::chrono::steady_clock::now();
         auto framesAtChange = engine.framesDrawn();
-        changing = stagehand.changeScene("featured", "moveFromLeft");
+        changing = stagehand.changeScene(wk::kFeaturedScene, wk::SceneEffect::MoveFromLeft);
         engine.timers().every(engine.scope(), 1, wk::Timers::kEndless, [&, changeStart, framesAtChange] {
             if (stagehand.isChangingScene())
                 return;
@@ -107,9 +119,10 @@ int main()
     }
 
     std::printf("idle on the featured list in a 2x window for %.1f s: %.2f %% of a core for the process "
-                "(%.2f %% on the event thread), %llu frames drawn (target under 2 %%)\n",
+                "(%.2f %% on the event thread), %llu frames drawn (target under 2 %%); the event thread woke %.1f "
+                "times a second\n",
                 idleSeconds, 100 * idleCpu / idleSeconds, 100 * idleThread / idleSeconds,
-                static_cast<unsigned long long>(idleFrames));
+                static_cast<unsigned long long>(idleFrames), static_cast<double>(idleSleeps) / idleSeconds);
     double effectMs = stagehand.fxTime();
     std::printf("one scene change (moveFromLeft, a %.0f ms effect after a %.0f ms safe delay): %llu frames drawn "
                 "in %.0f ms; the effect alone spans %.1f frames at 60 a second\n",

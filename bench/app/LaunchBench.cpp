@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppFolders.hpp"
+#include "state/SceneNames.hpp"
 
 #include <cstdio>
 #include <string>
@@ -35,7 +36,7 @@ double launchOnce(const std::string& service)
     wk::Engine& engine = live.engine;
     wk::App& app = *live.app;
     bool shown = engine.runUntil(
-        [&] { return app.stagehand().getCurrScene() == "featured" && !app.stagehand().isChangingScene(); }, 15000);
+        [&] { return app.stagehand().getCurrScene() == wk::kFeaturedScene && !app.stagehand().isChangingScene(); }, 15000);
     engine.frame();
     double ms = wk::bench::elapsedMs(start);
     return shown ? ms - app.stagehand().safeDelay() : -1;

@@ -11,6 +11,7 @@
 #include "screens/categories.hpp"
 #include "screens/favourites.hpp"
 #include "screens/olderversions.hpp"
+#include "state/SceneNames.hpp"
 
 #include <sqlite3.h>
 
@@ -61,9 +62,9 @@ int main()
     state.numrows["PC"] = kRows;
     // Pictures on: the categories screen draws an icon on every row.
     state.stat = false;
-    state.scene = "featured";
+    state.scene = kFeaturedScene;
 
-    auto firstFrameMs = [&](const char* scene) {
+    auto firstFrameMs = [&](SceneName scene) {
         std::unique_ptr<SceneModule> module = (*app.scenes().find(scene))();
         // The first entry loads fonts and pictures; the runs measure a warm app, as every later entry is.
         module->newScreen({});

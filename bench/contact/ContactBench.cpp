@@ -16,6 +16,7 @@
 #include "seedservice/Router.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "seedservice/Store.hpp"
+#include "state/SceneNames.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -145,14 +146,14 @@ Timings runOnce(Service& service, const std::filesystem::path& photos, int run)
     App app(engine, options);
     app.launch();
     auto startup = runStartup(app.context());
-    auto settled = [&](const char* scene) {
+    auto settled = [&](wk::SceneName scene) {
         return engine.runUntil(
             [&] { return app.stagehand().getCurrScene() == scene && !app.stagehand().isChangingScene(); }, 15000);
     };
-    if (!settled("featured"))
+    if (!settled(kFeaturedScene))
         return {};
     tapAt(engine, {295, 42});
-    if (!settled("contact"))
+    if (!settled(kContactScene))
         return {};
     typeAt(engine, {197, 230}, "Bench");
     // A seed of its own each run: an earlier run's upload makes its seed "Exists".

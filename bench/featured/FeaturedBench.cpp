@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "screens/featured.hpp"
+#include "state/SceneNames.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>

@@ -8,6 +8,7 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "service/ScriptAnswers.hpp"
+#include "state/SceneNames.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -75,7 +76,7 @@ int main()
     std::vector<double> laterFrames;
     std::vector<double> untilAllMeasured;
     for (int run = 0; run <= kRuns; ++run) {
-        std::unique_ptr<SceneModule> module = (*app.scenes().find("news"))();
+        std::unique_ptr<SceneModule> module = (*app.scenes().find(kNewsScene))();
         auto& screen = engine.stage().insert(module->newScreen({}));
         // Up to the frame before the answer is due; the loading look is drawn meanwhile.
         while (transport.pendingCount() > 0) {

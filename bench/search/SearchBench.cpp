@@ -11,6 +11,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -203,7 +204,7 @@ int main()
     App& app = *offline.app;
     AppState& state = app.state();
     state.versions["PC"].latest = {"1.8"};
-    app.stagehand().changeScene("search");
+    app.stagehand().changeScene(kSearchScene);
     engine.advance(500);
 
     sqlite3* raw = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
+#include "state/SceneNames.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -117,7 +118,7 @@ public:
         state.versions["PC"].latest = {"1.8"};
         state.numrows["PC"] = kSeeds;
         state.stat = false;
-        m_app->stagehand().changeScene("featured");
+        m_app->stagehand().changeScene(kFeaturedScene);
         settle();
     }
 

@@ -26,7 +26,7 @@ struct LiveApp {
         engine.setRenderer(std::move(renderer));
         engine.setTransport(std::make_unique<CurlTransport>());
         AppOptions options;
-        options.settings = resolveSettings(buildSettings(), {service, {}, {}});
+        options.settings = resolveSettings(buildSettings(), {service, {}, {}, {}});
         options.folders = folders;
         app = std::make_unique<App>(engine, options);
         app->launch();

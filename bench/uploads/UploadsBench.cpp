@@ -12,6 +12,7 @@
 #include "seedservice/Server.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -112,8 +113,8 @@ int main()
     wk::Engine& engine = live.engine;
     wk::App& app = *live.app;
     auto& stagehand = app.stagehand();
-    auto settled = [&](const char* scene) { return stagehand.getCurrScene() == scene && !stagehand.isChangingScene(); };
-    if (!engine.runUntil([&] { return settled("featured"); }, 15000))
+    auto settled = [&](wk::SceneName scene) { return stagehand.getCurrScene() == scene && !stagehand.isChangingScene(); };
+    if (!engine.runUntil([&] { return settled(wk::kFeaturedScene); }, 15000))
         return 1;
 
     std::vector<double> times;
@@ -122,7 +123,7 @@ int main()
         auto tapped = std::chrono::steady_clock::now();
         wk::tapAt(engine, {190, 42});
         bool shown =
-            engine.runUntil([&] { return settled("userUploads") && app.state().pageTable.size() == 50; }, 10000);
+            engine.runUntil([&] { return settled(wk::kUserUploadsScene) && app.state().pageTable.size() == 50; }, 10000);
         engine.frame();
         double ms = wk::bench::elapsedMs(tapped);
         if (!shown) {
@@ -131,7 +132,7 @@ int main()
         }
         times.push_back(ms - kRequestDelayMs - stagehand.safeDelay());
         wk::tapAt(engine, {130, 42});
-        engine.runUntil([&] { return settled("featured"); }, 5000);
+        engine.runUntil([&] { return settled(wk::kFeaturedScene); }, 5000);
     }
     double median = wk::bench::percentile(times, 0.5);
     std::printf("switch tap to the first frame of 50 uploads, less the %g ms wait and the %g ms safe delay, %d "

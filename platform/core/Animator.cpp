@@ -23,6 +23,40 @@ float targetOf(const TransitionSpec& wanted, Property property)
 
 } // namespace
 
+Animator::Animator()
+    : m_running([](TransitionId, Transition& transition) { release(transition); })
+{}
+
+Animator::~Animator()
+{
+    for (auto& [id, slot] : m_running)
+        release(slot.entry);
+}
+
+void Animator::release(Transition& transition)
+{
+    if (transition.completionOwner)
+        transition.completionOwner->unbind(transition.completionBinding);
+    transition.completionOwner = nullptr;
+}
+
+std::optional<Animator::Transition> Animator::take(TransitionId id)
+{
+    auto transition = m_running.take(id);
+    if (transition)
+        release(*transition);
+    return transition;
+}
+
+TransitionId Animator::start(Owner& completionOwner, Animatable& target, TransitionSpec wanted)
+{
+    TransitionId id = start(target, std::move(wanted));
+    Transition* transition = m_running.find(id);
+    transition->completionOwner = &completionOwner;
+    transition->completionBinding = completionOwner.bind([this, id] { take(id); });
+    return id;
+}
+
 TransitionId Animator::start(Animatable& target, TransitionSpec wanted)
 {
     std::vector<Property> properties;
@@ -44,7 +78,7 @@ TransitionId Animator::start(Animatable& target, TransitionSpec wanted)
     return m_running.add(target, std::move(transition));
 }
 
-void Animator::cancel(TransitionId id) { m_running.remove(id); }
+void Animator::cancel(TransitionId id) { take(id); }
 
 void Animator::cancelAll(Animatable& target)
 {
@@ -53,7 +87,7 @@ void Animator::cancelAll(Animatable& target)
         if (slot.entry.target == &target)
             doomed.push_back(id);
     for (auto id : doomed)
-        m_running.remove(id);
+        take(id);
 }
 
 void Animator::step(double nowMs)
@@ -80,7 +114,7 @@ void Animator::step(double nowMs)
     }
     for (auto id : finished) {
         // An earlier completion may have cancelled it.
-        if (auto done = m_running.take(id); done && done->onComplete)
+        if (auto done = take(id); done && done->onComplete)
             done->onComplete();
     }
 }

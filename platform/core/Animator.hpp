@@ -33,7 +33,15 @@ using TransitionId = std::uint64_t;
 // Runs transitions, stepped once a frame by the engine. A transition lives as long as its target.
 class Animator {
 public:
+    Animator();
+    ~Animator();
+    Animator(const Animator&) = delete;
+    Animator& operator=(const Animator&) = delete;
+
     TransitionId start(Animatable& target, TransitionSpec wanted);
+    // For a completion that captures something besides the target: the transition also goes, unfinished
+    // and without its completion, when `completionOwner` is destroyed first.
+    TransitionId start(Owner& completionOwner, Animatable& target, TransitionSpec wanted);
     void cancel(TransitionId id);
     // Cancels every transition of one target, as a new motion of a whole layer does.
     void cancelAll(Animatable& target);
@@ -59,7 +67,13 @@ private:
         Easing easing;
         bool begun = false;
         std::function<void()> onComplete;
+        Owner* completionOwner = nullptr;
+        Owner::BindingKey completionBinding = 0;
     };
+
+    // Unbinds the completion's owner of a transition that has ended, one way or another.
+    static void release(Transition& transition);
+    std::optional<Transition> take(TransitionId id);
 
     OwnerBound<Transition> m_running;
     double m_now = 0;

@@ -9,7 +9,7 @@ namespace wk {
 
 // The outcome of an operation that can fail: a value, or a one-line message saying what went wrong.
 template<typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
@@ -53,7 +53,7 @@ private:
 };
 
 // Success or a message, for operations that produce nothing.
-class Status {
+class [[nodiscard]] Status {
 public:
     static Status success() { return Status(); }
     static Status failure(std::string message) { return Status(std::move(message)); }

@@ -9,14 +9,17 @@ TimerId Timers::after(Owner& owner, double delayMs, std::function<void()> fire)
     return add(owner, delayMs, 0, 1, std::move(fire));
 }
 
-TimerId Timers::every(Owner& owner, double periodMs, int count, std::function<void()> fire)
+TimerId Timers::every(Owner& owner, double periodMs, int count, std::function<void()> fire,
+                      std::function<bool()> onlyWhile)
 {
-    return add(owner, periodMs, periodMs, count, std::move(fire));
+    return add(owner, periodMs, periodMs, count, std::move(fire), std::move(onlyWhile));
 }
 
-TimerId Timers::add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire)
+TimerId Timers::add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire,
+                    std::function<bool()> onlyWhile)
 {
-    return m_timers.add(owner, Timer{m_now + std::max(0.0, delayMs), periodMs, count, std::move(fire)});
+    return m_timers.add(owner,
+                        Timer{m_now + std::max(0.0, delayMs), periodMs, count, std::move(fire), std::move(onlyWhile)});
 }
 
 void Timers::cancel(TimerId id) { m_timers.remove(id); }
@@ -25,7 +28,7 @@ std::optional<double> Timers::nextDueMs() const
 {
     std::optional<double> earliest;
     for (const auto& [id, slot] : m_timers)
-        if (!earliest || slot.entry.dueMs < *earliest)
+        if ((!earliest || slot.entry.dueMs < *earliest) && !slot.entry.isAsleep())
             earliest = slot.entry.dueMs;
     return earliest;
 }
@@ -33,6 +36,10 @@ std::optional<double> Timers::nextDueMs() const
 void Timers::fireDue(double nowMs)
 {
     m_now = nowMs;
+    // A sleeping timer keeps its next time a period ahead, so waking it never fires a backlog.
+    for (auto& [id, slot] : m_timers)
+        if (slot.entry.isAsleep())
+            slot.entry.dueMs = nowMs + std::max(slot.entry.periodMs, 1.0);
     for (;;) {
         // Earliest due first; ties by creation order.
         std::optional<TimerId> next;

@@ -16,11 +16,14 @@ public:
     static constexpr int kEndless = 0;
 
     TimerId after(Owner& owner, double delayMs, std::function<void()> fire);
-    // Fires every periodMs, `count` times in all, or without end for kEndless.
-    TimerId every(Owner& owner, double periodMs, int count, std::function<void()> fire);
+    // Fires every periodMs, `count` times in all, or without end for kEndless. With `onlyWhile`, the timer
+    // is asleep while that does not hold: it fires nothing, is never the next one due (so a loop that sleeps
+    // until the next timer sleeps through it) and starts a whole period again once it holds.
+    TimerId every(Owner& owner, double periodMs, int count, std::function<void()> fire,
+                  std::function<bool()> onlyWhile = {});
     void cancel(TimerId id);
     bool isPending(TimerId id) const { return m_timers.contains(id); }
-    // The time the earliest timer is due, for a loop that sleeps until then.
+    // The time the earliest awake timer is due, for a loop that sleeps until then.
     std::optional<double> nextDueMs() const;
     std::size_t pendingCount() const { return m_timers.size(); }
 
@@ -35,9 +38,13 @@ private:
         double periodMs;
         int remaining; // kEndless for no end
         std::function<void()> fire;
+        std::function<bool()> onlyWhile;
+
+        bool isAsleep() const { return onlyWhile && !onlyWhile(); }
     };
 
-    TimerId add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire);
+    TimerId add(Owner& owner, double delayMs, double periodMs, int count, std::function<void()> fire,
+                std::function<bool()> onlyWhile = {});
 
     OwnerBound<Timer> m_timers;
     double m_now = 0;

@@ -48,6 +48,11 @@ public:
     // Delivered while this object has the keyboard focus.
     std::function<bool(const KeyEvent&)> onKey;
     std::function<void(const std::string&)> onTextInput;
+    // The wheel turned over the object by this many points (positive: the content should move up).
+    std::function<bool(float points)> onWheel;
+    // Set on a screen's back, cancel or close control: Escape (and Backspace outside a text field) runs it
+    // when it is the topmost such control a tap could reach.
+    std::function<void()> onBackKey;
 
     void setPosition(float newX, float newY)
     {

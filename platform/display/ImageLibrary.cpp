@@ -1,6 +1,7 @@
 #include "platform/display/ImageLibrary.hpp"
 
 #include "platform/picture/PictureDecoder.hpp"
+#include "platform/picture/PictureHeader.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -68,12 +69,34 @@ bool ImageLibrary::isOwnPicture(const std::filesystem::path& file) const
 std::optional<Size> ImageLibrary::naturalSize(const ImageSource& source)
 {
     auto file = resolve(source);
-    Held* picture = load(file);
-    if (!picture)
-        return std::nullopt;
+    std::optional<std::pair<int, int>> pixels;
+    if (auto held = m_held.find(file); held != m_held.end())
+        pixels = std::pair{held->second.width, held->second.height};
+    else if (isOwnPicture(file))
+        pixels = ownPictureSize(file);
+    if (!pixels) {
+        Held* picture = load(file);
+        if (!picture)
+            return std::nullopt;
+        pixels = std::pair{picture->width, picture->height};
+    }
     bool hiRes = file.stem().string().ends_with("@2x");
     float perPoint = hiRes ? 2.0f : 1.0f;
-    return Size{static_cast<float>(picture->width) / perPoint, static_cast<float>(picture->height) / perPoint};
+    return Size{static_cast<float>(pixels->first) / perPoint, static_cast<float>(pixels->second) / perPoint};
+}
+
+std::optional<std::pair<int, int>> ImageLibrary::ownPictureSize(const std::filesystem::path& file)
+{
+    if (auto known = m_ownSizes.find(file); known != m_ownSizes.end())
+        return known->second;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto header = readPictureHeader(bytes);
+    if (!header)
+        return std::nullopt;
+    std::pair size{header.value().width, header.value().height};
+    m_ownSizes.emplace(file, size);
+    return size;
 }
 
 SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)
@@ -154,6 +177,7 @@ void ImageLibrary::drop(std::map<std::filesystem::path, Held>::iterator it)
 
 void ImageLibrary::forget(const std::filesystem::path& file)
 {
+    m_ownSizes.erase(file);
     auto it = m_held.find(file);
     if (it != m_held.end())
         drop(it);

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct SDL_Surface;
 
@@ -29,7 +30,8 @@ struct AssetFolders {
 };
 
 // Resolves picture names to files (the "@2x" rule) and keeps decoded pictures for measuring and drawing.
-// The app's own pictures (under the resource folder) load as they are. Every other picture (downloaded
+// The app's own pictures (under the resource folder) load as they are, and only when first drawn: measuring
+// one reads its header. Every other picture (downloaded
 // screenshots, photos, captures) is outside input: read only as a JPEG or PNG by its bytes, refused when
 // its header is too large, kept reduced to screen size, and all of them together within a byte budget.
 class ImageLibrary {
@@ -70,6 +72,8 @@ private:
         std::uint64_t lastUse = 0;
     };
     Held* load(const std::filesystem::path& file);
+    // The size in the header of one of the app's own pictures; none when it is not a PNG or JPEG.
+    std::optional<std::pair<int, int>> ownPictureSize(const std::filesystem::path& file);
     std::optional<Held> loadOutside(const std::filesystem::path& file);
     void makeRoomFor(std::size_t bytes);
     void drop(std::map<std::filesystem::path, Held>::iterator it);
@@ -78,6 +82,7 @@ private:
     int m_scale;
     std::size_t m_outsideBudget;
     std::map<std::filesystem::path, Held> m_held;
+    std::map<std::filesystem::path, std::pair<int, int>> m_ownSizes;
     std::size_t m_outsideBytes = 0;
     std::uint64_t m_uses = 0;
     unsigned m_generation = 0;

@@ -19,12 +19,13 @@ void SpriteSheet::setFrame(int frame)
     m_frame = ((frame % count) + count) % count;
 }
 
-void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops)
+void SpriteSheet::play(Timers& timers, float framesPerSecond, int loops, std::function<bool()> onlyWhile)
 {
     stop();
     m_timers = &timers;
     int steps = loops == Timers::kEndless ? Timers::kEndless : loops * m_layout.frameCount;
-    m_timer = timers.every(*this, 1000.0 / framesPerSecond, steps, [this] { setFrame(m_frame + 1); });
+    m_timer = timers.every(
+        *this, 1000.0 / framesPerSecond, steps, [this] { setFrame(m_frame + 1); }, std::move(onlyWhile));
 }
 
 void SpriteSheet::stop()

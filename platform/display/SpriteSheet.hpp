@@ -22,7 +22,9 @@ public:
     int frameCount() const { return m_layout.frameCount; }
     void setFrame(int frame);
     // Advances one frame every 1000 / framesPerSecond ms; `loops` times through the sheet, or endless (0).
-    void play(Timers& timers, float framesPerSecond, int loops = Timers::kEndless);
+    // With `onlyWhile`, the frames stand still (and nothing is scheduled) while that does not hold.
+    void play(Timers& timers, float framesPerSecond, int loops = Timers::kEndless,
+              std::function<bool()> onlyWhile = {});
     void stop();
     // False again once a play with a count of loops has run through them.
     bool isPlaying() const { return m_timers && m_timers->isPending(m_timer); }

@@ -5,6 +5,7 @@
 #include "platform/driver/ScriptParser.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/net/Transport.hpp"
 #include "platform/render/Renderer.hpp"
 
 namespace wk {
@@ -105,8 +106,7 @@ Status Driver::execute(const Script& script, const Command& command)
         runFor(m_engine, Engine::kFrameMs);
         return Status::success();
     case CommandKind::PressKey:
-        if (!m_engine.input().keyboardFocus())
-            return Status::failure("nothing has the keyboard focus");
+        // As the window passes a key press on: to the keyboard focus, or to nothing when none has it.
         m_engine.input().key(KeyEvent{command.key});
         settle();
         return Status::success();
@@ -116,6 +116,13 @@ Status Driver::execute(const Script& script, const Command& command)
             return Status::success();
         return Status::failure(quote(command.texts.front()) + " did not show within " +
                                std::to_string(static_cast<int>(command.ms)) + " ms");
+    case CommandKind::UntilIdle:
+        if (m_engine.runUntil([this] { return m_engine.isIdle(); }, command.ms))
+            return Status::success();
+        return Status::failure("the app was still busy after " + std::to_string(static_cast<int>(command.ms)) +
+                               " ms: " + std::to_string(m_engine.animator().runningCount()) + " transitions, " +
+                               std::to_string(m_engine.transport().pendingCount()) +
+                               " requests, or a scene change or glide under way");
     case CommandKind::ExpectText:
         if (onScreen(command.texts.front()))
             return Status::success();

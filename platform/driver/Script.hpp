@@ -17,6 +17,7 @@ enum class CommandKind {
     PressKey,
     Wait,
     UntilText,
+    UntilIdle,
     ExpectText,
     ExpectNoText,
     ExpectOrder,

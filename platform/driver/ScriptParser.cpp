@@ -265,6 +265,7 @@ constexpr Verb kVerbs[] = {
     {"key", CommandKind::PressKey, readKey},
     {"wait", CommandKind::Wait, readWaitTime},
     {"until-text", CommandKind::UntilText, readTextAndTimeLimit},
+    {"until-idle", CommandKind::UntilIdle, readWaitTime},
     {"expect-text", CommandKind::ExpectText, readText},
     {"expect-no-text", CommandKind::ExpectNoText, readText},
     {"expect-order", CommandKind::ExpectOrder, readTexts},

@@ -24,6 +24,10 @@ public:
     std::optional<HttpResponse> blockingGet(const std::string&, int) override { return std::nullopt; }
 };
 
+// Without a window no input can come, so a loop with nothing due has nothing left to wait for; it naps in
+// long steps rather than handing an endless duration to the clock.
+constexpr double kLongestNapMs = 60'000;
+
 } // namespace
 
 Engine::Engine(EngineConfig config)
@@ -38,6 +42,7 @@ Engine::Engine(EngineConfig config)
     , m_realStart(std::chrono::steady_clock::now())
 {
     m_stage->y = m_config.display.stageOffsetY;
+    m_input->setScreen(Box{0, 0, m_config.display.contentWidth, m_config.display.contentHeight});
 }
 
 Engine::~Engine()
@@ -65,6 +70,23 @@ void Engine::setRenderer(std::unique_ptr<Renderer> renderer)
 }
 
 void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
+
+Engine::ActivityId Engine::addActivity(Owner& owner, std::function<bool()> isActive)
+{
+    return m_activities.add(owner, std::move(isActive));
+}
+
+void Engine::removeActivity(ActivityId id) { m_activities.remove(id); }
+
+bool Engine::isIdle()
+{
+    if (m_animator.runningCount() > 0 || m_transport->pendingCount() > 0)
+        return false;
+    for (const auto& [id, slot] : m_activities)
+        if (slot.entry())
+            return false;
+    return true;
+}
 
 void Engine::runDeferred()
 {
@@ -168,21 +190,25 @@ int Engine::run()
     return m_exitCode;
 }
 
-void Engine::waitForWork(double frameStartMs)
+std::optional<double> Engine::nextWakeMs() const
 {
-    // With nothing due the loop still looks round once a second, which costs nothing and keeps it from
-    // relying on every piece of work announcing itself.
-    constexpr double kLongestSleepMs = 1000;
-    double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
     bool moving =
         m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() || !m_doomed.empty();
-    double wake =
-        moving ? nextFrame : std::min(m_timers.nextDueMs().value_or(HUGE_VAL), frameStartMs + kLongestSleepMs);
-    double timeout = wake - readRealClock();
+    if (moving)
+        return m_now + 1000.0 / m_config.display.framesPerSecond;
+    return m_timers.nextDueMs();
+}
+
+void Engine::waitForWork(double frameStartMs)
+{
+    double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
+    // Every piece of work announces itself (a timer, a transition, a transfer, input), so with none of
+    // them due the loop sleeps until input comes.
+    double timeout = nextWakeMs().value_or(HUGE_VAL) - readRealClock();
     if (m_renderer)
         m_renderer->waitForInput(timeout);
     else if (timeout > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeout));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(timeout, kLongestNapMs)));
     // Input wakes the loop at once, but frames still come no faster than the display's rate.
     double early = nextFrame - readRealClock();
     if (early > 0)

@@ -67,9 +67,21 @@ public:
     double now() const { return m_now; }
     // Frames the renderer has drawn; a frame that would show what the last one showed is not drawn.
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
+    // When run() would next wake by itself: the next frame while something moves or a transfer runs, else
+    // the next awake timer; none when only input can bring new work (an idle screen costs nothing).
+    std::optional<double> nextWakeMs() const;
 
     // Runs `work` after the current event, unless `owner` is destroyed first.
     void defer(Owner& owner, std::function<void()> work);
+
+    using ActivityId = std::uint64_t;
+    // Work under way that no transition or request shows, such as a scene change or a glide: `isActive` is
+    // asked while `owner` lives and until the probe is removed.
+    ActivityId addActivity(Owner& owner, std::function<bool()> isActive);
+    void removeActivity(ActivityId id);
+    // Nothing under way: no transition running, no request or download pending, no activity active. Timers
+    // may still be set: a repeating one (a spinner, a hint) never ends on its own.
+    bool isIdle();
     // Destroys `object` after the current event: for what a running callback belongs to, such as the
     // panel whose button was tapped or the screen a pop-up's close button sits on.
     template<typename T>
@@ -117,6 +129,7 @@ private:
 
     Owner m_scope;
     OwnerBound<std::function<void()>> m_deferred;
+    OwnerBound<std::function<bool()>> m_activities;
     std::vector<Doomed> m_doomed;
     std::chrono::steady_clock::time_point m_realStart;
     double m_now = 0;

@@ -1,6 +1,7 @@
 #include "platform/input/InputDispatcher.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace wk {
 namespace {
@@ -168,11 +169,79 @@ void InputDispatcher::setKeyboardFocus(DisplayObject* object) { m_keyboardFocus 
 void InputDispatcher::key(const KeyEvent& event)
 {
     DisplayObject* object = m_keyboardFocus.get();
-    if (!object)
-        return;
-    auto listener = object->onKey;
-    if (listener)
-        listener(event);
+    if (object) {
+        auto listener = object->onKey;
+        if (listener && listener(event))
+            return;
+    }
+    bool goesBack = event.key == Key::Escape || (event.key == Key::Backspace && !m_keyboardFocus.get());
+    if (goesBack)
+        pressBackControl();
+}
+
+bool InputDispatcher::tapReaches(DisplayObject& control, Point stagePoint) const
+{
+    if (m_screen && !m_screen->contains(stagePoint))
+        return false;
+    for (auto& hit : hitsAt(stagePoint)) {
+        DisplayObject* object = hit.get();
+        if (!object || (!object->onTouch && !object->onTap))
+            continue;
+        for (DisplayObject* up = object; up; up = up->parent())
+            if (up == &control)
+                return true;
+        // Something above the control (a sheet, an alert's shade) takes the tap first.
+        return false;
+    }
+    return false;
+}
+
+bool InputDispatcher::tapReaches(DisplayObject& control) const
+{
+    // The middle and four points around it: a wide control (a layer over the page) may be partly covered.
+    Size size = control.size();
+    Transform toStage = control.stageTransform();
+    for (auto [fx, fy] : {std::pair{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}})
+        if (tapReaches(control, toStage.apply(Point{size.width * fx, size.height * fy})))
+            return true;
+    return false;
+}
+
+bool InputDispatcher::pressBackControl()
+{
+    std::vector<DisplayObject*> controls;
+    std::function<void(DisplayObject&)> collect = [&](DisplayObject& object) {
+        if (!object.visible || object.alpha <= 0)
+            return;
+        if (auto* group = dynamic_cast<Group*>(&object))
+            for (auto it = group->children().rbegin(); it != group->children().rend(); ++it)
+                collect(**it);
+        if (object.onBackKey)
+            controls.push_back(&object);
+    };
+    for (Group* root : m_roots)
+        collect(*root);
+    for (DisplayObject* control : controls) {
+        if (!tapReaches(*control))
+            continue;
+        // A copy: the control usually leaves the screen, and with it goes its listener.
+        auto press = control->onBackKey;
+        press();
+        return true;
+    }
+    return false;
+}
+
+void InputDispatcher::wheel(Point stagePoint, float points)
+{
+    for (auto& hit : hitsAt(stagePoint)) {
+        DisplayObject* object = hit.get();
+        if (!object)
+            continue;
+        auto listener = object->onWheel;
+        if (listener && listener(points))
+            return;
+    }
 }
 
 void InputDispatcher::textInput(const std::string& utf8)

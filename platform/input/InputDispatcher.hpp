@@ -42,10 +42,17 @@ public:
 
     void setKeyboardFocus(DisplayObject* object);
     DisplayObject* keyboardFocus() const { return m_keyboardFocus.get(); }
+    // To the keyboard focus first; Escape, and Backspace with no focus, that it leaves go to the back control.
     void key(const KeyEvent& event);
     void textInput(const std::string& utf8);
+    // Runs the topmost shown back control that a tap could reach; false when there is none.
+    bool pressBackControl();
+    // The wheel turned over a point: the topmost object under it that takes the wheel gets it.
+    void wheel(Point stagePoint, float points);
 
     bool isTouching() const { return !m_touches.empty(); }
+    // The screen, in stage points: a back control parked outside it (a sheet waiting below) is not on show.
+    void setScreen(Box screen) { m_screen = screen; }
     // Where the pointer was last seen, pressed or not; nothing before the first pointer event.
     std::optional<Point> lastPointer() const { return m_lastPointer; }
 
@@ -64,12 +71,15 @@ private:
     // Sends a phase to the capturing object, or to the first object under the point that takes it.
     void dispatch(int touchId, TouchPhase phase, Point stagePoint);
     void deliverTap(Point stagePoint);
+    bool tapReaches(DisplayObject& control) const;
+    bool tapReaches(DisplayObject& control, Point stagePoint) const;
     bool deliver(DisplayObject& object, TouchEvent event);
 
     std::vector<Group*> m_roots;
     std::function<double()> m_clock;
     std::map<int, ActiveTouch> m_touches;
     WeakRef<DisplayObject> m_keyboardFocus;
+    std::optional<Box> m_screen;
     std::optional<Point> m_lastPointer;
 };
 

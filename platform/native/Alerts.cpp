@@ -123,7 +123,11 @@ void Alerts::showNext()
         }
         bool emphasised = labels.size() > 1 && i == labels.size() - 1;
         int index = static_cast<int>(i);
-        addButton(m_engine, panel, labels[i], box, emphasised, [this, id, index] { finish(id, AlertResult{index}); });
+        auto press = [this, id, index] { finish(id, AlertResult{index}); };
+        auto& button = addButton(m_engine, panel, labels[i], box, emphasised, press);
+        // The first button is the one that cancels (or, alone, the one that closes).
+        if (i == 0)
+            button.onBackKey = press;
     }
     float buttonsHeight = labels.empty() ? 0 : kButtonHeight * (sideBySide ? 1 : static_cast<float>(labels.size()));
     background.height = y + buttonsHeight;

@@ -6,6 +6,9 @@
 #include "platform/widgets/Pressable.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace wk {
 namespace {
@@ -40,20 +43,7 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
         std::replace_if(m_text.begin(), m_text.end(), isLineBreak, ' ');
     makePressable(*this, engine.input(), {.onTap = [this] { takeFocus(); }});
     onTextInput = [this](const std::string& utf8) { type(utf8); };
-    onKey = [this](const KeyEvent& event) {
-        if (event.key == Key::Backspace) {
-            backspace();
-            return true;
-        }
-        if (event.key == Key::Return) {
-            if (m_lines == Lines::Many && (event.shift || m_returnKey == ReturnKey::NewLine))
-                type("\n");
-            else
-                emit(EditPhase::Submitted);
-            return true;
-        }
-        return false;
-    };
+    onKey = [this](const KeyEvent& event) { return key(event); };
     layout();
 }
 
@@ -67,11 +57,104 @@ EditableText::~EditableText()
     }
 }
 
+bool EditableText::key(const KeyEvent& event)
+{
+    switch (event.key) {
+    case Key::Backspace: backspace(); return true;
+    case Key::Delete: deleteForward(); return true;
+    case Key::Return:
+        // A box takes a new line with shift; return alone submits, as in a field.
+        if (m_lines == Lines::Many && (event.shift || m_returnKey == ReturnKey::NewLine))
+            type("\n");
+        else
+            emit(EditPhase::Submitted);
+        return true;
+    case Key::Left: moveCaret(previousCharacter(m_caretAt)); return true;
+    case Key::Right: moveCaret(nextCharacter(m_caretAt)); return true;
+    case Key::Up:
+    case Key::Home: moveCaret(0); return true;
+    case Key::Down:
+    case Key::End: moveCaret(m_text.size()); return true;
+    case Key::Tab: focusNeighbour(event.shift ? -1 : 1); return true;
+    case Key::Escape:
+        // The screen's back or close control first; where the form hides it under the keyboard, Escape
+        // ends the editing as Return does.
+        if (!m_engine.input().pressBackControl())
+            emit(EditPhase::Submitted);
+        return true;
+    case Key::Other: break;
+    }
+    return false;
+}
+
+std::size_t EditableText::previousCharacter(std::size_t at) const
+{
+    if (at == 0)
+        return 0;
+    // Continuation bytes of a UTF-8 character are 10xxxxxx; step over them to their lead byte.
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(m_text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+std::size_t EditableText::nextCharacter(std::size_t at) const
+{
+    if (at >= m_text.size())
+        return m_text.size();
+    ++at;
+    while (at < m_text.size() && (static_cast<unsigned char>(m_text[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
+
+void EditableText::moveCaret(std::size_t at)
+{
+    if (!hasFocus())
+        return;
+    m_caretAt = std::min(at, m_text.size());
+    m_caret->alpha = 1;
+    layout();
+}
+
+void EditableText::focusNeighbour(int step)
+{
+    // The fields of a form, in reading order: top to bottom, then left to right.
+    DisplayObject* top = this;
+    while (top->parent())
+        top = top->parent();
+    std::vector<EditableText*> fields;
+    std::function<void(DisplayObject&)> collect = [&](DisplayObject& object) {
+        if (!object.visible || object.alpha <= 0)
+            return;
+        if (auto* field = dynamic_cast<EditableText*>(&object)) {
+            fields.push_back(field);
+            return;
+        }
+        if (auto* group = dynamic_cast<Group*>(&object))
+            for (auto& child : group->children())
+                collect(*child);
+    };
+    collect(*top);
+    std::stable_sort(fields.begin(), fields.end(), [](EditableText* a, EditableText* b) {
+        Point pa = a->stagePosition();
+        Point pb = b->stagePosition();
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    auto found = std::find(fields.begin(), fields.end(), this);
+    if (fields.size() < 2 || found == fields.end())
+        return;
+    auto count = static_cast<std::ptrdiff_t>(fields.size());
+    std::ptrdiff_t next = ((found - fields.begin()) + step + count) % count;
+    fields[static_cast<std::size_t>(next)]->takeFocus();
+}
+
 void EditableText::setText(std::string text)
 {
     if (m_lines == Lines::One)
         std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
     m_text = std::move(text);
+    m_caretAt = m_text.size();
     m_isHint = false;
     layout();
 }
@@ -91,6 +174,8 @@ void EditableText::takeFocus()
         m_isHint = false;
         m_text.clear();
     }
+    // Text kept from before is carried on at its end.
+    m_caretAt = m_text.size();
     KeyboardPanel& keyboard = KeyboardPanel::of(m_engine);
     m_keyboard = WeakRef<KeyboardPanel>(keyboard);
     keyboard.show();
@@ -135,8 +220,9 @@ void EditableText::type(const std::string& utf8)
     std::string piece = utf8;
     // One line holds no line breaks; typed or pasted ones become spaces.
     if (m_lines == Lines::One)
-        std::replace_if(piece.begin(), piece.end(), isLineBreak, ' ');
-    m_text += piece;
+        std::replace(piece.begin(), piece.end(), '\n', ' ');
+    m_text.insert(m_caretAt, piece);
+    m_caretAt += piece.size();
     m_caret->alpha = 1;
     layout();
     emit(EditPhase::Editing);
@@ -144,13 +230,21 @@ void EditableText::type(const std::string& utf8)
 
 void EditableText::backspace()
 {
-    if (!hasFocus() || m_text.empty())
+    if (!hasFocus() || m_caretAt == 0)
         return;
-    // Continuation bytes of a UTF-8 character are 10xxxxxx; drop them with their lead byte.
-    std::size_t end = m_text.size() - 1;
-    while (end > 0 && (static_cast<unsigned char>(m_text[end]) & 0xC0) == 0x80)
-        --end;
-    m_text.erase(end);
+    std::size_t from = previousCharacter(m_caretAt);
+    m_text.erase(from, m_caretAt - from);
+    m_caretAt = from;
+    m_caret->alpha = 1;
+    layout();
+    emit(EditPhase::Editing);
+}
+
+void EditableText::deleteForward()
+{
+    if (!hasFocus() || m_caretAt >= m_text.size())
+        return;
+    m_text.erase(m_caretAt, nextCharacter(m_caretAt) - m_caretAt);
     m_caret->alpha = 1;
     layout();
     emit(EditPhase::Editing);
@@ -174,10 +268,13 @@ void EditableText::layout()
 
     auto& fonts = m_engine.fonts();
     float lineHeight = fonts.lineHeight(style.font);
-    const auto& lines = m_shown->lines();
+    // The caret follows the text before it, wrapped as the whole text is.
+    std::string_view before = std::string_view(m_text).substr(0, std::min(m_caretAt, m_text.size()));
+    std::vector<std::string> lines = m_lines == Lines::Many ? fonts.wrap(style.font, before, m_frame.width - 2 * kInset)
+                                                            : std::vector<std::string>{std::string(before)};
     std::string last = lines.empty() || placeholder ? std::string() : lines.back();
-    // A trailing break starts a new, empty line for the caret.
-    bool freshLine = !m_text.empty() && m_text.back() == '\n';
+    // A break just before the caret starts a new, empty line for it.
+    bool freshLine = !before.empty() && before.back() == '\n';
     float caretX = freshLine ? 0 : fonts.measureWidth(style.font, last);
     float caretLine = lines.empty() || placeholder ? 0 : static_cast<float>(lines.size() - 1) + (freshLine ? 1 : 0);
     float innerWidth = m_frame.width - 2 * kInset;

@@ -38,8 +38,9 @@ struct EditableOptions {
 };
 
 // What one-line fields and multi-line boxes share: a white rounded box, the text, a blinking caret,
-// the keyboard focus and the on-screen keyboard. Typed text is appended at the end; backspace
-// removes the last UTF-8 character.
+// the keyboard focus and the on-screen keyboard. Text goes in at the caret, which the arrow keys, Home
+// and End move (up and down go to the start and the end); backspace and delete remove one UTF-8
+// character before or after it. Tab and Shift+Tab move to the next or previous field on show.
 class EditableText : public Group {
 public:
     ~EditableText() override;
@@ -66,8 +67,14 @@ protected:
 
 private:
     void layout();
+    bool key(const KeyEvent& event);
     void type(const std::string& utf8);
     void backspace();
+    void deleteForward();
+    std::size_t previousCharacter(std::size_t at) const;
+    std::size_t nextCharacter(std::size_t at) const;
+    void moveCaret(std::size_t at);
+    void focusNeighbour(int step);
     void emit(EditPhase phase);
     void focusLost();
     void startBlink();
@@ -81,6 +88,8 @@ private:
     Rect* m_caret = nullptr;
     std::string m_text;
     std::string m_placeholder;
+    // A byte offset into the text, always at the start of a character.
+    std::size_t m_caretAt = 0;
     Color m_color;
     bool m_isHint;
     bool m_focused = false;

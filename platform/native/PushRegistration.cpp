@@ -29,9 +29,11 @@ PushRegistration::PushRegistration(Engine& engine, std::string deviceId)
     , m_token(tokenFor(deviceId))
 {}
 
+PushRegistration::~PushRegistration() { cancelBound(); }
+
 void PushRegistration::registerForPush(std::vector<std::string>)
 {
-    m_engine.timers().after(m_pending, kDelayMs, [this] {
+    m_engine.timers().after(*this, kDelayMs, [this] {
         m_engine.events().dispatch(RuntimeEvent{"remoteRegistration", {{"token", m_token}}});
     });
 }

@@ -57,6 +57,11 @@ Text& SheetPanel::addBarButton(const std::string& label, bool rightSide, bool em
     button.toBack(area);
     text.setPosition(12, (kBarHeight - text.height()) / 2);
     button.setPosition(rightSide ? width() - touchWidth - 2 : 2, kTop);
+    if (!rightSide)
+        button.onBackKey = [this] {
+            if (auto action = onLeft; action && !m_dismissed)
+                action();
+        };
     makePressable(button, m_engine.input(),
                   {.onPress = [&text] { text.alpha = 0.4f; },
                    .onHover = [&text](bool over) { text.alpha = over ? 0.4f : 1.0f; },

@@ -19,7 +19,11 @@ SocialClient::SocialClient(Engine& engine, std::string graphUrl)
     , m_graphUrl(std::move(graphUrl))
 {}
 
-SocialClient::~SocialClient() { closeSheet(); }
+SocialClient::~SocialClient()
+{
+    cancelBound();
+    closeSheet();
+}
 
 std::string SocialClient::formEncode(const Fields& fields)
 {
@@ -115,7 +119,7 @@ void SocialClient::request(const std::string& path, const std::string& method, c
         url += '/';
     url += path;
     HttpRequest post{HttpRequest::Method::Post, url, formEncode(fields)};
-    m_engine.transport().send(m_requests, std::move(post), [this](const HttpResponse& response) {
+    m_engine.transport().send(*this, std::move(post), [this](const HttpResponse& response) {
         bool failed = response.isError || response.status < 200 || response.status >= 300;
         answer({SocialEvent::Type::Request, "", failed, response.body});
     });

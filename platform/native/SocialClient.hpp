@@ -23,14 +23,15 @@ struct SocialEvent {
     std::string response = {};
 };
 
-// The social-network client: a consent sheet to log in, then form-encoded posts to the graph address.
-class SocialClient {
+// The social-network client: a consent sheet to log in, then form-encoded posts to the graph address. The
+// client owns its requests.
+class SocialClient : private Owner {
 public:
     using Listener = std::function<void(const SocialEvent&)>;
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
     SocialClient(Engine& engine, std::string graphUrl);
-    ~SocialClient();
+    ~SocialClient() override;
 
     // Asks the user for consent; the listener hears the session event and every later request answer
     // for as long as its owner lives (the owner's destruction also closes an open consent sheet).
@@ -52,7 +53,6 @@ private:
     OwnerBound<Listener> m_listener{[this](auto, auto&) { closeSheet(); }};
     bool m_loggedIn = false;
     WeakRef<SheetPanel> m_sheet;
-    Owner m_requests;
 };
 
 } // namespace wk

@@ -93,7 +93,7 @@ struct CurlTransport::Transfer {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (!file)
             return HttpResponse{static_cast<int>(status), std::move(body), false, std::move(responseHeaders)};
-        if (status == 200 && !file->commit())
+        if (keepsDownload(static_cast<int>(status), request) && !file->commit())
             return kNoAnswer;
         return HttpResponse{static_cast<int>(status), {}, false, std::move(responseHeaders)};
     }

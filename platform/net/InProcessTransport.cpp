@@ -59,8 +59,10 @@ RequestId InProcessTransport::start(Owner& owner, HttpRequest request, std::opti
     auto response = fate == Fate::Answer ? answer(request) : kNoConnection;
     const auto* delay = lastSwitch(Switch::Kind::Delay, request.url);
     double dueMs = m_now + (fate == Fate::Stall ? m_stallMs : delay ? delay->delayMs : m_delayMs);
-    m_lastId = m_pending.add(
-        owner, Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file), std::move(done)});
+    bool keepsDeltaAnswer = findHeader(request.headers, "A-IM").has_value();
+    m_lastId = m_pending.add(owner,
+                             Pending{dueMs, fate, std::move(response), request.maxBytes, std::move(file),
+                                     std::move(done), keepsDeltaAnswer});
     return m_lastId;
 }
 
@@ -202,7 +204,7 @@ HttpResponse InProcessTransport::delivered(Pending& pending)
         return kNoConnection;
     if (!pending.file)
         return std::move(response);
-    if (response.status == 200) {
+    if (response.status == 200 || (response.status == 226 && pending.keepsDeltaAnswer)) {
         PartFile part(*pending.file);
         if (!part.write(response.body) || !part.commit())
             return kNoConnection;

@@ -73,6 +73,8 @@ private:
         std::size_t maxBytes;
         std::optional<std::filesystem::path> file;
         Completion done;
+        // The request offered to take a delta (A-IM), so a 226 answer is a whole one.
+        bool keepsDeltaAnswer = false;
     };
 
     RequestId start(Owner& owner, HttpRequest request, std::optional<std::filesystem::path> file, Completion done);

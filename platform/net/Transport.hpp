@@ -39,6 +39,13 @@ struct HttpResponse {
     HttpHeaders headers = {};
 };
 
+// A download keeps its file only for a whole answer: 200, or 226 IM Used (RFC 3229) when the request
+// offered to take such an answer with an A-IM header.
+inline bool keepsDownload(int status, const HttpRequest& request)
+{
+    return status == 200 || (status == 226 && findHeader(request.headers, "A-IM").has_value());
+}
+
 using RequestId = std::uint64_t;
 using Completion = std::function<void(const HttpResponse&)>;
 

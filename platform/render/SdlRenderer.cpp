@@ -5,9 +5,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -16,6 +18,8 @@ namespace wk {
 namespace {
 
 constexpr int kJpegQuality = 90;
+// How far one notch of the wheel scrolls a list, about two rows of text.
+constexpr float kWheelNotchPoints = 40;
 
 std::optional<Key> keyFor(SDL_Keycode code)
 {
@@ -77,18 +81,20 @@ SdlRenderer::SdlRenderer(RenderTarget target, const DisplayConfig& config, FontL
         return;
     m_painter =
         std::make_unique<SurfacePainter>(m_frameRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts, images);
+    if (m_windowRenderer)
+        m_windowPainter = std::make_unique<SurfacePainter>(m_windowRenderer, m_mapping.toPixels,
+                                                           m_mapping.contentPixels, fonts, images);
 }
 
 SdlRenderer::~SdlRenderer()
 {
     // Textures belong to their renderer, so they go first.
     m_painter.reset();
+    m_windowPainter.reset();
     if (m_frameRenderer)
         SDL_DestroyRenderer(m_frameRenderer);
     if (m_frame)
         SDL_FreeSurface(m_frame);
-    if (m_windowTexture)
-        SDL_DestroyTexture(m_windowTexture);
     if (m_windowRenderer)
         SDL_DestroyRenderer(m_windowRenderer);
     if (m_window) {
@@ -116,19 +122,34 @@ bool SdlRenderer::openWindow()
         std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }
+    // Resizable: the frame is letterboxed into whatever size the window is given (see WindowFit).
     m_window = SDL_CreateWindow("Worldkeys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_mapping.pixelWidth,
-                                m_mapping.pixelHeight, 0);
+                                m_mapping.pixelHeight, SDL_WINDOW_RESIZABLE);
     if (m_window)
         m_windowRenderer = SDL_CreateRenderer(m_window, -1, 0);
-    if (m_windowRenderer)
-        m_windowTexture = SDL_CreateTexture(m_windowRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            m_mapping.pixelWidth, m_mapping.pixelHeight);
-    if (!m_windowTexture) {
+    if (!m_windowRenderer) {
         std::fprintf(stderr, "cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    fitWindow();
     SDL_StartTextInput();
     return true;
+}
+
+void SdlRenderer::fitWindow()
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_fit = WindowFit::of(m_mapping.pixelWidth, m_mapping.pixelHeight, width, height);
+    // The window's renderer letterboxes the frame the same way, so taps land where they are drawn.
+    if (m_windowRenderer)
+        SDL_RenderSetLogicalSize(m_windowRenderer, m_mapping.pixelWidth, m_mapping.pixelHeight);
+}
+
+Point SdlRenderer::pointerAt(int windowX, int windowY) const
+{
+    return m_mapping.toContent(m_fit.toFrame(Point{static_cast<float>(windowX), static_cast<float>(windowY)}));
 }
 
 Color SdlRenderer::pixelAt(int x, int y) const
@@ -154,20 +175,17 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 m_pointerDown = true;
-                input.pointerDown(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerDown(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_pointerDown)
-                input.pointerMove(
-                    m_mapping.toContent(Point{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
+                input.pointerMove(pointerAt(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && m_pointerDown) {
                 m_pointerDown = false;
-                input.pointerUp(
-                    m_mapping.toContent(Point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+                input.pointerUp(pointerAt(event.button.x, event.button.y));
             }
             break;
         case SDL_WINDOWEVENT:
@@ -175,11 +193,21 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 m_pointerDown = false;
                 input.cancelAll();
             }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                fitWindow();
             // Frames are drawn only when the display list changes, so a window that lost its picture gets
             // the last frame again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
+                redrawWindow();
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts a turn away from the user as positive, which brings earlier content into view.
+            int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (notches != 0)
+                input.wheel(pointerAt(event.wheel.mouseX, event.wheel.mouseY),
+                            static_cast<float>(-notches) * kWheelNotchPoints);
+            break;
+        }
         case SDL_KEYDOWN:
             if (auto key = keyFor(event.key.keysym.sym))
                 input.key(KeyEvent{*key, (event.key.keysym.mod & KMOD_SHIFT) != 0});
@@ -196,43 +224,61 @@ void SdlRenderer::waitForInput(double timeoutMs)
     if (timeoutMs <= 0)
         return;
     if (!m_window) {
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeoutMs));
+        // Nothing can arrive headless: a wait for ever is a nap until the caller looks again.
+        constexpr double kLongestNapMs = 60'000;
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(timeoutMs, kLongestNapMs)));
         return;
     }
     // Rounded up, so a wait for a timer does not end just before it is due.
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
+    constexpr double kLongestTimeoutMs = std::numeric_limits<int>::max();
+    if (timeoutMs >= kLongestTimeoutMs)
+        SDL_WaitEvent(nullptr);
+    else
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
+}
+
+void SdlRenderer::drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, const Group& stage, const Group& overlay)
+{
+    clearToBlack(renderer);
+    DrawState root;
+    painter.startFrame();
+    stage.draw(painter, root);
+    painter.resetClip();
+    overlay.draw(painter, root);
+    if (m_config.statusBar == StatusBarStyle::Dark)
+        m_statusBar.draw(painter);
 }
 
 void SdlRenderer::render(const Group& stage, const Group& overlay)
 {
     if (!m_painter)
         return;
-    clearToBlack(m_frameRenderer);
-    DrawState root;
-    m_painter->startFrame();
-    stage.draw(*m_painter, root);
-    m_painter->resetClip();
-    overlay.draw(*m_painter, root);
-    if (m_config.statusBar == StatusBarStyle::Dark)
-        m_statusBar.draw(*m_painter);
-    // The surface is read directly (screenshots, the window texture), so queued drawing must be done.
+    m_lastStage = &stage;
+    m_lastOverlay = &overlay;
+    if (m_windowPainter) {
+        drawFrame(*m_windowPainter, m_windowRenderer, stage, overlay);
+        SDL_RenderPresent(m_windowRenderer);
+        return;
+    }
+    drawFrame(*m_painter, m_frameRenderer, stage, overlay);
+    // The surface is read directly (screenshots, pixels), so queued drawing must be done.
     SDL_RenderFlush(m_frameRenderer);
-    if (m_window)
-        present();
 }
 
-void SdlRenderer::present()
+void SdlRenderer::redrawWindow()
 {
-    SDL_UpdateTexture(m_windowTexture, nullptr, m_frame->pixels, m_frame->pitch);
-    SDL_RenderClear(m_windowRenderer);
-    SDL_RenderCopy(m_windowRenderer, m_windowTexture, nullptr, nullptr);
-    SDL_RenderPresent(m_windowRenderer);
+    if (m_windowPainter && m_lastStage)
+        render(*m_lastStage, *m_lastOverlay);
 }
 
 bool SdlRenderer::screenshot(const std::filesystem::path& png)
 {
     if (!m_frame)
         return false;
+    if (m_windowPainter && m_lastStage) {
+        drawFrame(*m_painter, m_frameRenderer, *m_lastStage, *m_lastOverlay);
+        SDL_RenderFlush(m_frameRenderer);
+    }
     if (IMG_SavePNG(m_frame, png.c_str()) != 0) {
         std::fprintf(stderr, "cannot write %s: %s\n", png.c_str(), IMG_GetError());
         return false;

@@ -8,18 +8,20 @@
 #include "platform/render/ScreenMapping.hpp"
 #include "platform/render/StatusBar.hpp"
 #include "platform/render/SurfacePainter.hpp"
+#include "platform/render/WindowFit.hpp"
 
 #include <memory>
 
 struct SDL_Renderer;
 struct SDL_Surface;
-struct SDL_Texture;
 struct SDL_Window;
 
 namespace wk {
 
-// Draws every frame into an RGB surface with SDL's software renderer. In a window the finished frame is
-// shown as one texture, so a headless screenshot is exactly what the window shows.
+// Headless, draws every frame into an RGB surface with SDL's software renderer, so screenshots come out the
+// same on every machine. In a window the same drawing code goes straight to the window's own (GPU) renderer,
+// with pictures and lines of text kept there as textures; a screenshot of a window draws its last frame
+// once more through the software path, so it is exactly the headless picture.
 //
 // The stage is drawn through its own transform, so the stage offset (the engine sets stage.y) moves the
 // stage only: the overlay's native controls and the status bar stay where the phone's system draws them.
@@ -37,7 +39,7 @@ public:
     bool isReady() const { return m_painter != nullptr; }
     RenderTarget target() const { return m_target; }
     const ScreenMapping& mapping() const { return m_mapping; }
-    // A pixel of the last frame; black outside it.
+    // A pixel of the last frame drawn through the software path (headless: every frame); black outside it.
     Color pixelAt(int x, int y) const;
 
     bool pumpEvents(InputDispatcher& input) override;
@@ -48,20 +50,30 @@ public:
 
 private:
     bool openWindow();
-    void present();
+    void drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, const Group& stage, const Group& overlay);
+    // The last frame again in the window, which lost its picture.
+    void redrawWindow();
+    // The window was given a new size: where the frame goes in it.
+    void fitWindow();
+    // A window pixel as a point of the content.
+    Point pointerAt(int windowX, int windowY) const;
 
     RenderTarget m_target;
     const DisplayConfig& m_config;
     FontLibrary& m_fonts;
     ImageLibrary& m_images;
     ScreenMapping m_mapping;
+    WindowFit m_fit;
     StatusBar m_statusBar;
     SDL_Surface* m_frame = nullptr;
     SDL_Renderer* m_frameRenderer = nullptr;
     std::unique_ptr<SurfacePainter> m_painter;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_windowRenderer = nullptr;
-    SDL_Texture* m_windowTexture = nullptr;
+    std::unique_ptr<SurfacePainter> m_windowPainter;
+    // What the last frame drew, for drawing it again; the engine keeps both as long as its renderer.
+    const Group* m_lastStage = nullptr;
+    const Group* m_lastOverlay = nullptr;
     bool m_pointerDown = false;
 };
 

@@ -11,7 +11,8 @@ ActivityIndicator::ActivityIndicator(Engine& engine, float size, float opacity)
     alpha = opacity;
     // A spinner only shows; touches go to what lies below it.
     hitTestable = false;
-    play(engine.timers(), kFrames);
+    // A spinner nobody can see does not wake the app twelve times a second.
+    play(engine.timers(), kFrames, Timers::kEndless, [this] { return isShown(); });
 }
 
 } // namespace wk

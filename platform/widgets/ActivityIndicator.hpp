@@ -6,7 +6,8 @@ namespace wk {
 
 class Engine;
 
-// The spinning activity animation: the 12-frame spinner sheet turning once a second, at any size.
+// The spinning activity animation: the 12-frame spinner sheet turning once a second, at any size, while it
+// is shown (it and every group above it visible and not transparent).
 class ActivityIndicator : public SpriteSheet {
 public:
     static constexpr float kNaturalSize = 32;

@@ -25,9 +25,14 @@ ScrollMotion::ScrollMotion(Engine& engine, Owner& owner, std::function<void(floa
     : m_engine(engine)
     , m_owner(owner)
     , m_apply(std::move(apply))
+    , m_activity(engine.addActivity(owner, [this] { return isMoving() && m_mode != Mode::Dragging; }))
 {}
 
-ScrollMotion::~ScrollMotion() { stop(); }
+ScrollMotion::~ScrollMotion()
+{
+    stop();
+    m_engine.removeActivity(m_activity);
+}
 
 float ScrollMotion::clamp(float offset) const { return std::clamp(offset, 0.0f, m_max); }
 
@@ -97,6 +102,19 @@ void ScrollMotion::release()
         m_mode = Mode::Fling;
         startTicking();
     }
+}
+
+void ScrollMotion::wheel(float points)
+{
+    if (m_mode == Mode::Dragging)
+        return;
+    // A fling of velocity v coasts v / -ln(friction) points before friction stops it.
+    float velocity = points * -std::log(kFriction);
+    m_velocity = std::clamp((m_mode == Mode::Fling ? m_velocity : 0) + velocity, -kMaxVelocity, kMaxVelocity);
+    if (m_mode != Mode::Fling)
+        stop();
+    m_mode = Mode::Fling;
+    startTicking();
 }
 
 void ScrollMotion::scrollTo(float target, Animate animate, double durationMs)

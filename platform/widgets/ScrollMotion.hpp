@@ -3,6 +3,7 @@
 #include "platform/core/Lifetime.hpp"
 #include "platform/core/Timers.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -36,6 +37,9 @@ public:
     // The finger lifts: the content flings on, or bounces back when it was pulled past an end.
     void release();
     void scrollTo(float target, Animate animate, double durationMs = 400);
+    // A turn of the wheel: a fling that coasts about this far in range, adding to one under way, with the
+    // same friction and bounce at the ends as a fling after a drag. Ignored while a finger drags.
+    void wheel(float points);
     void stop();
 
 private:
@@ -50,6 +54,8 @@ private:
     Engine& m_engine;
     Owner& m_owner;
     std::function<void(float)> m_apply;
+    // Tells the engine a glide is under way; removed when the motion goes.
+    std::uint64_t m_activity = 0;
     float m_offset = 0;
     float m_max = 0;
     Mode m_mode = Mode::Rest;

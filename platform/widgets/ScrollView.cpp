@@ -19,6 +19,11 @@ ScrollView::ScrollView(Engine& engine, Box frame, std::optional<Color> backgroun
     m_background = &add<Rect>(frame.width, frame.height, background.value_or(Color{0, 0, 0, 0}));
     m_content = &add<Group>();
     onTouch = [this](const TouchEvent& event) { return touch(event); };
+    onWheel = [this](float points) {
+        refreshRange();
+        m_motion.wheel(points);
+        return true;
+    };
 }
 
 float ScrollView::contentHeight() const { return std::max(0.0f, m_content->contentBounds().bottom()) + bottomPadding; }

@@ -24,6 +24,10 @@ TableView::TableView(Engine& engine, TableOptions options, TableSource source)
     m_rowsLayer = &add<Group>();
     m_pinnedLayer = &add<Group>();
     onTouch = [this](const TouchEvent& event) { return touch(event); };
+    onWheel = [this](float points) {
+        m_motion.wheel(points);
+        return true;
+    };
     reloadData();
 }
 

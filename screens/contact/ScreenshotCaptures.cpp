@@ -14,19 +14,22 @@ ScreenshotCaptures::ScreenshotCaptures(Engine& engine, std::filesystem::path tem
     , m_folder(std::move(temporaryFolder))
 {}
 
-ScreenshotCaptures::~ScreenshotCaptures() { clear(); }
+ScreenshotCaptures::~ScreenshotCaptures()
+{
+    cancelBound();
+    clear();
+}
 
-void ScreenshotCaptures::start(const std::vector<std::filesystem::path>& pictures,
-                               std::function<void(CapturedPictures)> done)
+void ScreenshotCaptures::start(Owner& owner, const std::vector<std::filesystem::path>& pictures, Done done)
 {
     clear();
     m_running = true;
-    m_done = std::move(done);
+    m_done.add(owner, std::move(done));
     for (const auto& picture : pictures)
         m_drawn.push_back(std::make_unique<Image>(m_engine.images(), ImageSource{picture.string()},
                                                   Size{static_cast<float>(kWidth), static_cast<float>(kHeight)}));
     m_captured.assign(pictures.size(), false);
-    m_next = m_engine.timers().after(m_timers, kCaptureDelayMs, [this] { captureAll(); });
+    m_next = m_engine.timers().after(*this, kCaptureDelayMs, [this] { captureAll(); });
 }
 
 void ScreenshotCaptures::captureAll()
@@ -38,7 +41,7 @@ void ScreenshotCaptures::captureAll()
             std::cout << "suggest form: screenshot " << i + 1 << " could not be captured\n";
     }
     m_drawn.clear();
-    m_next = m_engine.timers().after(m_timers, kReadBackDelayMs, [this] { readBackAll(); });
+    m_next = m_engine.timers().after(*this, kReadBackDelayMs, [this] { readBackAll(); });
 }
 
 void ScreenshotCaptures::readBackAll()
@@ -57,16 +60,14 @@ void ScreenshotCaptures::readBackAll()
         }
     }
     m_running = false;
-    auto done = std::move(m_done);
-    m_done = nullptr;
-    if (done)
-        done(std::move(result));
+    if (auto done = m_done.takeFirst(); done && *done)
+        (*done)(std::move(result));
 }
 
 void ScreenshotCaptures::clear()
 {
     m_running = false;
-    m_done = nullptr;
+    m_done.clear();
     m_engine.timers().cancel(m_next);
     m_drawn.clear();
     for (std::size_t i = 0; i < m_captured.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Lifetime.hpp"
+#include "platform/core/OwnerBound.hpp"
 #include "platform/core/Timers.hpp"
 
 #include <filesystem>
@@ -25,8 +26,8 @@ struct CapturedPictures {
 // Turns the form's pictures into JPEG files of one size: each is drawn at once stretched to 320 x 212
 // points out of the user's sight, captured 800 ms later into the temporary folder under a fixed name with
 // its number, and read back 500 ms after that. The files go when the captures are destroyed or cleared,
-// whatever path the upload took.
-class ScreenshotCaptures {
+// whatever path the upload took. The captures own their timers.
+class ScreenshotCaptures : private Owner {
 public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 212;
@@ -39,8 +40,11 @@ public:
     ScreenshotCaptures(const ScreenshotCaptures&) = delete;
     ScreenshotCaptures& operator=(const ScreenshotCaptures&) = delete;
 
-    // Starts the timers; `done` runs from the last read-back. One run at a time.
-    void start(const std::vector<std::filesystem::path>& pictures, std::function<void(CapturedPictures)> done);
+    using Done = std::function<void(CapturedPictures)>;
+
+    // Starts the timers; `done` runs from the last read-back. One run at a time. When `owner`, whom `done`
+    // may capture, goes first, the run stops and its files go.
+    void start(Owner& owner, const std::vector<std::filesystem::path>& pictures, Done done);
     bool isRunning() const { return m_running; }
     // Stops a run and deletes its files.
     void clear();
@@ -55,11 +59,9 @@ private:
     // Kept off the display list: a capture draws its object alone, so no frame has to draw them too.
     std::vector<std::unique_ptr<Image>> m_drawn;
     std::vector<bool> m_captured;
-    std::function<void(CapturedPictures)> m_done;
+    OwnerBound<Done> m_done{[this](auto, Done&) { clear(); }};
     bool m_running = false;
     TimerId m_next = 0;
-    // Declared last, so its timers are cancelled before the members they use go.
-    Owner m_timers;
 };
 
 } // namespace wk

@@ -76,6 +76,8 @@ void ScreenshotSlots::makeCurrent(std::size_t slot)
     }
     m_mark->setPosition(kMarkLeft, slotTop(slot) + (kSlotHeight - kMarkHeight) / 2);
     m_label->setText(labelFor(slot));
+    // An invitation to add what is already there would mislead.
+    m_label->visible = !m_slots[slot].file;
 }
 
 void ScreenshotSlots::fillCurrent(const std::filesystem::path& picture)
@@ -86,6 +88,7 @@ void ScreenshotSlots::fillCurrent(const std::filesystem::path& picture)
     if (slot.tick)
         slot.tick->parent()->remove(*slot.tick);
     slot.file = picture;
+    m_label->visible = false;
     slot.picture =
         &m_pictures->add<Image>(m_engine.images(), ImageSource{picture.string()}, Size{kBoxWidth, kBoxHeight});
 

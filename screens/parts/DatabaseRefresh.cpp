@@ -10,7 +10,7 @@ namespace wk {
 
 void refreshSeedDatabase(AppContext& context)
 {
-    startDatabaseDownload(context.engine.transport(), context.backgroundWork, context.settings.serviceBaseUrl,
+    startDatabaseDownload(context.engine.transport(), context.backgroundWork, context.settings.filesBaseUrl,
                           context.folders.documents, currentUnixSeconds(), context.state.isDownloading,
                           [&index = context.searchIndex](DownloadOutcome outcome) {
                               if (outcome == DownloadOutcome::Replaced)

@@ -58,6 +58,13 @@ void exitToFreshList(AppState& state)
     state.listPos[state.platform] = 0;
 }
 
+void exitToClearedFilter(AppState& state)
+{
+    firstPage(state);
+    clearCategories(state);
+    state.listPos[state.platform] = 0;
+}
+
 void exitToCategories(AppState& state)
 {
     state.order = kNewest;

@@ -20,6 +20,8 @@ void exitToSort(AppState& state, SortKey key);
 void exitToPlatform(AppState& state, const std::string& platform);
 // The More tab, or the other list's half of the switch: a fresh list, newest first, no filter.
 void exitToFreshList(AppState& state);
+// The filter line's clear control: no category, the first page at the top, the sort order kept.
+void exitToClearedFilter(AppState& state);
 // The categories button: the selected categories stay, for the categories screen to edit.
 void exitToCategories(AppState& state);
 // The suggest button: the selected categories stay.

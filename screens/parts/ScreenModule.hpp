@@ -4,7 +4,6 @@
 #include "scenes/SceneRegistry.hpp"
 
 #include <memory>
-#include <string>
 
 namespace wk {
 
@@ -13,7 +12,7 @@ struct AppContext;
 // Registers a screen whose module keeps no state of its own: each load builds a fresh Screen from the
 // context, and everything the screen holds dies with its group.
 template<typename Screen>
-void registerScreen(SceneRegistry& scenes, std::string name, AppContext& context)
+void registerScreen(SceneRegistry& scenes, SceneName name, AppContext& context)
 {
     class Module : public SceneModule {
     public:
@@ -29,7 +28,7 @@ void registerScreen(SceneRegistry& scenes, std::string name, AppContext& context
     private:
         AppContext& m_context;
     };
-    scenes.add(std::move(name), [&context] { return std::make_unique<Module>(context); });
+    scenes.add(name, [&context] { return std::make_unique<Module>(context); });
 }
 
 } // namespace wk

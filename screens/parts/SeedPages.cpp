@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
 #include "platform/widgets/TableView.hpp"
+#include "screens/parts/FilterLine.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "state/AppState.hpp"
 
@@ -14,10 +15,13 @@ namespace wk {
 
 namespace {
 
-const char* footerText(SeedPages::Footer footer)
+const char* footerText(SeedPages::Footer footer, const ListFilter& filter)
 {
+    const auto* latest = std::get_if<LatestFilter>(&filter);
+    bool narrowed = latest && anySelected(latest->selectedCategories);
     return footer == SeedPages::Footer::LoadMore  ? "Load more"
         : footer == SeedPages::Footer::Unreadable ? "The rest of the list can't be read"
+        : narrowed                                ? SeedPages::kNoMatch
                                                   : "No seeds available yet";
 }
 
@@ -67,7 +71,7 @@ void SeedPages::renderRow(std::size_t index, Group& row)
     } else if (index < footerIndex()) {
         row.add<SeedListRow>(m_engine, m_rows[index - firstSeedRow()], m_look.frame.width);
     } else {
-        row.add<ListFooterRow>(m_engine, footerText(m_footer), m_look.frame.width);
+        row.add<ListFooterRow>(m_engine, footerText(m_footer, m_query.filter), m_look.frame.width);
     }
 }
 

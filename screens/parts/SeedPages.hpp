@@ -52,6 +52,8 @@ class SeedPages : public Group {
 public:
     // Unreadable: the list counts more rows than a page could read, so offering more would add nothing.
     enum class Footer { None, LoadMore, Empty, Unreadable };
+    // The empty list's note when categories narrow it.
+    static constexpr const char* kNoMatch = "No seed matches the chosen categories";
     SeedPages(Engine& engine, AppState& state, const std::filesystem::path& database, SeedPagesQuery query,
               SeedPagesLook look);
 

@@ -52,6 +52,7 @@ TitleBar::TitleBar(Engine& engine, const std::string& title, TitleButton button,
         if (auto leave = onBack)
             leave();
     };
+    back.onBackKey = back.onTap;
     if (other) {
         auto& second = add<Button>(engine, lookOf(*other));
         second.setPosition(side == TitleSide::Left ? right : left, (kHeight - kButtonHeight) / 2);

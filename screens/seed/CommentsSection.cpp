@@ -43,11 +43,8 @@ void CommentsSection::load(SeedPageContext page)
 {
     const AppContext& app = page.app;
     std::string url = seedscript::fetchComments(app.settings.serviceBaseUrl, page.target());
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                [this, page](const HttpResponse& answer) {
-                                    if (!page.hasLeft)
-                                        show(answer);
-                                });
+    app.engine.transport().send(page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
+                                [this](const HttpResponse& answer) { show(answer); });
 }
 
 void CommentsSection::show(const HttpResponse& answer)
@@ -125,11 +122,10 @@ void CommentsSection::fetchMore()
     m_engine.destroyLater(take(*m_loadMore));
     auto& fetching =
         add<WaitingLook>(m_engine, kFetching, Point{m_width / 2, m_bottom + kLoadMoreHeight / 2 - 10}, m_width - 20);
-    WeakRef<WaitingLook> shown(fetching);
     m_loadMore = nullptr;
-    m_engine.timers().after(*this, kFetchingMs, [this, shown] {
-        if (WaitingLook* look = shown.get())
-            remove(*look);
+    // Bound to the look it removes, which lives no longer than the section.
+    m_engine.timers().after(fetching, kFetchingMs, [this, &fetching] {
+        remove(fetching);
         drawNext();
     });
 }

@@ -57,6 +57,10 @@ ComposeBar::ComposeBar(SeedPageContext page, Group& pageGroup, DismissLayer& dis
                                         .fontSize = 15,
                                         .textColor = Color::rgb(0x000000)});
     m_field->onEdit = [this](const EditEvent& event) {
+        if (event.phase == EditPhase::Submitted && m_open && !m_sending) {
+            send();
+            return;
+        }
         if (event.phase != EditPhase::Began)
             return;
         // Only the first time: a comment kept after a cancelled nickname must not vanish when the field is tapped.
@@ -161,7 +165,7 @@ void ComposeBar::send()
 {
     std::string text = m_field->isHint() ? std::string() : m_field->text();
     if (text.size() < kMinCommentBytes) {
-        m_page.app.alerts.show(*this, "", kTooShort, {"Ok"});
+        m_page.app.alerts.show(m_page.visit, "", kTooShort, {"Ok"});
         return;
     }
     m_comment = std::move(text);
@@ -169,14 +173,12 @@ void ComposeBar::send()
     setSending(true);
     const AppContext& app = m_page.app;
     std::string url = seedscript::checkNick(app.settings.serviceBaseUrl, app.state.udid);
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this](const HttpResponse& answer) { nicknameAnswered(answer); });
 }
 
 void ComposeBar::nicknameAnswered(const HttpResponse& answer)
 {
-    if (m_page.hasLeft)
-        return;
     auto own = seedscript::parseOwnNickname(answer);
     // No answer is no nickname: sending under an empty one would only be refused.
     if (!own || (own->nickname && own->nickname->empty())) {
@@ -191,7 +193,7 @@ void ComposeBar::nicknameAnswered(const HttpResponse& answer)
     if (m_comment.empty() || !m_edited) {
         setSending(false);
         fieldIntoBar();
-        m_page.app.alerts.show(*this, "", kForgot, {"Ok"});
+        m_page.app.alerts.show(m_page.visit, "", kForgot, {"Ok"});
         return;
     }
     addComment(*own->nickname);
@@ -226,13 +228,13 @@ void ComposeBar::claim(const std::string& nickname)
     m_sending = true;
     const AppContext& app = m_page.app;
     std::string url = seedscript::addNick(app.settings.serviceBaseUrl, nickname, app.state.udid);
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this, nickname](const HttpResponse& answer) {
-                                    if (m_page.hasLeft || !m_chooser)
+                                    if (!m_chooser)
                                         return;
                                     if (seedscript::parseClaimNickname(answer) == seedscript::NicknameClaim::Taken) {
                                         m_chooser->chooseAgain();
-                                        m_page.app.alerts.show(*this, "", kNameTaken, {"Ok"});
+                                        m_page.app.alerts.show(m_page.visit, "", kNameTaken, {"Ok"});
                                         return;
                                     }
                                     addComment(nickname);
@@ -244,14 +246,12 @@ void ComposeBar::addComment(const std::string& nickname)
     const AppContext& app = m_page.app;
     std::string url = seedscript::addComment(app.settings.serviceBaseUrl, nickname, m_page.target(), app.state.udid,
                                              m_comment, m_page.seed.row ? m_page.seed.row->seed : std::string());
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this](const HttpResponse& answer) { commentAnswered(answer); });
 }
 
 void ComposeBar::commentAnswered(const HttpResponse& answer)
 {
-    if (m_page.hasLeft)
-        return;
     // Only an answer that came says the comment arrived; otherwise it stays in the bar to be sent again.
     if (answer.isError || answer.status != 200) {
         showNotSent();
@@ -262,7 +262,7 @@ void ComposeBar::commentAnswered(const HttpResponse& answer)
     m_field->setText("");
     m_prefilled = false;
     close();
-    m_page.app.alerts.show(*this, "", kSent, {"Ok"});
+    m_page.app.alerts.show(m_page.visit, "", kSent, {"Ok"});
 }
 
 void ComposeBar::showNotSent()
@@ -271,7 +271,7 @@ void ComposeBar::showNotSent()
     setSending(false);
     fieldIntoBar();
     m_field->takeFocus();
-    m_page.app.alerts.show(*this, "", kNotSent, {"Ok"});
+    m_page.app.alerts.show(m_page.visit, "", kNotSent, {"Ok"});
 }
 
 } // namespace wk

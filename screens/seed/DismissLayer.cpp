@@ -16,6 +16,11 @@ DismissLayer::DismissLayer(Engine& engine)
     onTouch = [this](const TouchEvent& event) { return touch(event); };
     // Taps are its own: nothing of the page beneath answers them while the bar is up.
     onTap = [](const TapEvent&) { return true; };
+    // Escape closes the compose bar as a tap beside it does.
+    onBackKey = [this] {
+        if (auto tap = onTapped)
+            tap();
+    };
 }
 
 bool DismissLayer::touch(const TouchEvent& event)

@@ -39,24 +39,22 @@ void FavouriteButton::addToFavourites()
     std::string url =
         seedscript::addFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
     app.engine.transport().send(
-        *this, HttpRequest{HttpRequest::Method::Get, url, {}}, [this](const HttpResponse& response) {
-            if (m_page.hasLeft)
-                return;
+        m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}}, [this](const HttpResponse& response) {
             stopWaiting();
             // A favourite is one only once both the service and the file hold it.
             if (!seedscript::favouriteRecorded(response) || !addFavourite(m_page.app.folders.documents, favourite())) {
-                m_page.app.alerts.show(*this, "", kNotAdded, {"Ok"});
+                m_page.app.alerts.show(m_page.visit, "", kNotAdded, {"Ok"});
                 return;
             }
             showPlain("buttons/heart.png");
-            m_page.app.alerts.show(*this, "", kAdded, {"Ok"});
+            m_page.app.alerts.show(m_page.visit, "", kAdded, {"Ok"});
         });
 }
 
 void FavouriteButton::askToRemove()
 {
-    m_page.app.alerts.show(*this, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
-        if (!m_page.hasLeft && result.button == 1)
+    m_page.app.alerts.show(m_page.visit, "", kRemoveQuestion, {"Cancel", "Yes"}, [this](AlertResult result) {
+        if (result.button == 1)
             removeFromFavourites();
     });
 }
@@ -68,16 +66,14 @@ void FavouriteButton::removeFromFavourites()
     const SeedRow& row = *m_page.seed.row;
     std::string url =
         seedscript::removeFav(app.settings.serviceBaseUrl, row.id, m_page.seed.platform, app.state.udid, row.version);
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this](const HttpResponse& response) {
-                                    if (m_page.hasLeft)
-                                        return;
                                     stopWaiting();
                                     // Taken out of the file only once the service let it go, so both still agree
                                     // when either fails.
                                     if (!seedscript::favouriteRemoved(response) ||
                                         !removeFavourite(m_page.app.folders.documents, favourite())) {
-                                        m_page.app.alerts.show(*this, "", kNotRemoved, {"Ok"});
+                                        m_page.app.alerts.show(m_page.visit, "", kNotRemoved, {"Ok"});
                                         return;
                                     }
                                     showPlain("buttons/addFavourite.png");

@@ -20,7 +20,8 @@ constexpr float kTitleTop = 96;
 constexpr float kFieldTop = 136;
 constexpr float kFieldWidth = 210;
 constexpr float kFieldHeight = 32;
-constexpr float kButtonsTop = 186;
+constexpr float kRuleTop = 173;
+constexpr float kButtonsTop = 198;
 constexpr float kButtonWidth = 100;
 constexpr float kButtonHeight = 34;
 constexpr float kButtonGap = 10;
@@ -67,7 +68,13 @@ NicknameChooser::NicknameChooser(Engine& engine, Alerts& alerts)
     m_field->onEdit = [this](const EditEvent& event) {
         if (event.phase == EditPhase::Editing && event.text.size() > kMaxNicknameBytes)
             m_field->setText(firstBytes(event.text, kMaxNicknameBytes));
+        // Return chooses, unless the name is already being checked.
+        if (event.phase == EditPhase::Submitted && m_choose->visible)
+            choose();
     };
+    auto& rule = add<Text>(engine.fonts(), kRule, TextStyle{{kSystemFont, 12}, look::kHint, width, TextAlign::Center});
+    rule.setPosition(0, kRuleTop);
+    rule.hitTestable = false;
 
     float left = (width - 2 * kButtonWidth - kButtonGap) / 2;
     m_choose = &add<Button>(engine, ButtonLook{{"buttons/choose.png"}, {"buttons/choosePressed.png"}});
@@ -79,6 +86,7 @@ NicknameChooser::NicknameChooser(Engine& engine, Alerts& alerts)
         if (auto run = onCancel)
             run();
     };
+    cancel.onBackKey = cancel.onTap;
 
     m_waiting = &add<Group>();
     m_waiting->setPosition(left, kButtonsTop);

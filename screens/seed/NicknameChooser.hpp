@@ -24,6 +24,7 @@ public:
     static constexpr const char* kTitle = "Choose a nickname";
     static constexpr const char* kEmpty = "Please fill in a nickname";
     static constexpr const char* kInvalid = "Invalid nickname";
+    static constexpr const char* kRule = "Letters and digits only, 1 to 20 of them";
 
     NicknameChooser(Engine& engine, Alerts& alerts);
 

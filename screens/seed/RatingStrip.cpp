@@ -85,10 +85,8 @@ void RatingStrip::askOwnVote()
     const AppContext& app = m_page.app;
     std::string url =
         seedscript::checkVotes(app.settings.serviceBaseUrl, app.state.udid, m_page.target(), app.state.prevScene);
-    app.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, url, {}},
+    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
                                 [this](const HttpResponse& response) {
-                                    if (m_page.hasLeft)
-                                        return;
                                     if (auto stars = seedscript::parseOwnVote(response); stars && isStarCount(*stars)) {
                                         m_rated = true;
                                         showVoted(*stars);
@@ -118,9 +116,7 @@ void RatingStrip::vote(int stars)
     std::string url =
         seedscript::rate(app.settings.serviceBaseUrl, stars, m_page.target(), app.state.udid, app.state.prevScene);
     app.engine.transport().send(
-        *this, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
-            if (m_page.hasLeft)
-                return;
+        m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}}, [this, given](const HttpResponse& response) {
             m_spinner->visible = --m_votesInFlight > 0;
             auto outcome = seedscript::parseRate(response);
             if (!outcome) {
@@ -131,10 +127,11 @@ void RatingStrip::vote(int stars)
                 m_answeredVoted[static_cast<std::size_t>(i)] = m_voted[static_cast<std::size_t>(i)]->visible;
             if (*outcome == seedscript::VoteOutcome::Changed) {
                 m_ratedStars = given;
-                m_page.app.alerts.show(*this, "", "Your rating has been changed to " + given + " stars.", {"Ok"});
+                m_page.app.alerts.show(m_page.visit, "", "Your rating has been changed to " + given + " stars.",
+                                       {"Ok"});
                 return;
             }
-            m_page.app.alerts.show(*this, youRated(given), "Thank you for your rating.", {"Ok"});
+            m_page.app.alerts.show(m_page.visit, youRated(given), "Thank you for your rating.", {"Ok"});
             m_rated = true;
             showVoted(given);
         });
@@ -150,7 +147,7 @@ void RatingStrip::notSent()
         m_count->setText(ratings(m_page.seed.row->votes));
         placeLabels();
     }
-    m_page.app.alerts.show(*this, "", kNotSent, {"Ok"});
+    m_page.app.alerts.show(m_page.visit, "", kNotSent, {"Ok"});
 }
 
 void RatingStrip::showVoted(const std::string& stars)

@@ -38,6 +38,7 @@ SeedToolbar::SeedToolbar(Engine& engine, const std::string& givenTitle)
         if (auto run = onBack)
             run();
     };
+    back.onBackKey = back.onTap;
 
     auto& text = add<Text>(engine.fonts(), title, TextStyle{kTitleFont, look::kText});
     text.hitTestable = false;

@@ -66,6 +66,8 @@ ShareMenu::ShareMenu(SeedPageContext page)
             else
                 slideAway(kCloseMs);
         };
+        if (!action)
+            button.onBackKey = button.onTap;
         if (!choice.label)
             continue;
         auto& label = panel.add<Text>(engine.fonts(), choice.label, TextStyle{{kSystemFontBold, 15}, look::kText});
@@ -104,14 +106,12 @@ void ShareMenu::postToFeed()
     slideAway(kAwayMs);
     m_feedPostPending = true;
     const AppContext& app = m_page.app;
-    app.social.login(*this, app.settings.socialAppId, {"publish_stream"},
+    app.social.login(m_page.visit, app.settings.socialAppId, {"publish_stream"},
                      [this](const SocialEvent& event) { socialEvent(event); });
 }
 
 void ShareMenu::socialEvent(const SocialEvent& event)
 {
-    if (m_page.hasLeft)
-        return;
     AppContext& app = m_page.app;
     if (event.type == SocialEvent::Type::Session) {
         // A cancelled log-in posts nothing and says nothing.
@@ -125,7 +125,7 @@ void ShareMenu::socialEvent(const SocialEvent& event)
         return;
     }
     // The page has no place of its own for the outcome, so an alert tells it.
-    app.alerts.show(*this, "", event.isError ? kPostFailed : kPosted, {"Ok"});
+    app.alerts.show(m_page.visit, "", event.isError ? kPostFailed : kPosted, {"Ok"});
 }
 
 void ShareMenu::mail()

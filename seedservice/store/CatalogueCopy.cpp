@@ -17,12 +17,16 @@ Status Store::copyCatalogue(const std::filesystem::path& target)
         // The copy is renamed into place only once complete, so it needs no journal of its own.
         db.exec("PRAGMA copy.journal_mode = OFF; PRAGMA copy.synchronous = OFF");
         db.exec("BEGIN");
+        // The copy's versions keep the store's rowid as their key, so a delta between two copies can name
+        // each row and the rows keep their order.
+        db.exec("CREATE TABLE copy.\"Versions\"(id INTEGER PRIMARY KEY, platform TEXT, version TEXT, latest INTEGER)");
         db.exec(catalogueSchema("copy"));
         for (std::string_view platform : wk::kPlatformKeys) {
             std::string table = "\"" + std::string(platform) + "\"";
             db.exec("INSERT INTO copy." + table + " SELECT * FROM main." + table + " ORDER BY id");
         }
-        db.exec("INSERT INTO copy.\"Versions\" SELECT platform, version, latest FROM main.\"Versions\" ORDER BY rowid");
+        db.exec("INSERT INTO copy.\"Versions\"(id, platform, version, latest)"
+                " SELECT rowid, platform, version, latest FROM main.\"Versions\" ORDER BY rowid");
         db.exec("COMMIT");
         db.exec("DETACH DATABASE copy");
         return Status::success();

@@ -57,6 +57,12 @@ void GroupWriter::afterCommit(std::function<void()> step)
         step();
 }
 
+std::size_t GroupWriter::queued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 Status GroupWriter::enqueue(std::shared_ptr<Pending> pending)
 {
     {

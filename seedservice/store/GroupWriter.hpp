@@ -40,6 +40,8 @@ public:
     // Runs the step once what has been written is in the file: at once from a caller that waited for
     // its commit, after the commit from inside a job (and never if that commit fails).
     void afterCommit(std::function<void()> step);
+    // Jobs queued and not yet taken into a batch.
+    std::size_t queued();
 
 private:
     struct Pending {

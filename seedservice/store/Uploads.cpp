@@ -315,15 +315,24 @@ Result<PendingUploads> Store::pendingUploads(const std::string& udid)
     });
 }
 
-Result<std::vector<UploadRecord>> Store::waitingUploads()
+Result<std::vector<UploadRecord>> Store::waitingUploads() { return uploadsByStatus("pending", "ORDER BY id", -1); }
+
+Result<std::vector<UploadRecord>> Store::latestApproved(int count)
 {
-    return read<std::vector<UploadRecord>>("read waiting uploads", [](Connection& connection) {
-        auto query = connection.prepared(std::string("SELECT ") + kUploadColumns +
-                                         " FROM uploads WHERE status = 'pending' ORDER BY id");
-        std::vector<UploadRecord> waiting;
+    return uploadsByStatus("approved", "ORDER BY id DESC", count);
+}
+
+Result<std::vector<UploadRecord>> Store::uploadsByStatus(const char* status, const char* order, int count)
+{
+    return read<std::vector<UploadRecord>>("read uploads", [&](Connection& connection) {
+        auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE status = ? " +
+                                         order + " LIMIT ?");
+        query->bind(1, status);
+        query->bind(2, count);
+        std::vector<UploadRecord> found;
         while (query->executeStep())
-            waiting.push_back(readUpload(*query));
-        return waiting;
+            found.push_back(readUpload(*query));
+        return found;
     });
 }
 

@@ -35,13 +35,15 @@ private:
     int& m_taps;
 };
 
+constexpr SceneName kButtonsScene{"buttons"};
+
 TEST(Harness, DrivesAScreenByWhatIsOnIt)
 {
     AppHarness harness(HarnessOptions{.launch = LaunchNow::No});
     int taps = 0;
-    harness.app().scenes().add("buttons", [&] { return std::make_unique<ButtonScreen>(harness.engine(), taps); });
+    harness.app().scenes().add(kButtonsScene, [&] { return std::make_unique<ButtonScreen>(harness.engine(), taps); });
     harness.launch();
-    ASSERT_TRUE(harness.stagehand().changeScene("buttons", "moveFromRight"));
+    ASSERT_TRUE(harness.stagehand().changeScene(kButtonsScene, SceneEffect::MoveFromRight));
     ASSERT_TRUE(harness.runUntilText("Press me", 1000));
     harness.advance(400);
 

@@ -122,7 +122,12 @@ TEST_F(EarlierDevice, AnUnchangedCatalogueIsNotSentAgainAndStartUpGoesOnAsAfterA
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000)) << "opened well before the fallback";
     const HttpRequest& download = harness.network().sent().at(1);
     ASSERT_NE(download.url.find("db.sqlite?a="), std::string::npos) << "the cache-buster stays";
-    EXPECT_EQ(findHeader(download.headers, "If-None-Match"), "\"catalogue-1\"");
+    // The service's own validator, and the catalogue's content tag that names a delta from it.
+    std::string sentTags = findHeader(download.headers, "If-None-Match").value_or("");
+    EXPECT_TRUE(sentTags.starts_with("\"catalogue-1\", \"")) << sentTags;
+    auto contentTag = readTextFile(databaseContentTagFile(m_documents.path()));
+    ASSERT_TRUE(contentTag);
+    EXPECT_NE(sentTags.find(*contentTag), std::string::npos) << sentTags;
     EXPECT_TRUE(download.acceptGzip);
     EXPECT_EQ(download.maxBytes, kMaxDatabaseBytes);
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 1u);

@@ -24,8 +24,8 @@ TEST(Launch, StateTakesItsStartValues)
     EXPECT_EQ(state.selectedCategories.size(), 29u);
     for (const auto& slot : state.selectedCategories)
         EXPECT_EQ(slot, "");
-    EXPECT_EQ(state.scene, "main");
-    EXPECT_EQ(state.prevScene, "main");
+    EXPECT_EQ(state.scene, kNoScene);
+    EXPECT_EQ(state.prevScene, kNoScene);
     EXPECT_EQ(state.which, 0);
     EXPECT_TRUE(state.pageTable.empty());
     EXPECT_FALSE(state.organizeImages);
@@ -46,7 +46,7 @@ TEST(Launch, TheSplashShowsAndNoScreenYet)
     harness.launch();
     harness.advance(500);
     EXPECT_TRUE(harness.hasText("Worldkeys"));
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kNoScene);
     EXPECT_EQ(harness.engine().display().statusBar, StatusBarStyle::Dark);
 }
 
@@ -60,7 +60,7 @@ TEST(Launch, AKindleFireUsesTheTopOfTheScreenForTheStageNotForAStatusBar)
 TEST(Launch, AFaultyScreenModuleEndsTheAppWithAFailureCode)
 {
     AppHarness harness;
-    EXPECT_FALSE(harness.stagehand().changeScene("nowhere"));
+    EXPECT_FALSE(harness.stagehand().changeScene(SceneName("nowhere")));
     harness.advance(100);
     EXPECT_TRUE(harness.hasText("Stagehand Class - ERROR"));
     EXPECT_FALSE(harness.engine().isQuitting()) << "the app waits for the alert";

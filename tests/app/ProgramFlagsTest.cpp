@@ -17,6 +17,13 @@ TEST_F(Program, AServiceAddressThatIsNotHttpIsRefusedAtOnce)
     EXPECT_EQ(run("--service http://127.0.0.1:9/ --script '" + script.string() + "'"), 0) << output();
 }
 
+TEST_F(Program, APhotoFolderThatDoesNotExistIsRefusedAtOnce)
+{
+    auto script = writeScript("wait 10\n");
+    EXPECT_EQ(run("--photos /nonexistent/photos --script '" + script.string() + "'"), 2);
+    EXPECT_NE(output().find("--photos: there is no folder /nonexistent/photos"), std::string::npos) << output();
+}
+
 TEST_F(Program, AnUnknownModelRunsWithAWarningThatNamesTheKnownOnes)
 {
     auto script = writeScript("wait 10\n");

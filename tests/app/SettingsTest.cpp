@@ -38,23 +38,27 @@ TEST(Settings, AddressesFollowTheServiceUnlessGiven)
     EXPECT_FALSE(settings.supportEmail.empty());
     EXPECT_FALSE(settings.socialAppId.empty());
 
-    auto moved =
-        resolveSettings(emptyAddresses(), SettingsOverrides{"http://localhost:9000", std::nullopt, std::nullopt});
+    auto moved = resolveSettings(emptyAddresses(),
+                                 SettingsOverrides{"http://localhost:9000", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(moved.serviceBaseUrl, "http://localhost:9000/");
     EXPECT_EQ(moved.connectivityProbeUrl, "http://localhost:9000/ping");
     EXPECT_EQ(moved.storeReviewUrl, "http://localhost:9000/app/review");
     EXPECT_EQ(moved.graphUrl, "http://localhost:9000/graph/");
+    EXPECT_EQ(moved.filesBaseUrl, "http://localhost:9000/") << "the files come from the service unless given";
 
     auto build = emptyAddresses();
     build.connectivityProbeUrl = "http://probe.example/";
     build.storePageUrl = "http://store.example/app";
-    auto overridden =
-        resolveSettings(build, SettingsOverrides{"http://localhost:9000/", "http://other/probe", "http://g/"});
+    auto overridden = resolveSettings(
+        build, SettingsOverrides{"http://localhost:9000/", "http://other/probe", "http://g/", "http://cdn.example/wk"});
     EXPECT_EQ(overridden.connectivityProbeUrl, "http://other/probe");
     EXPECT_EQ(overridden.storePageUrl, "http://store.example/app") << "a page given at build time stays";
     EXPECT_EQ(overridden.graphUrl, "http://g/");
+    EXPECT_EQ(overridden.filesBaseUrl, "http://cdn.example/wk/");
+    EXPECT_EQ(overridden.serviceBaseUrl, "http://localhost:9000/") << "the actions still go to the service";
 
-    auto newService = resolveSettings(build, SettingsOverrides{"http://localhost:9000/", std::nullopt, std::nullopt});
+    auto newService =
+        resolveSettings(build, SettingsOverrides{"http://localhost:9000/", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(newService.connectivityProbeUrl, "http://localhost:9000/ping") << "a new service moves the probe";
 }
 
@@ -71,7 +75,8 @@ TEST(CommandLine, DefaultsAndEveryFlag)
     const char* all[] = {"worldkeys", "--service",   "http://s/", "--probe",   "http://p/",   "--documents",
                          "/d",        "--headless",  "--tour",    "/t",        "--widgets",   "/w",
                          "--model",   "Kindle Fire", "--device",  "--scale",   "1",           "--photos",
-                         "/ph",       "--no-mail",   "--graph",   "http://g/", "--resources", "/r"};
+                         "/ph",       "--no-mail",   "--graph",   "http://g/", "--resources", "/r",
+                         "--files",   "http://f/"};
     auto parsed = parseCommandLine(static_cast<int>(std::size(all)), all);
     ASSERT_TRUE(parsed.flags);
     const CommandLine& flags = *parsed.flags;
@@ -87,6 +92,7 @@ TEST(CommandLine, DefaultsAndEveryFlag)
     EXPECT_EQ(flags.photos, std::filesystem::path("/ph"));
     EXPECT_TRUE(flags.noMail);
     EXPECT_EQ(flags.graph, "http://g/");
+    EXPECT_EQ(flags.files, "http://f/");
     EXPECT_EQ(flags.resources, std::filesystem::path("/r"));
 
     const char* badScale[] = {"worldkeys", "--scale", "3"};

@@ -7,6 +7,7 @@
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(EarlierRun, ASlowDownloadIsOvertakenByTheFallbackAndItsLateEndChangesNoth
 
     harness.advance(3000);
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 0u) << "the late download sends no status request";
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "featured");
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kFeaturedScene);
     EXPECT_TRUE(harness.state().stat);
 }
 
@@ -157,7 +158,7 @@ TEST(Startup, AFirstRunOfflineSaysSoKeepsTryingAndOpensWhenTheNetworkComesBack)
     EXPECT_TRUE(harness.hasText(StartupSequence::kUnreachable));
     EXPECT_TRUE(harness.hasText(StartupSequence::kTryAgain));
     EXPECT_FALSE(harness.hasText("Fetching the seed catalogue")) << "nothing spins while nothing can arrive";
-    EXPECT_EQ(harness.stagehand().getCurrScene(), "main");
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kNoScene);
     // One attempt at a time, with growing pauses between them, the fallback's tick starting no extra one.
     EXPECT_LE(requestsContaining(harness, "db.sqlite"), 7u);
 

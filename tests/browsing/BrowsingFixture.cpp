@@ -1,6 +1,7 @@
 #include "tests/browsing/BrowsingFixture.hpp"
 
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,14 @@
 namespace wk {
 
 BrowsingTest::BrowsingTest()
-    : FeaturedTest({"seed", "contact", "more", "userUploads"})
+    : FeaturedTest({kSeedScene, kContactScene, kMoreScene, kUserUploadsScene})
 {}
 
 void BrowsingTest::openCategories()
 {
     harness.tap(26, 42);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "categories");
+    ASSERT_EQ(currentScene(), kCategoriesScene);
 }
 
 void BrowsingTest::openFromCategories(const std::string& row)

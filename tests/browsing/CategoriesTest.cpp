@@ -4,6 +4,7 @@
 #include "platform/display/Image.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <string>
@@ -58,9 +59,9 @@ TEST_F(CategoriesTest, FromTheUserUploadsTheListHoldsOnlyThePlatformsCategories)
 {
     open(testSeeds(3));
     harness.state().platform = "iOS";
-    harness.stagehand().changeScene("userUploads");
+    harness.stagehand().changeScene(kUserUploadsScene);
     ASSERT_TRUE(settle());
-    harness.stagehand().changeScene("categories", "overFromBottom");
+    harness.stagehand().changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
     ASSERT_TRUE(settle());
     EXPECT_FALSE(harness.hasText("Favorites"));
     EXPECT_FALSE(harness.hasText("Older versions"));
@@ -74,7 +75,7 @@ TEST_F(CategoriesTest, FromTheUserUploadsTheListHoldsOnlyThePlatformsCategories)
     harness.advance(200);
     EXPECT_EQ(selectedSlots(), std::vector<std::string>{"1=Caves"});
     tapDone();
-    EXPECT_EQ(currentScene(), "userUploads");
+    EXPECT_EQ(currentScene(), kUserUploadsScene);
     EXPECT_EQ(selectedSlots(), std::vector<std::string>{"1=Caves"});
 }
 
@@ -112,7 +113,7 @@ TEST_F(CategoriesTest, ACategoryRowLightsUpFor20MsAndTheExtraRowsFor100Ms)
     harness.advance(60);
     EXPECT_EQ(picturesShown("ui/rowHighlight.png"), 1);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "olderversions");
+    EXPECT_EQ(currentScene(), kOlderVersionsScene);
 }
 
 TEST_F(CategoriesTest, DoneReturnsToTheListNarrowedToTheCheckedCategoriesNewestFirst)
@@ -134,7 +135,7 @@ TEST_F(CategoriesTest, DoneReturnsToTheListNarrowedToTheCheckedCategoriesNewestF
     ASSERT_TRUE(reveal("Water"));
     ASSERT_TRUE(harness.tapText("Water"));
     tapDone();
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_EQ(harness.state().cat["PC"], "new");
     EXPECT_TRUE(harness.expectOrder({"Sort by:", seedName(6), seedName(4), seedName(1)}));
     for (int id : {2, 3, 5})
@@ -211,9 +212,9 @@ TEST_F(CategoriesTest, IconsShowOnlyWithPicturesOnAndEveryOneIsDrawn)
 TEST_F(CategoriesTest, BackFromFavouritesAndOlderVersionsKeepsTheSelectionAndWhereDoneLeads)
 {
     open(testSeeds(3));
-    harness.stagehand().changeScene("userUploads");
+    harness.stagehand().changeScene(kUserUploadsScene);
     ASSERT_TRUE(settle());
-    harness.stagehand().changeScene("featured");
+    harness.stagehand().changeScene(kFeaturedScene);
     ASSERT_TRUE(settle());
     openCategories();
     ASSERT_TRUE(harness.tapText("Cliffs"));
@@ -222,11 +223,11 @@ TEST_F(CategoriesTest, BackFromFavouritesAndOlderVersionsKeepsTheSelectionAndWhe
         ASSERT_TRUE(settle());
         harness.tap(31, 42);
         ASSERT_TRUE(settle());
-        ASSERT_EQ(currentScene(), "categories") << row;
+        ASSERT_EQ(currentScene(), kCategoriesScene) << row;
         EXPECT_TRUE(ticked("Cliffs")) << row;
     }
     tapDone();
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_EQ(selectedSlots(), std::vector<std::string>{"2=Cliffs"});
 }
 
@@ -254,7 +255,7 @@ TEST_F(CategoriesTest, ASelectionMadeOnAnotherPlatformMovesToItsOwnRows)
     ASSERT_TRUE(settle());
     harness.tap(31, 42);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "categories");
+    ASSERT_EQ(currentScene(), kCategoriesScene);
     EXPECT_EQ(selectedSlots(), (std::vector<std::string>{"3=Deserts", "8=Lava"}));
     EXPECT_TRUE(ticked("Deserts"));
     EXPECT_FALSE(ticked("Cliffs"));
@@ -263,4 +264,46 @@ TEST_F(CategoriesTest, ASelectionMadeOnAnotherPlatformMovesToItsOwnRows)
 
 } // namespace
 
+} // namespace wk
+
+namespace wk {
+namespace {
+
+TEST_F(CategoriesTest, ANarrowedListSaysByWhatAndClearTakesTheFilterAway)
+{
+    auto seeds = testSeeds(4);
+    seeds[0].categories = "Lava";
+    seeds[2].categories = "Lava, Ice";
+    open(seeds);
+    EXPECT_FALSE(harness.hasText("Clear"));
+    openCategories();
+    ASSERT_TRUE(reveal("Lava"));
+    ASSERT_TRUE(harness.tapText("Lava"));
+    tapDone();
+    EXPECT_TRUE(harness.expectOrder({"Categories: Lava", "Sort by:", seedName(3), seedName(1)}));
+    EXPECT_FALSE(harness.hasText(seedName(2)));
+
+    ASSERT_TRUE(harness.tapText("Clear"));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(harness.hasText("Categories: Lava"));
+    EXPECT_FALSE(harness.hasText("Clear"));
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", seedName(4), seedName(3), seedName(2), seedName(1)}));
+    EXPECT_TRUE(selectedSlots().empty());
+}
+
+TEST_F(CategoriesTest, AFilterThatMatchesNothingSaysSoAndNotThatTheListIsEmpty)
+{
+    open(testSeeds(3));
+    openCategories();
+    ASSERT_TRUE(reveal("Lava"));
+    ASSERT_TRUE(harness.tapText("Lava"));
+    ASSERT_TRUE(reveal("Snow"));
+    ASSERT_TRUE(harness.tapText("Snow"));
+    tapDone();
+    EXPECT_TRUE(harness.hasText("No seed matches the chosen categories"));
+    EXPECT_FALSE(harness.hasText("No seeds available yet"));
+    EXPECT_TRUE(harness.hasText("Categories: Lava, Snow") || harness.hasText("Categories: Snow, Lava"));
+}
+
+} // namespace
 } // namespace wk

@@ -3,6 +3,7 @@
 #include "platform/core/TextFile.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <string>
@@ -68,7 +69,7 @@ TEST_F(FavouritesTest, WithoutFavouritesTheListSaysSo)
     EXPECT_TRUE(harness.state().pageTable.empty());
     ASSERT_TRUE(harness.tapText("No seeds available"));
     harness.advance(500);
-    EXPECT_EQ(currentScene(), "favourites");
+    EXPECT_EQ(currentScene(), kFavouritesScene);
 }
 
 TEST_F(FavouritesTest, FavouritesOfEveryPlatformStandNewestFirstAndOpenOnTheirOwnPlatform)
@@ -170,7 +171,7 @@ TEST_F(FavouritesTest, AnOddLineIsListedAndRemovedAsTheFileHoldsIt)
             // Greyed, and a tap opens nothing.
             ASSERT_TRUE(harness.tapText(odd.seed));
             ASSERT_TRUE(settle());
-            EXPECT_EQ(currentScene(), "favourites");
+            EXPECT_EQ(currentScene(), kFavouritesScene);
         }
 
         std::size_t asked = removeRequests().size();
@@ -291,14 +292,14 @@ TEST_F(FavouritesTest, TheListComesBackWhereItWasAfterASeedAndAfterTheCategories
     ASSERT_TRUE(settle());
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "favourites");
+    ASSERT_EQ(currentScene(), kFavouritesScene);
     EXPECT_EQ(textTop("PC-seed008"), before);
 
     harness.tap(31, 42);
     ASSERT_TRUE(settle());
     harness.tap(31, 42);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "featured");
+    ASSERT_EQ(currentScene(), kFeaturedScene);
     openFavourites();
     EXPECT_EQ(textTop("PC-seed008"), before);
 }

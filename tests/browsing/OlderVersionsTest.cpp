@@ -3,6 +3,7 @@
 #include "platform/driver/ScreenReader.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <string>
@@ -103,7 +104,7 @@ TEST_F(OlderVersionsTest, ComingBackFromASeedShowsTheSameRowsFromTheTopWhateverT
 
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "olderversions");
+    ASSERT_EQ(currentScene(), kOlderVersionsScene);
     EXPECT_TRUE(harness.expectOrder({"Older versions", seedName(30), seedName(29)}));
     scrollToEnd();
     EXPECT_EQ(lastSeedShown(), seedName(1));

@@ -6,6 +6,7 @@
 #include "platform/net/UrlEscape.hpp"
 #include "scenes/stagehand.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
+#include "state/SceneNames.hpp"
 
 #include <SDL_image.h>
 
@@ -69,7 +70,7 @@ ContactTest::~ContactTest() = default;
 void ContactTest::openList()
 {
     harness.launch();
-    auto listShown = [this] { return currentScene() == "featured" && !harness.stagehand().isChangingScene(); };
+    auto listShown = [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); };
     ASSERT_TRUE(harness.engine().runUntil(listShown, 15000));
 }
 
@@ -77,7 +78,7 @@ void ContactTest::openForm()
 {
     harness.tap(295, 42);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "contact");
+    ASSERT_EQ(currentScene(), kContactScene);
 }
 
 bool ContactTest::settle()
@@ -88,7 +89,7 @@ bool ContactTest::settle()
     return settled;
 }
 
-std::string ContactTest::currentScene() { return harness.stagehand().getCurrScene(); }
+SceneName ContactTest::currentScene() { return harness.stagehand().getCurrScene(); }
 
 void ContactTest::tap(Point at)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenes/SceneName.hpp"
 #include "tests/harness/AppHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
     }
     // Waits for the scene change under way to end.
     bool settle();
-    std::string currentScene();
+    SceneName currentScene();
 
     void tap(Point at);
     // Focuses the field at `at` and types the text.

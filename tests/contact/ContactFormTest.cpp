@@ -4,8 +4,10 @@
 #include "platform/display/SpriteSheet.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace wk {
 
@@ -114,7 +116,7 @@ TEST_F(ContactFormTest, SendTestsTheFieldsInOrderAndStopsAtTheFirstGap)
     // "Edit" only closed the reminder: nothing went up and the form is as it was.
     EXPECT_TRUE(requestsWith("uploadSeed").empty());
     EXPECT_TRUE(harness.hasText("Steve"));
-    EXPECT_EQ(currentScene(), "contact");
+    EXPECT_EQ(currentScene(), kContactScene);
 }
 
 TEST_F(ContactFormTest, TakenSeedBlocksSendingUntilALaterCheckSaysFree)
@@ -219,7 +221,8 @@ TEST_F(ContactFormTest, PickedPictureFillsTheCurrentSlotAndAReplacementKeepsOneT
     ASSERT_TRUE(pickPhoto("shot3.jpg"));
     EXPECT_EQ(tickFrames(harness.engine().stage()).size(), 2u);
     tap(contactAt::slot(1));
-    EXPECT_TRUE(harness.hasText("Add screenshot 1"));
+    // Filled, so it is not offered to be added again.
+    EXPECT_FALSE(harness.hasText("Add screenshot 1"));
     EXPECT_EQ(shownImages(harness.engine().stage(), std::filesystem::absolute(photo("shot2.jpg")).string()), 1);
 }
 
@@ -305,8 +308,9 @@ TEST_F(ContactFormTest, DoneReturnsToTheListAndTakesTheFieldsAlong)
     typeInto(contactAt::kNameField, "Steve");
     pressReturn();
     tap(contactAt::kDone);
+    ASSERT_TRUE(harness.alertPress("Discard"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_FALSE(harness.hasText("Steve"));
     EXPECT_FALSE(harness.hasText("Enter seed id"));
 
@@ -314,6 +318,91 @@ TEST_F(ContactFormTest, DoneReturnsToTheListAndTakesTheFieldsAlong)
     openForm();
     EXPECT_TRUE(harness.hasText("Enter your name"));
     EXPECT_TRUE(harness.hasText("Add screenshot 1"));
+}
+
+TEST_F(ContactFormTest, DoneAsksBeforeThrowingAwayWhatWasTypedOrPicked)
+{
+    const char* question = "Discard this suggestion? What you typed and the screenshots you picked will be lost.";
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"an untouched form", [] {}, false},
+        {"a field focused and left empty",
+         [this] {
+             tap(contactAt::kNameField);
+             pressReturn();
+         },
+         false},
+        {"a name typed",
+         [this] {
+             typeInto(contactAt::kNameField, "Steve");
+             pressReturn();
+         },
+         true},
+        {"a description typed",
+         [this] {
+             typeInto(contactAt::kDescriptionBox, "Ice spikes");
+             pressReturn();
+         },
+         true},
+        {"a screenshot picked", [this] { ASSERT_TRUE(pickPhoto("shot1.jpg")); }, true},
+    };
+    openList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openForm();
+        c.fill();
+        harness.advance(500);
+        tap(contactAt::kDone);
+        harness.advance(100);
+        EXPECT_EQ(harness.hasText(question), c.asks);
+        if (c.asks) {
+            // Escape is "Keep editing": the form stays with what was in it.
+            harness.key(Key::Escape);
+            harness.advance(100);
+            EXPECT_FALSE(harness.hasText(question));
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(currentScene(), kContactScene);
+            tap(contactAt::kDone);
+            ASSERT_TRUE(harness.alertPress("Discard"));
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(currentScene(), kFeaturedScene);
+    }
+}
+
+TEST_F(ContactFormTest, TabAndShiftTabMoveBetweenTheFieldsInReadingOrder)
+{
+    open();
+    typeInto(contactAt::kNameField, "Steve");
+    harness.key(Key::Tab);
+    harness.type("Glacier");
+    harness.key(Key::Tab);
+    harness.type("Ice spikes");
+    harness.key(Key::Tab, true);
+    harness.type("42");
+    harness.key(Key::Tab, true);
+    harness.type("!");
+    pressReturn();
+    EXPECT_TRUE(harness.hasText("Steve!"));
+    EXPECT_TRUE(harness.hasText("Glacier42"));
+    EXPECT_TRUE(harness.hasText("Ice spikes"));
+}
+
+TEST_F(ContactFormTest, AFilledSlotIsNotInvitedToBeAddedAgain)
+{
+    open();
+    EXPECT_TRUE(harness.hasText("Add screenshot 1"));
+    ASSERT_TRUE(pickPhoto("shot1.jpg"));
+    harness.advance(500);
+    EXPECT_FALSE(harness.hasText("Add screenshot 1"));
+    tap(contactAt::slot(2));
+    EXPECT_TRUE(harness.hasText("Add screenshot 2"));
+    tap(contactAt::slot(1));
+    EXPECT_FALSE(harness.hasText("Add screenshot 1"));
 }
 
 TEST_F(ContactWithoutPhotosTest, PictureBoxSaysThereIsNoPhotoLibrary)

@@ -6,6 +6,7 @@
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 
 #include <fstream>
@@ -109,7 +110,7 @@ TEST_F(ContactUploadTest, FilledSlotsGoUpInOrderAsOnePostAfterTheCaptures)
     EXPECT_TRUE(temporaryFiles().empty());
     ASSERT_TRUE(harness.alertPress("Ok"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(ContactUploadTest, SendDuringAnUploadDoesNothing)
@@ -134,7 +135,7 @@ TEST_F(ContactUploadTest, UploadThatGetsNoAnswerSaysSoAndKeepsTheForm)
     EXPECT_TRUE(temporaryFiles().empty());
     ASSERT_TRUE(harness.alertPress("Ok"));
     harness.advance(100);
-    EXPECT_EQ(currentScene(), "contact");
+    EXPECT_EQ(currentScene(), kContactScene);
     EXPECT_TRUE(harness.hasText("Steve Stone"));
     EXPECT_TRUE(harness.hasText("Glacier Bay"));
 
@@ -182,7 +183,7 @@ TEST_F(ContactUploadTest, ValuesLongerThanTheServiceTakesAreRefusedBeforeSending
         ASSERT_TRUE(harness.alertPress("Ok"));
         harness.advance(100);
         EXPECT_TRUE(requestsWith("uploadSeed").empty());
-        EXPECT_EQ(currentScene(), "contact");
+        EXPECT_EQ(currentScene(), kContactScene);
         tap(contactAt::kDone);
         ASSERT_TRUE(settle());
     }
@@ -246,13 +247,13 @@ TEST_F(ContactUploadTest, LeavingDuringAnUploadDeletesItsFilesAndIgnoresTheLateA
     EXPECT_EQ(temporaryFiles().size(), 2u);
 
     // "Submitting" holds the user on the form, so only the app itself can change the scene now.
-    harness.stagehand().changeScene("featured");
+    harness.stagehand().changeScene(kFeaturedScene);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_FALSE(harness.hasText("Submitting"));
     harness.advance(3000);
     EXPECT_FALSE(harness.hasText("Upload completed"));
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 // How the service may turn an upload down, and what the form then says.
@@ -282,7 +283,7 @@ TEST_P(ContactRefusedUploadTest, SaysWhyAndKeepsEverythingTyped)
     EXPECT_TRUE(temporaryFiles().empty());
     ASSERT_TRUE(harness.alertPress("Ok"));
     harness.advance(500);
-    EXPECT_EQ(currentScene(), "contact");
+    EXPECT_EQ(currentScene(), kContactScene);
     for (const char* typed : {"Steve Stone", "Glacier Bay", "Caves under the spawn"})
         EXPECT_TRUE(harness.hasText(typed)) << typed;
 

@@ -35,6 +35,40 @@ TEST_F(AnimatorTest, CompletesAtItsExactTimeWithTheFinalValue)
     EXPECT_FALSE(engine.animator().isRunning(id));
 }
 
+// A completion that captures something besides its target goes with whichever of the two goes first.
+TEST_F(AnimatorTest, ACompletionOwnerThatGoesFirstTakesTheTransitionWithIt)
+{
+    enum class Gone { Nothing, CompletionOwner, Target };
+    for (Gone gone : {Gone::Nothing, Gone::CompletionOwner, Gone::Target}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        log.clear();
+        auto owner = std::make_unique<Owner>();
+        Rect* target = &engine.stage().add<Rect>(10, 10);
+        TransitionSpec transition;
+        transition.x = 100;
+        transition.durationMs = 100;
+        transition.onComplete = [&] { log.push_back("done"); };
+        auto id = engine.animator().start(*owner, *target, transition);
+        EXPECT_EQ(owner->boundCount(), 1u);
+
+        engine.advance(50);
+        if (gone == Gone::CompletionOwner)
+            owner.reset();
+        if (gone == Gone::Target)
+            engine.stage().remove(*target);
+        EXPECT_EQ(engine.animator().isRunning(id), gone == Gone::Nothing);
+        engine.advance(100);
+        EXPECT_EQ(log, gone == Gone::Nothing ? std::vector<std::string>{"done"} : std::vector<std::string>{});
+        EXPECT_FALSE(engine.animator().isRunning(id));
+        if (owner) {
+            EXPECT_EQ(owner->boundCount(), 0u) << "an ended transition leaves nothing bound to the owner";
+        }
+        if (gone != Gone::Target) {
+            EXPECT_FLOAT_EQ(target->x, gone == Gone::Nothing ? 100 : 50);
+        }
+    }
+}
+
 TEST_F(AnimatorTest, CompletionsRunInStartOrderAndChainFromTheEndValue)
 {
     Rect& other = engine.stage().add<Rect>(10, 10);

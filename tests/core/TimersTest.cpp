@@ -68,6 +68,27 @@ TEST_F(TimersTest, EndlessRunsUntilCancelled)
     EXPECT_EQ(owner.boundCount(), 0u);
 }
 
+TEST_F(TimersTest, ATimerAsleepFiresNothingIsNeverDueAndWakesAWholePeriodLater)
+{
+    bool awake = false;
+    timers.every(
+        owner, 50, Timers::kEndless, [&] { fired.push_back(now); }, [&] { return awake; });
+    runTo(1000);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_FALSE(timers.nextDueMs()) << "a loop would wake for a timer that does nothing";
+
+    awake = true;
+    ASSERT_TRUE(timers.nextDueMs());
+    EXPECT_GT(*timers.nextDueMs(), 1000);
+    runTo(1200);
+    // No backlog of the second it slept through: one period after it woke, then one a period.
+    EXPECT_EQ(fired, (std::vector<double>{1050, 1100, 1150, 1200}));
+
+    awake = false;
+    runTo(2000);
+    EXPECT_EQ(fired.size(), 4u);
+}
+
 TEST_F(TimersTest, CancelFromInsideItsOwnCallback)
 {
     TimerId id = 0;

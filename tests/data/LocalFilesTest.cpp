@@ -73,6 +73,18 @@ TEST_F(LocalFilesTest, AddTestAndRemoveFavourites)
     EXPECT_EQ(read("favs.txt"), "keep me\n");
 }
 
+TEST_F(LocalFilesTest, ACopyJoinedByTakingOutAnotherGoesToo)
+{
+    // A damaged file: a copy of the line sits inside a broken one that becomes a whole copy without it.
+    const FavouriteRecord cave{0, "PC", "57", "1.8", "Big cave", "abc"};
+    const std::string line = favouriteLine(cave);
+    write("favs.txt", "keep me\n" + line.substr(0, 6) + line + line.substr(6));
+
+    ASSERT_TRUE(removeFavourite(folder.path(), cave));
+    EXPECT_FALSE(isFavourite(folder.path(), "PC", "1.8", "57"));
+    EXPECT_EQ(read("favs.txt"), "keep me\n");
+}
+
 TEST_F(LocalFilesTest, AFavouriteChangeReportsWhetherTheFileTookIt)
 {
     const FavouriteRecord cave{0, "PC", "57", "1.8", "Big cave", "abc"};

@@ -78,6 +78,34 @@ TEST_F(ImageLibraryTest, ScaleTwoPrefersTheDoubleFileAndCountsHalfItsPixels)
     EXPECT_FLOAT_EQ(missing.width(), 0);
 }
 
+TEST_F(ImageLibraryTest, AnOwnPictureIsMeasuredByItsHeaderAndDecodedOnlyWhenFirstDrawn)
+{
+    ImageLibrary images(AssetFolders{folder, {}, {}}, 1);
+    auto size = images.naturalSize({"plain.png"});
+    ASSERT_TRUE(size);
+    EXPECT_FLOAT_EQ(size->width, 8);
+
+    // Redrawn in red after it was measured: what is drawn is what the file holds when it is first drawn.
+    SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(red, (folder / "plain.png").c_str()), 0);
+    SDL_FreeSurface(red);
+    SDL_Surface* drawn = images.surface(folder / "plain.png");
+    ASSERT_NE(drawn, nullptr);
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRGBA(static_cast<Uint32*>(drawn->pixels)[0], drawn->format, &r, &g, &b, &a);
+    EXPECT_EQ(r, 255) << "the picture was decoded when it was measured";
+
+    // A kind the header reader does not know is measured by decoding it.
+    SDL_Surface* bitmap = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(SDL_SaveBMP(bitmap, (folder / "old.bmp").c_str()), 0);
+    SDL_FreeSurface(bitmap);
+    auto bitmapSize = images.naturalSize({"old.bmp"});
+    ASSERT_TRUE(bitmapSize);
+    EXPECT_FLOAT_EQ(bitmapSize->width, 5);
+    EXPECT_FLOAT_EQ(bitmapSize->height, 3);
+}
+
 TEST_F(ImageLibraryTest, OutsidePicturesAreReadByTheirBytesAndRefusedWhenHostile)
 {
     fs::path documents = folder / "documents";

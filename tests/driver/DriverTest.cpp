@@ -4,6 +4,8 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/net/InProcessTransport.hpp"
+#include "platform/widgets/ScrollMotion.hpp"
 
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -164,6 +166,55 @@ TEST_F(DriverTest, TypeAndKeysGoToTheKeyboardFocus)
     engine.input().setKeyboardFocus(nullptr);
     EXPECT_EQ(run("type \"lost\"\n"), Driver::kFailed);
     EXPECT_NE(diagnostics.str().find("keyboard focus"), std::string::npos);
+    // A key is pressed on the keyboard whether or not a field listens, as on a real one.
+    EXPECT_EQ(run("key escape\nkey return\nexpect-text \"seed!\"\n"), 0) << diagnostics.str();
+}
+
+// Each kind of work under way keeps the app busy until it ends 400 ms from now; a repeating timer does not.
+TEST_F(DriverTest, UntilIdleWaitsForWhatIsUnderWayToEnd)
+{
+    enum class Work { Transition, Request, Glide, Activity };
+    engine.setTransport(std::make_unique<InProcessTransport>(
+        [](const HttpRequest&) {
+            return HttpResponse{200, "ok", false};
+        },
+        400));
+    engine.advance(1);
+    for (Work work : {Work::Transition, Work::Request, Work::Glide, Work::Activity}) {
+        SCOPED_TRACE(static_cast<int>(work));
+        Owner owner;
+        engine.timers().every(owner, 100, Timers::kEndless, [] {});
+        bool answered = false;
+        bool active = true;
+        ScrollMotion motion(engine, owner, [](float) {});
+        motion.setMaxOffset(1000);
+        switch (work) {
+        case Work::Transition: {
+            TransitionSpec slide;
+            slide.x = 100;
+            slide.durationMs = 400;
+            engine.animator().start(*counter, slide);
+            break;
+        }
+        case Work::Request:
+            engine.transport().send(owner, HttpRequest{HttpRequest::Method::Get, "http://service/x", ""},
+                                    [&](const HttpResponse&) { answered = true; });
+            break;
+        case Work::Glide: motion.scrollTo(500, Animate::Yes, 400); break;
+        case Work::Activity:
+            engine.addActivity(owner, [&] { return active; });
+            engine.timers().after(owner, 400, [&] { active = false; });
+            break;
+        }
+        double start = engine.now();
+        EXPECT_EQ(run("until-idle 200\n"), Driver::kFailed);
+        EXPECT_NE(diagnostics.str().find("still busy after 200 ms"), std::string::npos);
+        EXPECT_EQ(run("until-idle 1000\n"), 0) << diagnostics.str();
+        EXPECT_GE(engine.now() - start, 400 - Engine::kFrameMs);
+        EXPECT_LT(engine.now() - start, 400 + 2 * Engine::kFrameMs) << "waited on past the end";
+        EXPECT_EQ(answered, work == Work::Request);
+        EXPECT_EQ(run("until-idle 0\n"), 0) << "idle stays idle";
+    }
 }
 
 TEST_F(DriverTest, UntilTextWaitsOnTheEnginesClockWithinItsLimit)

@@ -24,11 +24,12 @@ TEST(ScriptParser, ReadsEveryCommandAndSkipsBlanksAndComments)
                                     "drag-until \"Row 30\" 160,400 -> 160,100\n"
                                     "drag-until \"Row 9\" 160,400 -> 160,100 3\n"
                                     "alert-press \"Yes\"\n"
-                                    "shot out/first.png\n",
+                                    "shot out/first.png\n"
+                                    "until-idle 3000\n",
                                     "tour.txt");
     ASSERT_TRUE(script.ok()) << script.error();
     const auto& commands = script.value().commands;
-    ASSERT_EQ(commands.size(), 14u);
+    ASSERT_EQ(commands.size(), 15u);
     EXPECT_EQ(commands[0].kind, CommandKind::TapText);
     EXPECT_EQ(commands[0].texts.front(), "Load \"more\" \\ now");
     EXPECT_EQ(commands[0].line, 3);
@@ -45,6 +46,8 @@ TEST(ScriptParser, ReadsEveryCommandAndSkipsBlanksAndComments)
     EXPECT_EQ(commands[11].repeat, 3);
     EXPECT_EQ(commands[12].kind, CommandKind::AlertPress);
     EXPECT_EQ(commands[13].file, "out/first.png");
+    EXPECT_EQ(commands[14].kind, CommandKind::UntilIdle);
+    EXPECT_EQ(commands[14].ms, 3000);
 }
 
 TEST(ScriptParser, ErrorsNameTheScriptAndTheLine)
@@ -60,6 +63,8 @@ TEST(ScriptParser, ErrorsNameTheScriptAndTheLine)
         {"wait soon", "milliseconds"},
         {"wait -5", "milliseconds"},
         {"until-text \"A\"", "time limit"},
+        {"until-idle", "milliseconds"},
+        {"until-idle \"soon\"", "milliseconds"},
         {"key hyper", "expected a key"},
         {"expect-order \"A\"", "two or more"},
         {"drag-until \"A\" 1,2 -> 3,4 0", "at least 1"},

@@ -37,32 +37,32 @@ until-text "Sort by:" 15000
 expect-text "$newest_other"
 tap 26,42
 until-text "Categories" 3000
-wait 800
+until-idle 5000
 tap "Caves"
 tap "Deserts"
 tap 31,42
-wait 800
+until-idle 5000
 expect-order "Sort by:" "$newest_chosen"
 expect-no-text "$newest_other"
 tap 26,42
 until-text "Favorites" 3000
-wait 800
+until-idle 5000
 tap "Favorites"
-wait 800
+until-idle 5000
 expect-order "Favorites" "$seed_iOS" "$seed_PC"
 drag 230,89 -> 110,89
-wait 400
+until-idle 5000
 tap 280,89
 alert-press "Yes"
-wait 800
+until-idle 5000
 expect-no-text "$seed_iOS"
 expect-text "$seed_PC"
 tap 31,42
 until-text "Older versions" 5000
-wait 800
+until-idle 5000
 tap "Older versions"
 until-text "$newest_older" 5000
-wait 800
+until-idle 5000
 expect-order "Older versions" "$newest_older"
 tap "$newest_older"
 until-text "Seed:" 10000

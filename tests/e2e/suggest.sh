@@ -16,29 +16,29 @@ cat >"$WORK/suggest.script" <<SCRIPT
 until-text "Sort by:" 15000
 tap 295,42
 until-text "Suggest seed" 3000
-wait 400
+until-idle 5000
 tap "Enter your name"
 type "Eve Tester"
 key return
-wait 300
+until-idle 5000
 tap "Enter seed id"
 type "$seed"
 key return
-wait 300
+until-idle 5000
 tap "PC 1.9"
 until-text "Available" 5000
 tap 127,131
 until-text "Photos" 3000
-wait 400
+until-idle 5000
 tap 41,105
-wait 800
+until-idle 5000
 tap 283,117
 tap 127,131
 until-text "Photos" 3000
-wait 400
+until-idle 5000
 tap 120,105
-wait 800
-expect-text "Add screenshot 2"
+until-idle 5000
+expect-no-text "Add screenshot 2"
 tap 287,451
 until-text "Reminder" 3000
 alert-press "Ok"

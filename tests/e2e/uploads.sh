@@ -19,28 +19,28 @@ cat >"$WORK/uploads.script" <<'SCRIPT'
 until-text "Sort by:" 15000
 tap 190,42
 until-text "e2e60" 5000
-wait 800
+until-idle 5000
 expect-order "Sort by:" "New" "Ratings" "e2e60" "e2e59"
 drag-until "Load more" 160,400 -> 160,60 60
-wait 1500
+until-idle 5000
 tap "Load more"
-wait 1000
+until-idle 5000
 drag-until "e2e01" 160,400 -> 160,60 60
 expect-no-text "Load more"
 tap "Ratings"
 until-text "e2e45" 5000
-wait 800
+until-idle 5000
 expect-order "Sort by:" "e2e45"
 tap 26,42
 until-text "Caves" 5000
-wait 800
+until-idle 5000
 expect-no-text "Favorites"
 tap "Caves"
 tap 31,42
 until-text "e2e30" 5000
 expect-order "Sort by:" "e2e30" "e2e29"
 expect-no-text "e2e60"
-wait 800
+until-idle 5000
 tap "e2e29"
 until-text "Seed:" 10000
 expect-no-text "Sort by:"

@@ -14,6 +14,7 @@
 #include "seedservice/CatalogueExport.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +40,9 @@ std::string entryName(const PageEntry& entry)
 // A stand-in for a screen that is not under test: its name, and on the seed page the id it shows.
 class StandInModule : public SceneModule {
 public:
-    StandInModule(AppContext& context, std::string name)
+    StandInModule(AppContext& context, SceneName name)
         : m_context(context)
-        , m_name(std::move(name))
+        , m_name(name)
     {}
 
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
@@ -51,14 +52,14 @@ public:
         state.scene = m_name;
         auto screen = std::make_unique<Group>();
         screen->add<Rect>(320, 480, Color::rgb(0x000000));
-        std::string title = m_name;
-        if (m_name == "seed" && state.which >= 1 && static_cast<std::size_t>(state.which) <= state.pageTable.size())
+        std::string title = m_name.str();
+        if (m_name == kSeedScene && state.which >= 1 && static_cast<std::size_t>(state.which) <= state.pageTable.size())
             title += " " + entryName(state.pageTable[static_cast<std::size_t>(state.which - 1)]);
         screen->add<Text>(m_context.engine.fonts(), title).setPosition(20, 100);
         auto& back = screen->add<Text>(m_context.engine.fonts(), "Back");
         back.setPosition(20, 200);
         back.onTap = [this](const TapEvent&) {
-            m_context.stagehand.changeScene(m_context.state.prevScene, "moveFromLeft");
+            m_context.stagehand.changeScene(m_context.state.prevScene, SceneEffect::MoveFromLeft);
             return true;
         };
         return screen;
@@ -66,7 +67,7 @@ public:
 
 private:
     AppContext& m_context;
-    std::string m_name;
+    SceneName m_name;
 };
 
 void collectImages(const DisplayObject& object, std::vector<const Image*>& out)
@@ -113,7 +114,7 @@ std::vector<seedservice::SeedRecord> testSeeds(int count, std::string platform)
     return seeds;
 }
 
-FeaturedTest::FeaturedTest(std::vector<std::string> standIns)
+FeaturedTest::FeaturedTest(std::vector<SceneName> standIns)
     : harness(HarnessOptions{.seedsPerPlatform = 0, .launch = LaunchNow::No})
     , m_standIns(std::move(standIns))
 {}
@@ -131,7 +132,7 @@ void FeaturedTest::open(const std::vector<seedservice::SeedRecord>& seeds)
     SceneRegistry& scenes = harness.app().scenes();
     if (!scenes.contains(kFeaturedScene))
         registerFeatured(scenes, context);
-    for (const std::string& name : m_standIns)
+    for (SceneName name : m_standIns)
         scenes.add(name, [&context, name] { return std::make_unique<StandInModule>(context, name); });
     auto listShown = [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); };
     if (harness.engine().runUntil(listShown, 15000))
@@ -192,7 +193,7 @@ std::vector<std::string> FeaturedTest::missingPictures()
     return missing;
 }
 
-std::string FeaturedTest::currentScene() { return harness.stagehand().getCurrScene(); }
+SceneName FeaturedTest::currentScene() { return harness.stagehand().getCurrScene(); }
 
 bool FeaturedTest::scrollTo(const std::string& text)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "scenes/SceneName.hpp"
 #include "seedservice/Store.hpp"
+#include "state/SceneNames.hpp"
 #include "tests/harness/AppHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,8 @@ std::string seedName(std::int64_t id);
 class FeaturedTest : public ::testing::Test {
 protected:
     // The scenes that show stand-ins instead of their screens.
-    explicit FeaturedTest(std::vector<std::string> standIns = {"seed", "categories", "contact", "more", "userUploads"});
+    explicit FeaturedTest(std::vector<SceneName> standIns = {kSeedScene, kCategoriesScene, kContactScene, kMoreScene,
+                                                             kUserUploadsScene});
     ~FeaturedTest() override;
 
     // Fills the catalogue, launches the app and waits until the featured list is on show.
@@ -53,12 +56,12 @@ protected:
     std::vector<Point> picturePositions(const std::string& name);
     // The pictures on show that found no file.
     std::vector<std::string> missingPictures();
-    std::string currentScene();
+    SceneName currentScene();
 
     AppHarness harness;
 
 private:
-    std::vector<std::string> m_standIns;
+    std::vector<SceneName> m_standIns;
 };
 
 } // namespace wk

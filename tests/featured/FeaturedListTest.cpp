@@ -4,6 +4,7 @@
 #include "data/SeedDatabase.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ TEST_F(FeaturedTest, LoadMoreAddsPagesUntilEveryRowIsShown)
             ASSERT_TRUE(harness.tapText("Load more"));
         }
         harness.advance(200);
-        EXPECT_EQ(currentScene(), "featured");
+        EXPECT_EQ(currentScene(), kFeaturedScene);
     }
 }
 
@@ -55,7 +56,7 @@ TEST_F(FeaturedTest, ComingBackFromTheEightiethOfAHundredRowsRebuildsThemScrolle
 
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "featured");
+    ASSERT_EQ(currentScene(), kFeaturedScene);
     EXPECT_EQ(textTop(seedName(41)), before);
     scrollToEnd();
     EXPECT_EQ(lastSeedShown(), seedName(21));
@@ -167,7 +168,7 @@ TEST_F(FeaturedTest, NoSeedForTheCurrentVersionsShowsTheEmptyText)
     // The note is no row to open.
     ASSERT_TRUE(harness.tapText("No seeds available yet"));
     harness.advance(200);
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(FeaturedTest, AnUnreadableDatabaseShowsTheEmptyText)
@@ -177,7 +178,7 @@ TEST_F(FeaturedTest, AnUnreadableDatabaseShowsTheEmptyText)
     harness.network().drop("db.sqlite");
     ASSERT_TRUE(harness.tapText("Ratings"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     EXPECT_TRUE(harness.hasText("No seeds available yet"));
 }
 
@@ -227,4 +228,34 @@ TEST_F(FeaturedTest, OneDatabaseDownloadRunsAtATime)
 
 } // namespace
 
+} // namespace wk
+
+namespace wk {
+namespace {
+
+TEST_F(FeaturedTest, TheWheelFlingsTheListUnderThePointerAndStopsAtItsEnds)
+{
+    open(testSeeds(40));
+    auto top = textTop(seedName(35));
+    ASSERT_TRUE(top);
+    // Over the tab bar the wheel scrolls nothing.
+    harness.wheel({160, 460}, 200);
+    harness.advance(2000);
+    EXPECT_EQ(textTop(seedName(35)), top);
+
+    harness.wheel({160, 250}, 200);
+    harness.advance(2000);
+    auto moved = textTop(seedName(35));
+    ASSERT_TRUE(moved);
+    EXPECT_LT(*moved, *top - 150);
+    EXPECT_GT(*moved, *top - 250);
+
+    // Notches in a row add up; far past the top the list bounces back to rest at it.
+    for (int notch = 0; notch < 10; ++notch)
+        harness.wheel({160, 250}, -400);
+    harness.advance(3000);
+    EXPECT_EQ(textTop(seedName(35)), top);
+}
+
+} // namespace
 } // namespace wk

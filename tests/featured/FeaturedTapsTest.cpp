@@ -4,6 +4,7 @@
 #include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <cctype>
 
@@ -18,7 +19,7 @@ struct Expected {
     std::string catPC = "new";
     float listPosPC = 0;
     bool categoriesKept = false;
-    std::string scene;
+    SceneName scene = kNoScene;
 };
 
 struct TapCase {
@@ -29,11 +30,11 @@ struct TapCase {
 
 // The picture controls, by where they are drawn: toolbar at y 20 to 64, tab bar from y 431.
 const TapCase kTapCases[] = {
-    {"categories button", {26, 42}, {.categoriesKept = true, .scene = "categories"}},
-    {"user-uploads half", {190, 42}, {.scene = "userUploads"}},
-    {"suggest button", {295, 42}, {.categoriesKept = true, .scene = "contact"}},
-    {"More tab", {280, 450}, {.scene = "more"}},
-    {"iOS tab", {120, 450}, {.platform = "iOS", .scene = "featured"}},
+    {"categories button", {26, 42}, {.categoriesKept = true, .scene = kCategoriesScene}},
+    {"user-uploads half", {190, 42}, {.scene = kUserUploadsScene}},
+    {"suggest button", {295, 42}, {.categoriesKept = true, .scene = kContactScene}},
+    {"More tab", {280, 450}, {.scene = kMoreScene}},
+    {"iOS tab", {120, 450}, {.platform = "iOS", .scene = kFeaturedScene}},
 };
 
 class FeaturedTapTest : public FeaturedTest, public ::testing::WithParamInterface<TapCase> {};
@@ -62,7 +63,7 @@ TEST_P(FeaturedTapTest, LeavesTheListStateForTheNextScreen)
     EXPECT_EQ(currentScene(), expected.scene);
     EXPECT_EQ(state.platform, expected.platform);
     EXPECT_EQ(state.order, expected.order);
-    EXPECT_EQ(state.cat["PC"], tap.expected.scene == "categories" ? "rating" : expected.catPC);
+    EXPECT_EQ(state.cat["PC"], tap.expected.scene == kCategoriesScene ? "rating" : expected.catPC);
     EXPECT_EQ(state.listPos["PC"], expected.listPosPC);
     EXPECT_EQ(state.startp, 0);
     EXPECT_EQ(state.popp, 0);
@@ -88,13 +89,13 @@ TEST_F(FeaturedTest, ADoubleClickOnLoadMoreOpensNoSeedThatLoadedUnderIt)
     ASSERT_FALSE(harness.hasText("Load more")) << "the next page came in under the pointer";
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured") << "the second click of the double click opens nothing";
+    EXPECT_EQ(currentScene(), kFeaturedScene) << "the second click of the double click opens nothing";
 
     // A moment later the same row opens as any other.
     harness.advance(TableView::kFreshRowMs);
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "seed");
+    EXPECT_EQ(currentScene(), kSeedScene);
 }
 
 TEST_F(FeaturedTest, SwitchingPlatformShowsTheOtherPlatformNewestFirst)
@@ -131,7 +132,7 @@ TEST_F(FeaturedTest, PressingARowHighlightsItAndADragCancelsThePress)
     EXPECT_FALSE(highlightShown());
     harness.engine().input().pointerUp({160, row.y - 40});
     harness.advance(500);
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 
     // A tap lights the row and opens the seed; the row's own colours come back 100 ms later.
     harness.engine().input().pointerDown(row);

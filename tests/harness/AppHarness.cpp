@@ -111,6 +111,7 @@ HttpResponse AppHarness::route(const HttpRequest& request)
         routed.query = target.substr(question + 1);
     routed.body = request.body;
     routed.ifNoneMatch = findHeader(request.headers, "If-None-Match").value_or("");
+    routed.acceptIm = findHeader(request.headers, "A-IM").value_or("");
     // What curl sends when asked for a compressed answer; the transport unpacks it as curl would.
     routed.acceptEncoding = request.acceptGzip ? "deflate, gzip" : "";
     auto answer = m_router->handle(routed);
@@ -139,9 +140,15 @@ void AppHarness::type(const std::string& text)
     m_engine->advance(Engine::kFrameMs);
 }
 
-void AppHarness::key(Key which)
+void AppHarness::key(Key which, bool shift)
 {
-    m_engine->input().key(KeyEvent{which});
+    m_engine->input().key(KeyEvent{which, shift});
+    m_engine->advance(Engine::kFrameMs);
+}
+
+void AppHarness::wheel(Point over, float points)
+{
+    m_engine->input().wheel(over, points);
     m_engine->advance(Engine::kFrameMs);
 }
 

@@ -81,7 +81,10 @@ public:
     void drag(Point from, Point to, double durationMs = 250);
     // Types into the field that has the keyboard focus.
     void type(const std::string& text);
-    void key(Key key);
+    // Presses a key as the window passes it on: to the focused field, else to the screen.
+    void key(Key key, bool shift = false);
+    // Turns the wheel over a point by this many points (positive scrolls the content up).
+    void wheel(Point over, float points);
 
     // Every text a person can see, top to bottom.
     std::vector<std::string> texts();

@@ -9,6 +9,7 @@
 #include "scenes/stagehand.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 
@@ -24,14 +25,14 @@ public:
 
     std::unique_ptr<DisplayObject> newScreen(const SceneParams&) override
     {
-        m_context.state.scene = "userUploads";
+        m_context.state.scene = kUserUploadsScene;
         auto screen = std::make_unique<Group>();
         screen->add<Rect>(320, 480, Color::rgb(0x000000));
         screen->add<Text>(m_context.engine.fonts(), "Uploads stand-in").setPosition(20, 100);
         auto& more = screen->add<Text>(m_context.engine.fonts(), "More");
         more.setPosition(20, 200);
         more.onTap = [this](const TapEvent&) {
-            m_context.stagehand.changeScene("more", "overFromBottom");
+            m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
             return true;
         };
         return screen;
@@ -57,7 +58,7 @@ InformationTest::InformationTest(HarnessOptions options)
     : harness(options)
 {
     AppContext& context = harness.app().context();
-    harness.app().scenes().add("userUploads", [&context] { return std::make_unique<UploadsStandIn>(context); });
+    harness.app().scenes().add(kUserUploadsScene, [&context] { return std::make_unique<UploadsStandIn>(context); });
     EXPECT_TRUE(harness.runUntilText("Sort by:", 15000));
     EXPECT_TRUE(settle());
 }
@@ -68,7 +69,7 @@ bool InformationTest::settle()
     return harness.engine().runUntil([this] { return !harness.stagehand().isChangingScene(); }, 3000);
 }
 
-std::string InformationTest::scene() { return harness.stagehand().getCurrScene(); }
+SceneName InformationTest::scene() { return harness.stagehand().getCurrScene(); }
 
 ::testing::AssertionResult InformationTest::go(const std::string& text)
 {
@@ -84,15 +85,15 @@ void InformationTest::openMoreFromFeatured()
 {
     harness.tap(280, 450);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(scene(), "more");
+    ASSERT_EQ(scene(), kMoreScene);
 }
 
 void InformationTest::openMoreFromUploads()
 {
-    harness.stagehand().changeScene("userUploads");
+    harness.stagehand().changeScene(kUserUploadsScene);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(go("More"));
-    ASSERT_EQ(scene(), "more");
+    ASSERT_EQ(scene(), kMoreScene);
 }
 
 void InformationTest::tapTitleButton() { harness.tap(31, 42); }
@@ -102,7 +103,7 @@ void InformationTest::openNewsAnswering(const std::string& body)
     harness.network().setBody(body, "getNews");
     openMoreFromFeatured();
     ASSERT_TRUE(go("News"));
-    ASSERT_EQ(scene(), "news");
+    ASSERT_EQ(scene(), kNewsScene);
     harness.advance(200);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/Geometry.hpp"
+#include "scenes/SceneName.hpp"
 #include "tests/harness/AppHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
 
     // Waits for the scene change under way to end.
     bool settle();
-    std::string scene();
+    SceneName scene();
     // Taps a text and waits for the change it starts.
     ::testing::AssertionResult go(const std::string& text);
     void openMoreFromFeatured();

@@ -2,6 +2,7 @@
 
 #include "state/AppContext.hpp"
 #include "state/BuildSettings.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ TEST_F(InformationTest, AboutShowsItsPictureAndOpensTheSocialPage)
 {
     openMoreFromFeatured();
     ASSERT_TRUE(go("About"));
-    EXPECT_EQ(scene(), "about");
+    EXPECT_EQ(scene(), kAboutScene);
     auto pictures = harness.picturesShown();
     EXPECT_NE(std::find(pictures.begin(), pictures.end(), "backgrounds/about.png"), pictures.end());
     EXPECT_TRUE(harness.expectOrder({"About", "Worldkeys", std::string("Version ") + buildsettings::kAppVersion}));
@@ -25,14 +26,14 @@ TEST_F(InformationTest, AboutShowsItsPictureAndOpensTheSocialPage)
 
     tapTitleButton();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(scene(), "more");
+    EXPECT_EQ(scene(), kMoreScene);
 }
 
 TEST_F(InformationTest, WhatIsASeedExplainsSeedsInTwoParagraphs)
 {
     openMoreFromFeatured();
     ASSERT_TRUE(go("What is a seed?"));
-    EXPECT_EQ(scene(), "info");
+    EXPECT_EQ(scene(), kInfoScene);
     auto texts = harness.texts();
     auto explanation = std::find_if(texts.begin(), texts.end(),
                                     [](const std::string& text) { return text.rfind("World seeds", 0) == 0; });
@@ -45,7 +46,7 @@ TEST_F(InformationTest, WhatIsASeedExplainsSeedsInTwoParagraphs)
 
     tapTitleButton();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(scene(), "more");
+    EXPECT_EQ(scene(), kMoreScene);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "screens/parts/MenuRow.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -28,16 +29,16 @@ TEST_F(InformationTest, OpenedFromTheUploadsListDoneReturnsThereEvenAfterAVisitT
 {
     openMoreFromUploads();
     ASSERT_TRUE(go("News"));
-    EXPECT_EQ(scene(), "news");
+    EXPECT_EQ(scene(), kNewsScene);
     tapTitleButton();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(scene(), "more");
+    ASSERT_EQ(scene(), kMoreScene);
 
     harness.state().startp = 50;
     harness.state().popp = 100;
     tapTitleButton();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(scene(), "userUploads");
+    EXPECT_EQ(scene(), kUserUploadsScene);
     EXPECT_EQ(harness.state().startp, 0);
     EXPECT_EQ(harness.state().popp, 0);
 }
@@ -54,7 +55,7 @@ TEST_F(InformationTest, IconsShowOnlyWithPicturesOnAndTheRowsStayTheSame)
         EXPECT_FLOAT_EQ(textBox("News")->x, MenuRow::kTextLeft);
         tapTitleButton();
         ASSERT_TRUE(settle());
-        ASSERT_EQ(scene(), "featured");
+        ASSERT_EQ(scene(), kFeaturedScene);
     }
 }
 
@@ -87,7 +88,7 @@ TEST_F(InformationTest, TheSocialRowsOpenTheirPages)
     ASSERT_TRUE(harness.tapText("Like us on facebook"));
     harness.advance(200);
     EXPECT_EQ(harness.openedUrls(), (std::vector<std::string>{settings.makerSocialUrl, settings.socialPageUrl}));
-    EXPECT_EQ(scene(), "more");
+    EXPECT_EQ(scene(), kMoreScene);
 }
 
 TEST_F(InformationTest, SpacersAndTheLastRowDoNothing)
@@ -105,7 +106,7 @@ TEST_F(InformationTest, SpacersAndTheLastRowDoNothing)
         // No highlight, no page, no mail, no address.
         EXPECT_EQ(harness.picturesShown(), picturesBefore) << "y " << y;
         harness.advance(500);
-        EXPECT_EQ(scene(), "more") << "y " << y;
+        EXPECT_EQ(scene(), kMoreScene) << "y " << y;
         EXPECT_FALSE(harness.app().context().mail.isOpen()) << "y " << y;
         EXPECT_TRUE(harness.openedUrls().empty()) << "y " << y;
     }
@@ -167,7 +168,7 @@ TEST_F(InformationTest, TellAFriendAndContactUsWriteTheirMails)
         EXPECT_EQ(sent->to, mail.to.empty() ? kFriend : mail.to);
         EXPECT_EQ(sent->subject, mail.subject);
         EXPECT_EQ(sent->htmlBody, mail.htmlBody);
-        EXPECT_EQ(scene(), "more");
+        EXPECT_EQ(scene(), kMoreScene);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Timers.hpp"
 #include "screens/parts/NewsCard.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -212,7 +213,7 @@ TEST_F(InformationTest, OddItemsAreShownWithoutTrustingThem)
     }
     tapTitleButton();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(scene(), "more");
+    EXPECT_EQ(scene(), kMoreScene);
 }
 
 TEST_F(InformationTest, TenThousandItemsShowAtOnceAndOnlyCardsNearTheViewExist)
@@ -248,7 +249,7 @@ TEST_F(InformationTest, LeavingBeforeTheAnswerStopsTheTimerAndIgnoresTheAnswer)
     harness.advance(100);
     ASSERT_TRUE(settle());
     harness.advance(12000);
-    EXPECT_EQ(scene(), "more");
+    EXPECT_EQ(scene(), kMoreScene);
     EXPECT_FALSE(harness.hasText(kBanner));
     EXPECT_FALSE(harness.hasText(kHint));
     EXPECT_LE(harness.engine().timers().pendingCount(), timersInMenu);

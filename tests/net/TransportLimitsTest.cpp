@@ -103,18 +103,18 @@ protected:
         return answer;
     }
 
-    std::optional<HttpResponse> fetch(HttpRequest request)
+    std::optional<HttpResponse> fetch(HttpRequest request, std::chrono::seconds limit = 10s)
     {
         std::optional<HttpResponse> answer;
         transport.send(owner, std::move(request), [&](const HttpResponse& r) { answer = r; });
-        return wait(answer);
+        return wait(answer, limit);
     }
 
-    std::optional<HttpResponse> download(HttpRequest request, const fs::path& file)
+    std::optional<HttpResponse> download(HttpRequest request, const fs::path& file, std::chrono::seconds limit = 10s)
     {
         std::optional<HttpResponse> answer;
         transport.download(owner, std::move(request), file, [&](const HttpResponse& r) { answer = r; });
-        return wait(answer);
+        return wait(answer, limit);
     }
 
     test::LoopbackServer server;
@@ -126,18 +126,18 @@ protected:
 
 TEST_F(CurlLimits, AServiceThatNeverAnswersIsGivenUpOnAfterTheStallLimit)
 {
-    auto started = std::chrono::steady_clock::now();
-    auto answer = fetch(get(server.url("/stall")));
-    ASSERT_TRUE(answer) << "still waiting after 10 s";
+    // Waited on no longer than the default stall limit, so only the one of a second set here ends them.
+    const auto kBeforeTheDefault = std::chrono::seconds(CurlTransport::Limits{}.stallSeconds - 1);
+    auto answer = fetch(get(server.url("/stall")), kBeforeTheDefault);
+    ASSERT_TRUE(answer) << "still waiting when the default stall limit would end it";
     EXPECT_TRUE(answer->isError);
 
     auto file = folder.path() / "db.sqlite";
     std::ofstream(file) << "old copy";
-    auto downloaded = download(get(server.url("/stall")), file);
-    ASSERT_TRUE(downloaded);
+    auto downloaded = download(get(server.url("/stall")), file, kBeforeTheDefault);
+    ASSERT_TRUE(downloaded) << "still waiting when the default stall limit would end it";
     EXPECT_TRUE(downloaded->isError);
     EXPECT_EQ(readFile(file), "old copy");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
 }
 
 TEST_F(CurlLimits, AnAnswerWithoutEndIsCutOffAtItsSizeLimit)

@@ -21,7 +21,7 @@ struct Sample {
 };
 
 struct EffectCase {
-    const char* effect;
+    SceneEffect effect;
     double totalMs;
     Pose nextStart;
     std::vector<Sample> samples;
@@ -29,7 +29,7 @@ struct EffectCase {
     bool currentRaised = false;
 };
 
-void PrintTo(const EffectCase& row, std::ostream* out) { *out << (*row.effect ? row.effect : "(no effect)"); }
+void PrintTo(const EffectCase& row, std::ostream* out) { *out << effectName(row.effect); }
 
 void expectPose(const Group& layer, const Pose& pose, const std::string& what)
 {
@@ -43,23 +43,23 @@ void expectPose(const Group& layer, const Pose& pose, const std::string& what)
 
 // W = 320, H = 480, T = 320 ms.
 const EffectCase kEffects[] = {
-    {"moveFromRight", 320, {320, 0}, {{160, {-160, 0}, {160, 0}}}},
-    {"overFromRight", 320, {320, 0}, {{160, {0, 0}, {160, 0}}}},
-    {"toRight", 320, {0, 0}, {{160, {160, 0}, {0, 0}}}, true},
-    {"moveFromLeft", 320, {-320, 0}, {{160, {160, 0}, {-160, 0}}}},
-    {"overFromLeft", 320, {-320, 0}, {{160, {0, 0}, {-160, 0}}}},
-    {"moveFromTop", 320, {0, -480}, {{160, {0, 240}, {0, -240}}}},
-    {"overFromTop", 320, {0, -480}, {{160, {0, 0}, {0, -240}}}},
-    {"moveFromBottom", 320, {0, 480}, {{160, {0, -240}, {0, 240}}}},
-    {"overFromBottom", 320, {0, 480}, {{160, {0, 0}, {0, 240}}}},
-    {"toBottom", 320, {0, 0}, {{160, {0, 240}, {0, 0}}}, true},
-    {"crossfade", 640, {0, 0, 1, 1, 0}, {{320, {0, 0, 1, 1, 0.5f}, {0, 0, 1, 1, 0.5f}}}},
-    {"fade", 640, {320, 0}, {{160, {0, 0}, {320, 0}}, {320, {320, 0}, {0, 0}}, {480, {320, 0}, {0, 0}}}},
-    {"flip",
+    {SceneEffect::MoveFromRight, 320, {320, 0}, {{160, {-160, 0}, {160, 0}}}},
+    {SceneEffect::OverFromRight, 320, {320, 0}, {{160, {0, 0}, {160, 0}}}},
+    {SceneEffect::ToRight, 320, {0, 0}, {{160, {160, 0}, {0, 0}}}, true},
+    {SceneEffect::MoveFromLeft, 320, {-320, 0}, {{160, {160, 0}, {-160, 0}}}},
+    {SceneEffect::OverFromLeft, 320, {-320, 0}, {{160, {0, 0}, {-160, 0}}}},
+    {SceneEffect::MoveFromTop, 320, {0, -480}, {{160, {0, 240}, {0, -240}}}},
+    {SceneEffect::OverFromTop, 320, {0, -480}, {{160, {0, 0}, {0, -240}}}},
+    {SceneEffect::MoveFromBottom, 320, {0, 480}, {{160, {0, -240}, {0, 240}}}},
+    {SceneEffect::OverFromBottom, 320, {0, 480}, {{160, {0, 0}, {0, 240}}}},
+    {SceneEffect::ToBottom, 320, {0, 0}, {{160, {0, 240}, {0, 0}}}, true},
+    {SceneEffect::Crossfade, 640, {0, 0, 1, 1, 0}, {{320, {0, 0, 1, 1, 0.5f}, {0, 0, 1, 1, 0.5f}}}},
+    {SceneEffect::Fade, 640, {320, 0}, {{160, {0, 0}, {320, 0}}, {320, {320, 0}, {0, 0}}, {480, {320, 0}, {0, 0}}}},
+    {SceneEffect::Flip,
      640,
      {160, 0, 0.001f},
      {{160, {80, 0, 0.5005f}, {160, 0, 0.001f}}, {480, {160, 0, 0.001f}, {80, 0, 0.5005f}}}},
-    {"downFlip",
+    {SceneEffect::DownFlip,
      1280,
      {160, 72, 0.001f, 0.7f},
      {{160, {24, 36, 0.85f, 0.85f}, {160, 72, 0.001f, 0.7f}},
@@ -67,8 +67,7 @@ const EffectCase kEffects[] = {
       {640, {160, 72, 0.001f, 0.7f}, {160, 72, 0.001f, 0.7f}},
       {960, {160, 72, 0.001f, 0.7f}, {48, 72, 0.7f, 0.7f}},
       {1120, {160, 72, 0.001f, 0.7f}, {24, 36, 0.85f, 0.85f}}}},
-    {"", 50, {320, 0}, {{25, {0, 0}, {320, 0}}}},
-    {"noSuchEffect", 50, {320, 0}, {{25, {0, 0}, {320, 0}}}},
+    {SceneEffect::None, 50, {320, 0}, {{25, {0, 0}, {320, 0}}}},
 };
 
 class EffectsTest : public StagehandFixture, public ::testing::WithParamInterface<EffectCase> {};
@@ -76,13 +75,13 @@ class EffectsTest : public StagehandFixture, public ::testing::WithParamInterfac
 TEST_P(EffectsTest, LayersMoveAsTheEffectSaysAndTheChangeEndsOnTime)
 {
     const EffectCase& row = GetParam();
-    registerScreens({"alpha", "beta"});
+    registerScreens({"alpha"_scene, "beta"_scene});
     makeStagehand();
-    changeAndSettle("alpha");
+    changeAndSettle("alpha"_scene);
     Group* current = screenOf("alpha")->parent();
 
     double start = engine.now();
-    ASSERT_TRUE(stagehand->changeScene("beta", row.effect));
+    ASSERT_TRUE(stagehand->changeScene("beta"_scene, row.effect));
     Group* next = screenOf("beta")->parent();
     ASSERT_NE(current, next);
     expectPose(*next, row.nextStart, "next layer at the start");
@@ -99,12 +98,12 @@ TEST_P(EffectsTest, LayersMoveAsTheEffectSaysAndTheChangeEndsOnTime)
 
     engine.advance(start + row.totalMs - 1 - engine.now());
     EXPECT_TRUE(stagehand->isChangingScene()) << "ended before its total time";
-    EXPECT_EQ(stagehand->getCurrScene(), "alpha");
+    EXPECT_EQ(stagehand->getCurrScene(), "alpha"_scene);
     // Half a millisecond past the end leaves room for the rounding of the clock's sums.
     engine.advance(start + row.totalMs + 0.5 - engine.now());
     EXPECT_FALSE(stagehand->isChangingScene()) << "did not end at its total time";
-    EXPECT_EQ(stagehand->getCurrScene(), "beta");
-    EXPECT_EQ(stagehand->getNextScene(), "main");
+    EXPECT_EQ(stagehand->getCurrScene(), "beta"_scene);
+    EXPECT_EQ(stagehand->getNextScene(), "main"_scene);
 
     Group* shown = screenOf("beta")->parent();
     expectPose(*shown, {}, "current layer at the end");
@@ -117,10 +116,10 @@ INSTANTIATE_TEST_SUITE_P(EveryEffect, EffectsTest, ::testing::ValuesIn(kEffects)
 
 TEST_F(StagehandFixture, FadeShowsTheInterimPictureAndRemovesIt)
 {
-    registerScreens({"alpha", "beta"});
+    registerScreens({"alpha"_scene, "beta"_scene});
     makeStagehand();
-    changeAndSettle("alpha");
-    ASSERT_TRUE(stagehand->changeScene("beta", "fade"));
+    changeAndSettle("alpha"_scene);
+    ASSERT_TRUE(stagehand->changeScene("beta"_scene, SceneEffect::Fade));
     Group& view = *screenOf("alpha")->parent()->parent();
     auto findPicture = [&view]() -> Image* {
         for (const auto& layer : view.children())
@@ -142,20 +141,20 @@ TEST_F(StagehandFixture, FadeShowsTheInterimPictureAndRemovesIt)
 
 TEST_F(StagehandFixture, FxTimeAndSafeDelayCanBeChanged)
 {
-    registerScreens({"alpha", "beta", "gamma"});
+    registerScreens({"alpha"_scene, "beta"_scene, "gamma"_scene});
     makeStagehand();
     stagehand->changeSafeDelay(200);
     stagehand->changeFxTime(100);
-    ASSERT_TRUE(stagehand->changeScene("alpha"));
+    ASSERT_TRUE(stagehand->changeScene("alpha"_scene));
     engine.advance(199);
     EXPECT_TRUE(stagehand->isChangingScene());
     engine.advance(1);
     EXPECT_FALSE(stagehand->isChangingScene());
 
-    ASSERT_TRUE(stagehand->changeScene("beta", "moveFromRight"));
+    ASSERT_TRUE(stagehand->changeScene("beta"_scene, SceneEffect::MoveFromRight));
     engine.advance(100);
     EXPECT_FALSE(stagehand->isChangingScene());
-    EXPECT_EQ(stagehand->getCurrScene(), "beta");
+    EXPECT_EQ(stagehand->getCurrScene(), "beta"_scene);
 }
 
 } // namespace

@@ -37,12 +37,12 @@ class ErrorsFixture : public StagehandFixture {
 protected:
     void SetUp() override
     {
-        registerScreens({"alpha", "beta", "one", "two"});
-        registry.add("throws", [] { return std::make_unique<Faulty>(Faulty::Fault::Throws); });
-        registry.add("rect", [] { return std::make_unique<Faulty>(Faulty::Fault::NotAGroup); });
-        registry.add("empty", [] { return std::make_unique<Faulty>(Faulty::Fault::Nothing); });
-        registry.add("initFails", [] { return std::make_unique<FailingInit>(); });
-        registry.add("noModule", [] { return std::unique_ptr<SceneModule>(); });
+        registerScreens({"alpha"_scene, "beta"_scene, "one"_scene, "two"_scene});
+        registry.add("throws"_scene, [] { return std::make_unique<Faulty>(Faulty::Fault::Throws); });
+        registry.add("rect"_scene, [] { return std::make_unique<Faulty>(Faulty::Fault::NotAGroup); });
+        registry.add("empty"_scene, [] { return std::make_unique<Faulty>(Faulty::Fault::Nothing); });
+        registry.add("initFails"_scene, [] { return std::make_unique<FailingInit>(); });
+        registry.add("noModule"_scene, [] { return std::unique_ptr<SceneModule>(); });
     }
 
     std::vector<std::string> overlayTexts()
@@ -58,12 +58,12 @@ protected:
 TEST_F(ErrorsFixture, AnUnknownSceneShowsTheAlertKeepsTheScreenAndStops)
 {
     makeStagehand();
-    changeAndSettle("alpha");
-    EXPECT_FALSE(stagehand->changeScene("nowhere", "moveFromRight"));
+    changeAndSettle("alpha"_scene);
+    EXPECT_FALSE(stagehand->changeScene("nowhere"_scene, SceneEffect::MoveFromRight));
     engine.advance(1000);
 
     EXPECT_TRUE(stagehand->isStopped());
-    EXPECT_EQ(stagehand->getCurrScene(), "alpha");
+    EXPECT_EQ(stagehand->getCurrScene(), "alpha"_scene);
     ASSERT_NE(screenOf("alpha"), nullptr);
     EXPECT_TRUE(screenOf("alpha")->isShown());
     EXPECT_EQ(screenOf("alpha")->stagePosition().x, 0);
@@ -71,7 +71,7 @@ TEST_F(ErrorsFixture, AnUnknownSceneShowsTheAlertKeepsTheScreenAndStops)
     EXPECT_EQ(console.str(), "") << "the console lines wait for the alert";
     EXPECT_EQ(fatalErrors, 0);
 
-    EXPECT_FALSE(stagehand->changeScene("beta"));
+    EXPECT_FALSE(stagehand->changeScene("beta"_scene));
     engine.advance(1000);
     EXPECT_EQ(probe.buildsOf("beta"), 0);
 
@@ -84,13 +84,13 @@ TEST_F(ErrorsFixture, AnUnknownSceneShowsTheAlertKeepsTheScreenAndStops)
               dashes + "\n" + kUnknownSceneMessage + "\nno screen module is registered under the name 'nowhere'\n" +
                   dashes + "\n");
     EXPECT_EQ(fatalErrors, 1);
-    EXPECT_FALSE(stagehand->changeScene("beta"));
+    EXPECT_FALSE(stagehand->changeScene("beta"_scene));
 }
 
 TEST_F(ErrorsFixture, WithoutDebugTheConsoleLinesAndTheFatalErrorComeAtOnce)
 {
     makeStagehand(false);
-    EXPECT_FALSE(stagehand->changeScene("nowhere"));
+    EXPECT_FALSE(stagehand->changeScene("nowhere"_scene));
     EXPECT_FALSE(alerts.isShowing());
     EXPECT_THAT(console.str(), ::testing::HasSubstr(kUnknownSceneMessage));
     EXPECT_EQ(fatalErrors, 1);
@@ -111,35 +111,36 @@ TEST_P(ErrorMessages, AreReportedWithTheirTextAndStopTheManager)
 {
     const ErrorCase& row = GetParam();
     makeStagehand(false);
-    changeAndSettle("alpha");
+    changeAndSettle("alpha"_scene);
     EXPECT_FALSE(row.call(*stagehand));
     engine.advance(1000);
     EXPECT_TRUE(stagehand->isStopped());
     EXPECT_EQ(fatalErrors, 1);
     EXPECT_THAT(console.str(), ::testing::HasSubstr("\nStagehand ERROR: " + row.message + "\n" + row.detail));
-    EXPECT_EQ(stagehand->getCurrScene(), "alpha");
-    EXPECT_FALSE(stagehand->changeScene("beta"));
+    EXPECT_EQ(stagehand->getCurrScene(), "alpha"_scene);
+    EXPECT_FALSE(stagehand->changeScene("beta"_scene));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorMessages,
     ::testing::Values(
-        ErrorCase{"NewThrows", [](Stagehand& s) { return s.changeScene("throws", "moveFromRight"); },
+        ErrorCase{"NewThrows", [](Stagehand& s) { return s.changeScene("throws"_scene, SceneEffect::MoveFromRight); },
                   "Failed to execute new( params ) function on 'throws'.", "boom\n"},
-        ErrorCase{"NewReturnsNoGroup", [](Stagehand& s) { return s.changeScene("rect"); },
+        ErrorCase{"NewReturnsNoGroup", [](Stagehand& s) { return s.changeScene("rect"_scene); },
                   "Module 'rect' must return a display group from new( params ).", ""},
-        ErrorCase{"NewReturnsNothing", [](Stagehand& s) { return s.changeScene("empty"); },
+        ErrorCase{"NewReturnsNothing", [](Stagehand& s) { return s.changeScene("empty"_scene); },
                   "Module 'empty' must return a display group from new( params ).", ""},
-        ErrorCase{"FactoryMakesNothing", [](Stagehand& s) { return s.changeScene("noModule"); },
+        ErrorCase{"FactoryMakesNothing", [](Stagehand& s) { return s.changeScene("noModule"_scene); },
                   "Failed to load module 'noModule' - Please check if the file exists and it is correct.",
                   "the module's factory made nothing\n"},
-        ErrorCase{"InitVarsThrows", [](Stagehand& s) { return s.changeScene("initFails"); },
+        ErrorCase{"InitVarsThrows", [](Stagehand& s) { return s.changeScene("initFails"_scene); },
                   "Failed to initiate variables of object 'initFails' - Please verify the localGroup.initVars() "
                   "function.",
                   "no vars\n"},
-        ErrorCase{"ChangeInsideAPopup", [](Stagehand& s) { return s.openPopUp("beta") && s.changeScene("one"); },
+        ErrorCase{"ChangeInsideAPopup",
+                  [](Stagehand& s) { return s.openPopUp("beta"_scene) && s.changeScene("one"_scene); },
                   "Could not change scene inside a popup.", ""},
-        ErrorCase{"SecondPopup", [](Stagehand& s) { return s.openPopUp("beta") && s.openPopUp("one"); },
+        ErrorCase{"SecondPopup", [](Stagehand& s) { return s.openPopUp("beta"_scene) && s.openPopUp("one"_scene); },
                   "Could not load more then 1 popup.", ""},
         ErrorCase{"PageBelowOne", [](Stagehand& s) { return s.goToPage(0); },
                   "Cannot change to page lower then 1. page = 0", ""}));

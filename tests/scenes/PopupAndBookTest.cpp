@@ -9,13 +9,14 @@ namespace {
 
 TEST_F(StagehandFixture, APopupTakesEveryTouchUntilItCloses)
 {
-    registerScreens({"alpha", "popup"});
+    registerScreens({"alpha"_scene, "popup"_scene});
     makeStagehand();
-    changeAndSettle("alpha");
+    changeAndSettle("alpha"_scene);
     int closed = 0;
-    EXPECT_FALSE(stagehand->openPopUp("alpha")) << "the screen on show cannot be its own popup";
-    EXPECT_FALSE(stagehand->openPopUp("main"));
-    ASSERT_TRUE(stagehand->openPopUp("popup", [&] { ++closed; }));
+    Owner opener;
+    EXPECT_FALSE(stagehand->openPopUp("alpha"_scene)) << "the screen on show cannot be its own popup";
+    EXPECT_FALSE(stagehand->openPopUp(kNoScene));
+    ASSERT_TRUE(stagehand->openPopUp("popup"_scene, Stagehand::PopupClose{opener, [&] { ++closed; }}));
     EXPECT_TRUE(stagehand->isPopUpOpen());
 
     tap({160, 240});
@@ -32,18 +33,26 @@ TEST_F(StagehandFixture, APopupTakesEveryTouchUntilItCloses)
     EXPECT_TRUE(stagehand->closePopUp());
     EXPECT_EQ(closed, 1) << "closing again calls nothing";
 
-    ASSERT_TRUE(stagehand->openPopUp("popup"));
+    ASSERT_TRUE(stagehand->openPopUp("popup"_scene));
     EXPECT_EQ(probe.modulesMade["popup"], 2) << "every popup loads its module afresh";
+    EXPECT_TRUE(stagehand->closePopUp());
+
+    auto gone = std::make_unique<Owner>();
+    ASSERT_TRUE(stagehand->openPopUp("popup"_scene, Stagehand::PopupClose{*gone, [&] { ++closed; }}));
+    gone.reset();
+    EXPECT_TRUE(stagehand->closePopUp());
+    EXPECT_FALSE(stagehand->isPopUpOpen());
+    EXPECT_EQ(closed, 1) << "the close callback of an owner that has gone is not called";
 }
 
 TEST_F(StagehandFixture, AChangeIsIgnoredInBookMode)
 {
-    registerScreens({"alpha", "beta"});
+    registerScreens({"alpha"_scene, "beta"_scene});
     makeStagehand();
-    changeAndSettle("alpha");
+    changeAndSettle("alpha"_scene);
     stagehand->turnToBook();
     EXPECT_TRUE(stagehand->isBook());
-    EXPECT_TRUE(stagehand->changeScene("beta", "moveFromRight"));
+    EXPECT_TRUE(stagehand->changeScene("beta"_scene, SceneEffect::MoveFromRight));
     EXPECT_FALSE(stagehand->isChangingScene());
     engine.advance(500);
     EXPECT_EQ(probe.buildsOf("beta"), 0);
@@ -55,18 +64,19 @@ class BookFixture : public StagehandFixture {
 protected:
     void SetUp() override
     {
-        registerScreens({"one", "two", "three", "four"});
+        registerScreens({"one"_scene, "two"_scene, "three"_scene, "four"_scene});
         makeStagehand();
         stagehand->turnToBook();
-        ASSERT_TRUE(stagehand->newBookPages({{"one", {}}, {"two", {}}, {"three", {}}, {"four", {{"last", "yes"}}}}));
+        ASSERT_TRUE(stagehand->newBookPages(
+            {{"one"_scene, {}}, {"two"_scene, {}}, {"three"_scene, {}}, {"four"_scene, {{"last", "yes"}}}}));
     }
 
     void expectPages(int page, const char* previous, const char* current, const char* next)
     {
         EXPECT_EQ(stagehand->getCurrBookPageNum(), page);
-        EXPECT_EQ(stagehand->getPrevScene(), previous);
-        EXPECT_EQ(stagehand->getCurrScene(), current);
-        EXPECT_EQ(stagehand->getNextScene(), next);
+        EXPECT_EQ(stagehand->getPrevScene().text(), previous);
+        EXPECT_EQ(stagehand->getCurrScene().text(), current);
+        EXPECT_EQ(stagehand->getNextScene().text(), next);
         ASSERT_NE(screenOf(current), nullptr);
         EXPECT_EQ(screenOf(current)->stagePosition().x, 0);
     }
@@ -79,7 +89,7 @@ TEST_F(BookFixture, NewPagesShowTheFirstWithTheSecondReady)
     EXPECT_EQ(screenOf("two")->stagePosition().x, 320);
     EXPECT_EQ(probe.starts["one"], 1);
     ASSERT_NE(stagehand->getCurrBookPage(), nullptr);
-    EXPECT_EQ(stagehand->getCurrBookPage()->page, "one");
+    EXPECT_EQ(stagehand->getCurrBookPage()->page, "one"_scene);
 }
 
 TEST_F(BookFixture, ADragTurnsThePageAndAShortOneSlidesBack)

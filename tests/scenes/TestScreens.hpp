@@ -21,6 +21,32 @@
 
 namespace wk::testing {
 
+// Names of the small test screens, fixed at compile time like the app's own.
+consteval SceneName operator""_scene(const char* text, std::size_t) { return SceneName(text); }
+
+// How a test's name and messages call an effect.
+inline const char* effectName(SceneEffect effect)
+{
+    switch (effect) {
+    case SceneEffect::None: return "noEffect";
+    case SceneEffect::MoveFromRight: return "moveFromRight";
+    case SceneEffect::OverFromRight: return "overFromRight";
+    case SceneEffect::ToRight: return "toRight";
+    case SceneEffect::MoveFromLeft: return "moveFromLeft";
+    case SceneEffect::OverFromLeft: return "overFromLeft";
+    case SceneEffect::MoveFromTop: return "moveFromTop";
+    case SceneEffect::OverFromTop: return "overFromTop";
+    case SceneEffect::MoveFromBottom: return "moveFromBottom";
+    case SceneEffect::OverFromBottom: return "overFromBottom";
+    case SceneEffect::ToBottom: return "toBottom";
+    case SceneEffect::Crossfade: return "crossfade";
+    case SceneEffect::Fade: return "fade";
+    case SceneEffect::Flip: return "flip";
+    case SceneEffect::DownFlip: return "downFlip";
+    }
+    return "?";
+}
+
 // What the small test screens saw: builds, taps, hooks and module lifetimes.
 struct Probe {
     struct Build {
@@ -72,10 +98,10 @@ private:
 
 class TestModule : public SceneModule {
 public:
-    TestModule(Engine& engine, Probe& probe, std::string scene)
+    TestModule(Engine& engine, Probe& probe, SceneName scene)
         : m_engine(engine)
         , m_probe(probe)
-        , m_scene(std::move(scene))
+        , m_scene(scene.str())
     {
         ++m_probe.modulesMade[m_scene];
     }
@@ -107,12 +133,10 @@ protected:
         return config;
     }
 
-    void registerScreens(std::initializer_list<const char*> names)
+    void registerScreens(std::initializer_list<SceneName> names)
     {
-        for (const char* name : names) {
-            std::string scene = name;
-            registry.add(scene, [this, scene] { return std::make_unique<TestModule>(engine, probe, scene); });
-        }
+        for (SceneName name : names)
+            registry.add(name, [this, name] { return std::make_unique<TestModule>(engine, probe, name); });
     }
 
     Stagehand& makeStagehand(bool showDebug = true)
@@ -123,7 +147,7 @@ protected:
     }
 
     // Changes scene and runs the clock past the end of the change.
-    void changeAndSettle(const std::string& scene, const std::string& effect = {})
+    void changeAndSettle(SceneName scene, SceneEffect effect = SceneEffect::None)
     {
         ASSERT_TRUE(stagehand->changeScene(scene, effect));
         ASSERT_TRUE(engine.runUntil([this] { return !stagehand->isChangingScene(); }, 5000));

@@ -2,6 +2,7 @@
 #include "data/SeedDatabase.hpp"
 #include "seedservice/CatalogueExport.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 #include "tests/featured/FeaturedFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,14 @@ std::string fileBytes(const std::filesystem::path& file)
 class SearchTest : public FeaturedTest {
 protected:
     SearchTest()
-        : FeaturedTest({"categories", "contact", "more", "userUploads"})
+        : FeaturedTest({kCategoriesScene, kContactScene, kMoreScene, kUserUploadsScene})
     {}
 
     void openSearch()
     {
         ASSERT_TRUE(harness.tapText("Search"));
         ASSERT_TRUE(settle());
-        ASSERT_EQ(currentScene(), "search");
+        ASSERT_EQ(currentScene(), kSearchScene);
     }
 
     // The index is built on a thread of its own, in real time; the screen says when it is in use.
@@ -88,7 +89,7 @@ protected:
         harness.advance(400);
         ASSERT_TRUE(harness.tapText("PC"));
         ASSERT_TRUE(settle());
-        ASSERT_EQ(currentScene(), "featured");
+        ASSERT_EQ(currentScene(), kFeaturedScene);
         // Every so many visits the list asks for a store rating.
         harness.advance(500);
         if (harness.hasText("Nope")) {
@@ -211,7 +212,7 @@ TEST_F(SearchTest, ArrowsWalkTheResultsAndBackKeepsTheText)
     harness.advance(100);
     ASSERT_TRUE(harness.tapText("islands"));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "seed");
+    ASSERT_EQ(currentScene(), kSeedScene);
     EXPECT_TRUE(harness.hasText("Swim east to the river."));
 
     harness.tap(kNext.x, kNext.y);
@@ -230,7 +231,7 @@ TEST_F(SearchTest, ArrowsWalkTheResultsAndBackKeepsTheText)
 
     harness.tap(kSeedBack.x, kSeedBack.y);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "search");
+    ASSERT_EQ(currentScene(), kSearchScene);
     EXPECT_TRUE(harness.hasText("river"));
     EXPECT_FALSE(harness.hasText("Search seeds"));
     EXPECT_EQ(resultSeeds(kSeedTexts), (std::vector<std::string>{"village777", "islands", "867abc"}));
@@ -261,7 +262,7 @@ TEST_F(SearchTest, PagesAThousandMatchesAndBackReturnsToTheSamePlace)
     ASSERT_TRUE(opened);
     ASSERT_TRUE(harness.tapText(*opened));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "seed");
+    ASSERT_EQ(currentScene(), kSeedScene);
     EXPECT_EQ(harness.state().pageTable.size(), 1000u);
     harness.tap(kSeedBack.x, kSeedBack.y);
     ASSERT_TRUE(settle());

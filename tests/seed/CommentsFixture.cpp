@@ -3,6 +3,7 @@
 #include "platform/display/Image.hpp"
 #include "seedservice/SeedKey.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 namespace wk {
 
@@ -31,7 +32,7 @@ void CommentsTest::addComment(std::int64_t seed, const std::string& nickname, co
 
 void CommentsTest::open(std::int64_t seed)
 {
-    openFrom("featured", {seed}, 1);
+    openFrom(kFeaturedScene, {seed}, 1);
     ASSERT_TRUE(settle());
     ASSERT_EQ(textsStartingWith("Comments"), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/display/Rect.hpp"
 #include "platform/driver/ScreenReader.hpp"
+#include "state/SceneNames.hpp"
 
 namespace wk {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(CommentsTest, AnAnswerThatCannotBeReadSaysSoAndAHalfReadableOneShowsItsGo
         SCOPED_TRACE(c.name);
         harness.network().clearSwitches();
         c.network(harness.network());
-        openFrom("featured", {std::int64_t{1}}, 1);
+        openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
         ASSERT_TRUE(settle());
         ASSERT_TRUE(scrollTo(c.shown.back()));
         EXPECT_TRUE(harness.expectOrder(c.shown));
@@ -148,7 +149,7 @@ TEST_F(CommentsTest, OnAnOlderVersionsPageCommentsShowWithoutReplyButtons)
 {
     launchWith({pageSeed(1, 0, "PC", "1.2")});
     addComments(1, 3);
-    openFrom("olderversions", {std::int64_t{1}}, 1);
+    openFrom(kOlderVersionsScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(blocksDrawn(), 3);
     EXPECT_TRUE(picturesNamed("buttons/reply.png").empty());

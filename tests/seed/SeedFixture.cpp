@@ -9,6 +9,7 @@
 #include "seedservice/CatalogueExport.hpp"
 #include "seedservice/ScreenshotPainter.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,17 +88,17 @@ void SeedPageTest::launchWith(const std::vector<seedservice::SeedRecord>& seeds)
     }
     harness.launch();
     ASSERT_TRUE(harness.engine().runUntil(
-        [this] { return currentScene() == "featured" && !harness.stagehand().isChangingScene(); }, 15000));
+        [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); }, 15000));
     ASSERT_FALSE(harness.state().stat);
 }
 
-void SeedPageTest::openFrom(const std::string& list, std::vector<PageEntry> entries, int which)
+void SeedPageTest::openFrom(SceneName list, std::vector<PageEntry> entries, int which)
 {
     AppState& state = harness.state();
     state.scene = list;
     state.pageTable = std::move(entries);
     state.which = which;
-    harness.stagehand().changeScene("seed", "moveFromRight");
+    harness.stagehand().changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void SeedPageTest::tapRow(const std::string& seedText) { ASSERT_TRUE(harness.tapText(seedText)); }
@@ -109,7 +110,7 @@ bool SeedPageTest::settle()
         [this] { return !harness.stagehand().isChangingScene() && harness.network().pendingCount() == 0; }, 5000);
 }
 
-std::string SeedPageTest::currentScene() { return harness.stagehand().getCurrScene(); }
+SceneName SeedPageTest::currentScene() { return harness.stagehand().getCurrScene(); }
 
 std::string SeedPageTest::documentText(const std::string& name)
 {

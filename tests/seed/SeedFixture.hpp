@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenes/SceneName.hpp"
 #include "seedservice/Store.hpp"
 #include "state/PageEntry.hpp"
 #include "tests/harness/AppHarness.hpp"
@@ -32,13 +33,13 @@ protected:
 
     void launchWith(const std::vector<seedservice::SeedRecord>& seeds);
     // Opens the seed page as a list screen does: it fills pageTable, sets `which` and changes to "seed".
-    void openFrom(const std::string& list, std::vector<PageEntry> entries, int which);
+    void openFrom(SceneName list, std::vector<PageEntry> entries, int which);
     // Taps the featured list's row that shows this seed text.
     void tapRow(const std::string& seedText);
     // Waits for the scene change under way, and the requests it started, to end.
     bool settle();
 
-    std::string currentScene();
+    SceneName currentScene();
     std::string documentText(const std::string& name);
     // The shown pictures whose name starts with the prefix.
     std::vector<const Image*> picturesNamed(const std::string& prefix);

@@ -3,6 +3,7 @@
 #include "platform/display/Image.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 namespace wk {
 namespace {
@@ -41,10 +42,10 @@ TEST_F(SeedNavigationTest, TheArrowsStepThroughTheWholeListAndBackReturnsToIt)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(harness.hasText(directions(2)));
     // Stepping keeps the list as the page to go back to.
-    EXPECT_EQ(harness.state().prevScene, "featured");
+    EXPECT_EQ(harness.state().prevScene, kFeaturedScene);
     press(kBack);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(SeedNavigationTest, PastEitherEndThePageBouncesAndStays)
@@ -77,7 +78,7 @@ TEST_F(SeedNavigationTest, PastEitherEndThePageBouncesAndStays)
 TEST_F(SeedNavigationTest, ASeedOfAnOlderVersionHasNoRatingNorCommentButtonButItsComments)
 {
     launchWith({pageSeed(1, 0), pageSeed(2, 0, "PC", "1.2")});
-    openFrom("olderversions", {std::int64_t{2}}, 1);
+    openFrom(kOlderVersionsScene, {std::int64_t{2}}, 1);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(harness.hasText(directions(2)));
     EXPECT_FALSE(harness.hasText("Rate now!"));
@@ -89,7 +90,7 @@ TEST_F(SeedNavigationTest, ASeedOfAnOlderVersionHasNoRatingNorCommentButtonButIt
     EXPECT_FALSE(harness.hasText("Loading comments.."));
     EXPECT_EQ(requestsWith("checkVotes="), 0);
 
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(harness.hasText("Rate now!"));
     EXPECT_EQ(picturesNamed("buttons/comment").size(), 1u);

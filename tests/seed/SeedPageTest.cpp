@@ -6,6 +6,7 @@
 #include "scenes/stagehand.hpp"
 #include "screens/seed/SeedToolbar.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 
 #include <filesystem>
@@ -32,15 +33,15 @@ TEST_F(SeedPageTest, OpeningFromTheListShowsTheSeedAfterItsScreenshotsArrive)
     EXPECT_EQ(documentScreenshots(), (std::vector<std::string>{"PC-shot1-1.jpg", "PC-shot1-2.jpg", "PC-shot1-3.jpg"}));
     EXPECT_EQ(picturesNamed("PC-shot1-").size(), 3u);
     AppState& state = harness.state();
-    EXPECT_EQ(state.prevScene, "featured");
-    EXPECT_EQ(state.scene, "seed");
+    EXPECT_EQ(state.prevScene, kFeaturedScene);
+    EXPECT_EQ(state.scene, kSeedScene);
     EXPECT_EQ(state.images, 3);
     EXPECT_EQ(state.imgKind, "");
 
     // Back to the list, and again: every file is on disk now, so the body is there while the page moves in.
     harness.tap(30, 42);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
     int before = requestsWith("seeds/");
     tapRow("seed001");
     harness.advance(250);
@@ -54,13 +55,13 @@ TEST_F(SeedPageTest, TheSeenListGainsEachSeedOnceAndTwelveIsNotOneHundredAndTwel
 {
     launchWith({pageSeed(12, 0), pageSeed(112, 0)});
     for (std::int64_t id : {112, 12, 12}) {
-        openFrom("featured", {id}, 1);
+        openFrom(kFeaturedScene, {id}, 1);
         ASSERT_TRUE(settle());
     }
     EXPECT_EQ(documentText("PC.txt"), ".112.\n.12.\n");
 
     harness.state().platform = "iOS";
-    openFrom("userUploads", {upload(7, 0)}, 1);
+    openFrom(kUserUploadsScene, {upload(7, 0)}, 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(documentText("iOS.txt"), ".u7.\n");
     EXPECT_EQ(harness.state().imgKind, "U-");
@@ -74,7 +75,7 @@ TEST_F(SeedPageTest, AFavouriteOfAnotherPlatformSwitchesTheWholePageToIt)
     launchWith({pageSeed(5, 1, "PC"), pageSeed(5, 1, "iOS", "0.10")});
     auto iosSeed = pageSeed(5, 1, "iOS", "0.10");
     ASSERT_EQ(harness.state().platform, "PC");
-    openFrom("favourites", {FavouriteRef{"iOS", 5}}, 1);
+    openFrom(kFavouritesScene, {FavouriteRef{"iOS", 5}}, 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(harness.state().platform, "iOS");
     EXPECT_EQ(documentText("iOS.txt"), ".5.\n");
@@ -90,13 +91,13 @@ TEST_F(SeedPageTest, WithoutPicturesTheBodyIsThereAtOnceAndNothingIsFetched)
     struct Case {
         const char* name;
         bool picturesOff;
-        std::string list;
+        SceneName list;
         PageEntry entry;
     };
     const Case cases[] = {
-        {"pictures off", true, "featured", std::int64_t{1}},
-        {"no screenshots", false, "featured", std::int64_t{2}},
-        {"upload without screenshots", false, "userUploads", upload(3, 0)},
+        {"pictures off", true, kFeaturedScene, std::int64_t{1}},
+        {"no screenshots", false, kFeaturedScene, std::int64_t{2}},
+        {"upload without screenshots", false, kUserUploadsScene, upload(3, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +158,7 @@ TEST_F(SeedPageTest, AScreenshotThatIsNoPictureWeReadShowsTheFallbackAndIsFetche
             const Case& c = cases[i];
             SCOPED_TRACE(std::string(c.name) + ", visit " + std::to_string(visit));
             std::string id = std::to_string(i + 1);
-            openFrom("featured", {static_cast<std::int64_t>(i + 1)}, 1);
+            openFrom(kFeaturedScene, {static_cast<std::int64_t>(i + 1)}, 1);
             ASSERT_TRUE(settle());
             EXPECT_TRUE(harness.hasText("Walk north from spawn " + id + "."));
             EXPECT_EQ(picturesNamed("PC-shot" + id + "-").size(), c.shown ? 2u : 1u);
@@ -182,7 +183,7 @@ TEST_F(SeedPageTest, UnsafeScreenshotNamesNeitherReachTheServiceNorTouchAFile)
     launchWith(seeds);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);
-        openFrom("featured", {std::int64_t{i + 1}}, 1);
+        openFrom(kFeaturedScene, {std::int64_t{i + 1}}, 1);
         ASSERT_TRUE(settle());
         EXPECT_TRUE(harness.hasText("Walk north from spawn " + std::to_string(i + 1) + "."));
         EXPECT_EQ(picturesNamed("backgrounds/fallbackScreenshot").size(), 2u);
@@ -196,7 +197,7 @@ TEST_F(SeedPageTest, AnAbsurdPictureCountIsCappedAndANegativeOneIsNone)
     auto many = pageSeed(1, 0);
     auto negative = pageSeed(2, 0);
     launchWith({many, negative});
-    openFrom("userUploads", {upload(1, 100000), upload(2, -3)}, 1);
+    openFrom(kUserUploadsScene, {upload(1, 100000), upload(2, -3)}, 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(requestsWith("seeds/user_uploads/PC/1.8/2024/03-05/up"), 10);
     EXPECT_EQ(harness.state().images, 10);
@@ -220,7 +221,7 @@ TEST_F(SeedPageTest, WithoutAConnectionThePageWaitsAndSaysSoOnTheTenthSecond)
     // The page still lets the user go.
     harness.tap(30, 42);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(SeedPageTest, ScreenshotsThatArriveAfterThePageWasLeftBuildNothing)
@@ -235,14 +236,14 @@ TEST_F(SeedPageTest, ScreenshotsThatArriveAfterThePageWasLeftBuildNothing)
     EXPECT_TRUE(harness.hasText("Fetching images.."));
     EXPECT_FALSE(harness.hasText("Walk north from spawn 1."));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "featured");
+    EXPECT_EQ(currentScene(), kFeaturedScene);
 }
 
 TEST_F(SeedPageTest, ASeedThatLeftTheCatalogueSaysSo)
 {
     launchWith({pageSeed(1, 0)});
     ASSERT_TRUE(addFavourite(harness.documents(), FavouriteRecord{0, "PC", "99", "1.8", "Old one", "gone99"}));
-    openFrom("favourites", {FavouriteRef{"PC", 99}}, 1);
+    openFrom(kFavouritesScene, {FavouriteRef{"PC", 99}}, 1);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(harness.hasText("This seed is no longer in the catalogue."));
     EXPECT_TRUE(harness.hasText("gone99"));
@@ -281,7 +282,7 @@ TEST_F(SeedPageTest, TheTitleIsCentredUnlessWideAndCutWhenTooWide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        openFrom("featured", {c.id}, 1);
+        openFrom(kFeaturedScene, {c.id}, 1);
         ASSERT_TRUE(settle());
         auto box = textBox(c.shown);
         ASSERT_TRUE(box);

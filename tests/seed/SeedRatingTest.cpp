@@ -8,6 +8,7 @@
 #include "screens/seed/RatingStrip.hpp"
 #include "seedservice/SeedKey.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <tuple>
@@ -29,7 +30,7 @@ class SeedRatingTest : public SeedPageTest {
 protected:
     void open(std::int64_t id)
     {
-        openFrom("featured", {id}, 1);
+        openFrom(kFeaturedScene, {id}, 1);
         ASSERT_TRUE(settle());
     }
     int shown(const std::string& picture) { return static_cast<int>(picturesNamed(picture).size()); }

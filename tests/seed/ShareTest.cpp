@@ -5,6 +5,7 @@
 #include "platform/net/Base64.hpp"
 #include "seedservice/QueryString.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <filesystem>
 
@@ -81,7 +82,7 @@ TEST_F(ShareTest, AnIosSeedIsThePocketEditionInTheFeedPostAndInTheMail)
     auto seed = pageSeed(1, 2, "iOS", "0.10");
     launchWith({seed});
     harness.state().platform = "iOS";
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
 
     share(kSocial);
@@ -113,7 +114,7 @@ TEST_F(ShareTest, WithPicturesOffTheMailHasNoAttachment)
 {
     launchWith({pageSeed(1, 2)});
     harness.state().stat = true;
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     std::string mail = sentMail();
     EXPECT_NE(htmlOf(mail).find("for the PC version!"), std::string::npos);
@@ -127,7 +128,7 @@ TEST_F(ShareTest, AnUploadsMailAttachesItsTwoUploadScreenshots)
     for (int n : {1, 2})
         std::filesystem::copy_file(harness.serviceData() / "seeds" / "PC" / "1.8" / "shot1-1.jpg",
                                    harness.documents() / ("U-PC-up" + std::to_string(n) + ".jpg"));
-    openFrom("userUploads", {upload(7, 2)}, 1);
+    openFrom(kUserUploadsScene, {upload(7, 2)}, 1);
     ASSERT_TRUE(settle());
     std::string mail = sentMail();
     EXPECT_EQ(count(mail, "Content-Disposition: attachment"), 2);
@@ -142,7 +143,7 @@ TEST_F(ShareTest, AMailThatCannotBeWrittenSaysSo)
     launchWith({pageSeed(1, 0)});
     // A file where the outbox should be: the message has nowhere to go.
     ASSERT_TRUE(replaceTextFile(harness.documents() / "Outbox", "in the way"));
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     share(kMail);
     harness.tap(200, 84);
@@ -156,7 +157,7 @@ TEST_F(ShareTest, ASeedStringStaysTextInTheMailAndWholeInTheFeedPost)
     auto seed = pageSeed(1, 0);
     seed.seed = "<b>x</b>'&\"";
     launchWith({seed});
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     std::string mail = sentMail();
     std::string html = htmlOf(mail);
@@ -174,7 +175,7 @@ TEST_F(ShareTest, ASeedStringStaysTextInTheMailAndWholeInTheFeedPost)
 TEST_F(ShareTest, ACancelledLogInPostsNothingAndAFailedPostSaysSo)
 {
     launchWith({pageSeed(1, 0)});
-    openFrom("featured", {std::int64_t{1}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}}, 1);
     ASSERT_TRUE(settle());
     share(kSocial);
     ASSERT_TRUE(harness.tapText("Cancel"));
@@ -193,7 +194,7 @@ TEST_F(ShareTest, ACancelledLogInPostsNothingAndAFailedPostSaysSo)
 TEST_F(ShareTest, TheMenuSwallowsTouchesUntilItIsClosed)
 {
     launchWith({pageSeed(1, 0), pageSeed(2, 0)});
-    openFrom("featured", {std::int64_t{1}, std::int64_t{2}}, 1);
+    openFrom(kFeaturedScene, {std::int64_t{1}, std::int64_t{2}}, 1);
     ASSERT_TRUE(settle());
     harness.tap(kShare.x, kShare.y);
     harness.advance(500);

@@ -3,6 +3,8 @@
 #include "ServiceProcess.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <mutex>
@@ -17,7 +19,10 @@ TEST_F(DurabilityTest, EveryAnsweredVoteSurvivesKillNineMidBurst)
     ServiceProcess service(dir());
     ASSERT_NE(service.port(), 0);
     std::atomic<bool> running{true};
+    // Enough answered votes that the kill lands while the writer is busy with more.
+    constexpr std::size_t kBurst = 200;
     std::mutex mutex;
+    std::condition_variable voted;
     std::set<std::string> answered;
     std::vector<std::thread> voters;
     for (int t = 0; t < 12; ++t) {
@@ -32,17 +37,22 @@ TEST_F(DurabilityTest, EveryAnsweredVoteSurvivesKillNineMidBurst)
                 if (answer->body == "Vote counted") {
                     std::lock_guard lock(mutex);
                     answered.insert(udid);
+                    voted.notify_all();
                 }
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    bool burstAnswered = false;
+    {
+        std::unique_lock lock(mutex);
+        burstAnswered = voted.wait_for(lock, std::chrono::seconds(60), [&] { return answered.size() >= kBurst; });
+    }
     service.stop(SIGKILL);
     running = false;
     for (auto& voter : voters)
         voter.join();
 
-    ASSERT_GT(answered.size(), 50u) << "the burst was too small to tell anything";
+    ASSERT_TRUE(burstAnswered) << "only " << answered.size() << " votes were answered before the kill";
     std::size_t kept = 0;
     for (const std::string& udid : answered) {
         auto vote = store().ownVote(udid, "PC", seedservice::SeedKey{seedservice::SeedKey::Kind::Catalogue, 2});

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using seedservice::Moderation;
 using seedservice::UploadRecord;
 
@@ -338,4 +340,63 @@ TEST_F(RouterTest, LinkPagesProbeAndSocialFeedAnswer)
     EXPECT_TRUE(json["id"].is_string());
     EXPECT_EQ(store().countSocialPosts().value(), 1);
     EXPECT_EQ(router().handle({"GET", "/graph/me/feed", "", ""}).status, 405);
+}
+
+TEST_F(RouterTest, WhereARequestIsAnsweredFollowsTheActionItRuns)
+{
+    using seedservice::AnswerOn;
+    struct Case {
+        std::string path;
+        std::string query;
+        AnswerOn where;
+    };
+    const std::string vote = "=4&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured";
+    for (const auto& [path, query, where] : std::vector<Case>{
+             {"/seedscript.php", "rate" + vote, AnswerOn::Writer},
+             {"/seedscript.php", "r%61te" + vote, AnswerOn::Writer},
+             {"/seedscript.php", "%72%61%74%65" + vote, AnswerOn::Writer},
+             {"/seedscript.php", "upl%6FadSeed=Yes", AnswerOn::Worker},
+             {"/seedscript.php", "&&addNick=Miner&udid=dev1", AnswerOn::Writer},
+             {"/seedscript.php", "checkVotes=dev1&which=1", AnswerOn::Loop},
+             {"/seedscript.php", "r%6", AnswerOn::Loop},
+             {"/seedscript.php", "", AnswerOn::Loop},
+             {"/graph/me/feed", "message=hi", AnswerOn::Writer},
+             {"/ping", "rate=4", AnswerOn::Loop},
+         }) {
+        EXPECT_EQ(seedservice::Router::parse({"GET", path, query, ""}).answerOn, where) << path << "?" << query;
+    }
+
+    // The escaped name is the action that runs, on the pairs that placed it.
+    auto parsed = seedservice::Router::parse({"GET", "/seedscript.php", "r%61te" + vote, ""});
+    EXPECT_EQ(router().route(parsed).body, "Vote counted");
+    EXPECT_EQ(seed("PC", 1).votes, 1);
+}
+
+TEST_F(RouterTest, TheCatalogueIsGzippedWhenAskedInAnyCase)
+{
+    struct Case {
+        std::string accepted;
+        bool gzipped;
+    };
+    for (const auto& [accepted, gzipped] : std::vector<Case>{
+             {"gzip", true},
+             {"GZIP", true},
+             {"deflate, GZip;q=0.5", true},
+             {"x-gzip", true},
+             {"*", true},
+             {"br;q=1, *;q=0.1", true},
+             {"gzip;q=0", false},
+             {"GZIP; Q=0.000", false},
+             {"*, gzip;q=0", false},
+             {"gzipped, nogzip", false},
+             {"deflate", false},
+             {"", false},
+         }) {
+        auto answer = router().handle({"GET", "/db.sqlite", "", "", "", accepted});
+        ASSERT_EQ(answer.status, 200) << accepted;
+        bool packed =
+            std::find(answer.headers.begin(), answer.headers.end(),
+                      std::pair<std::string, std::string>{"Content-Encoding", "gzip"}) != answer.headers.end();
+        EXPECT_EQ(packed, gzipped) << "Accept-Encoding: " << accepted;
+    }
 }

@@ -1,5 +1,5 @@
 #include "RawHttp.hpp"
-#include "ServiceFixture.hpp"
+#include "ServerFixture.hpp"
 #include "TestEncoding.hpp"
 
 #include "seedservice/CatalogueExport.hpp"
@@ -11,40 +11,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
-
-class ServerTest : public ServiceFixture {
-protected:
-    void SetUp() override
-    {
-        ServiceFixture::SetUp();
-        m_options.port = 0;
-        m_options.logRequests = false;
-        m_options.exportTick = 50ms;
-    }
-
-    void TearDown() override
-    {
-        m_server.reset();
-        ServiceFixture::TearDown();
-    }
-
-    void start()
-    {
-        m_server = std::make_unique<seedservice::Server>(router(), m_options);
-        auto started = m_server->start();
-        ASSERT_TRUE(started.ok()) << started.error();
-    }
-
-    int port() const { return m_server->port(); }
-
-    seedservice::ServerOptions m_options;
-    std::unique_ptr<seedservice::Server> m_server;
-};
 
 namespace {
 
@@ -200,15 +174,14 @@ TEST_F(ServerTest, ARequestHeadTricklingInIsCutAtItsDeadline)
     start();
     RawHttp slow(port());
     ASSERT_TRUE(slow.send("GET /ping HTTP/1.1\r\n"));
-    auto began = std::chrono::steady_clock::now();
     bool closed = false;
     // A header line every 150 ms keeps the connection busy, well inside the idle timeout.
     for (int line = 0; line < 40 && !closed; ++line) {
         slow.send("X-Slow-" + std::to_string(line) + ": 1\r\n");
         closed = slow.closedWithin(150ms);
     }
+    // 40 lines take 6 s, ten times the deadline; only the head deadline can close it before they end.
     EXPECT_TRUE(closed);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
 
     // A head that arrives in time is answered, and the connection stays open for the next one.
     RawHttp prompt(port());
@@ -332,6 +305,55 @@ TEST_F(ServerTest, BodiesBeyondTheMemoryBudgetWaitTheirTurn)
     auto refused = large.read(2s);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 503);
+}
+
+TEST_F(ServerTest, WhileItStopsAHandOverIsRefusedWithRetryAfterInsteadOfRunOnTheLoop)
+{
+    // One loop, so that a request answered on it was read after everything sent before the one before it.
+    m_options.threads = 1;
+    m_options.exportTick = 1h;
+    start();
+    // The first export uses the writer; it must be done before the writer is held.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(dir() / "db.sqlite") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(dir() / "db.sqlite"));
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    store().inWriterGroup(
+        [&holding, released] {
+            holding.set_value();
+            released.wait();
+        },
+        [](const seedservice::Status&) {});
+    holding.get_future().wait();
+
+    // A vote waits for the held writer, so stopping waits for it.
+    RawHttp voter(port());
+    ASSERT_TRUE(voter.send("GET /seedscript.php?rate=4&which=1&udid=dev1&platform=PC&version=1.8&prevScene=featured "
+                           "HTTP/1.1\r\nHost: x\r\n\r\n"));
+    RawHttp late(port());
+    ASSERT_EQ(late.get("/ping")->body, "pong");
+    ASSERT_EQ(late.get("/ping")->body, "pong");
+    std::thread stopper([this] { m_server->stop(); });
+    // An upload is handed to a worker, which refuses its empty body, until the server begins to stop.
+    std::optional<RawAnswer> refused;
+    deadline = std::chrono::steady_clock::now() + 30s;
+    while (!refused && std::chrono::steady_clock::now() < deadline) {
+        auto answer = late.post("/seedscript.php?uploadSeed=Yes", "image_count=0");
+        if (!answer)
+            break;
+        if (answer->status == 503)
+            refused = answer;
+        else
+            EXPECT_EQ(answer->status, 400) << answer->body;
+    }
+    release.set_value();
+    stopper.join();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->headers["retry-after"], "5");
+    EXPECT_EQ(seed("PC", 1).votes, 1);
 }
 
 TEST_F(ServerTest, StopsCleanlyAndTwice)

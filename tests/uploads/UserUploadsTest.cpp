@@ -7,6 +7,7 @@
 #include "scenes/stagehand.hpp"
 #include "seedservice/Store.hpp"
 #include "state/AppState.hpp"
+#include "state/SceneNames.hpp"
 
 #include <algorithm>
 #include <string>
@@ -46,15 +47,19 @@ std::optional<std::string> queryValue(const std::string& url, const std::string&
 class UserUploadsTest : public FeaturedTest {
 protected:
     UserUploadsTest()
-        : FeaturedTest({"seed", "contact", "more"})
+        : FeaturedTest({kSeedScene, kContactScene, kMoreScene})
     {}
 
     // The catalogue's seeds, the uploads the test adds, the app on the featured list.
     void openApp(const std::vector<seedservice::SeedRecord>& seeds = testSeeds(3))
     {
-        // The demo's own uploads go, so the test's are all there is.
-        for (int id = 1; id <= 36; ++id)
-            ASSERT_TRUE(harness.store().moderate(id, seedservice::Verdict::Reject, {}));
+        // The demo's own uploads go, however many it made, so the test's are all there is.
+        for (std::int64_t id = 1;; ++id) {
+            auto change = harness.store().moderate(id, seedservice::Verdict::Reject, {});
+            ASSERT_TRUE(change) << change.error();
+            if (!change.value())
+                break;
+        }
         open(seeds);
     }
 
@@ -90,7 +95,7 @@ protected:
     {
         harness.tap(kSwitchToUploads.x, kSwitchToUploads.y);
         ASSERT_TRUE(settle());
-        ASSERT_EQ(currentScene(), "userUploads");
+        ASSERT_EQ(currentScene(), kUserUploadsScene);
         waitForAnswer();
     }
 
@@ -192,7 +197,7 @@ TEST_F(UserUploadsTest, SelectedCategoriesAreWordsWithoutTheirLastSAndNoStatusCo
     ASSERT_TRUE(harness.tapText("Villages"));
     harness.tap(kDone.x, kDone.y);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "userUploads");
+    ASSERT_EQ(currentScene(), kUserUploadsScene);
     waitForAnswer();
     EXPECT_EQ(lastRequest().fragment,
               "WHERE directions LIKE '%Cave%' OR directions LIKE '%Village%' AND version='1.8' OR version='1.9' "
@@ -211,16 +216,19 @@ TEST_F(UserUploadsTest, NoUploadsGiveOnlyTheEmptyRow)
 
 TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
 {
+    constexpr int kUploads = 120;
+    constexpr int kFirstPage = 50;
     openApp();
-    addUploads(120);
+    addUploads(kUploads);
     openUploads();
     scrollToEnd();
-    EXPECT_EQ(lastUploadShown(), uploadName(71));
+    // Newest first: the first page ends kFirstPage uploads below the newest.
+    EXPECT_EQ(lastUploadShown(), uploadName(kUploads - kFirstPage + 1));
     harness.network().delay(500, "getUserUploads");
     ASSERT_TRUE(harness.tapText("Load more"));
     harness.advance(100);
     EXPECT_TRUE(harness.hasText("Fetching more"));
-    EXPECT_EQ(lastRequest().start, "50");
+    EXPECT_EQ(lastRequest().start, std::to_string(kFirstPage));
     EXPECT_EQ(lastRequest().pop, "25");
     waitForAnswer();
     harness.network().clearSwitches();
@@ -232,7 +240,7 @@ TEST_F(UserUploadsTest, PagesOf50Then25WithFetchingMoreWhileAsking)
     scrollToEnd();
     EXPECT_EQ(lastUploadShown(), uploadName(1));
     EXPECT_FALSE(harness.hasText("Load more"));
-    EXPECT_EQ(harness.state().pageTable.size(), 120u);
+    EXPECT_EQ(harness.state().pageTable.size(), static_cast<std::size_t>(kUploads));
     EXPECT_EQ(harness.state().startp, 100);
 }
 
@@ -252,12 +260,12 @@ TEST_F(UserUploadsTest, ADoubleClickOnLoadMoreOpensNoUploadThatLoadedUnderIt)
     ASSERT_FALSE(harness.hasText("Fetching more"));
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "userUploads") << "the second click of the double click opens nothing";
+    EXPECT_EQ(currentScene(), kUserUploadsScene) << "the second click of the double click opens nothing";
 
     harness.advance(TableView::kFreshRowMs);
     harness.tap(button.x, button.y);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(currentScene(), "seed");
+    EXPECT_EQ(currentScene(), kSeedScene);
 }
 
 TEST_F(UserUploadsTest, TheSeenMarkerOfAnUploadIsItsOwnKey)
@@ -373,7 +381,7 @@ TEST_F(UserUploadsTest, AfterTheSuggestFormTheListStartsAgainNewestFirstWithTheS
     loadMore();
     harness.tap(kSuggestButton.x, kSuggestButton.y);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "contact");
+    ASSERT_EQ(currentScene(), kContactScene);
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
     waitForAnswer();
@@ -557,7 +565,7 @@ TEST_F(UserUploadsTest, TheSearchFieldAsksTheServiceAndBackKeepsTheText)
 
     ASSERT_TRUE(harness.tapText(uploadName(2)));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(currentScene(), "seed");
+    ASSERT_EQ(currentScene(), kSeedScene);
     ASSERT_TRUE(harness.tapText("Back"));
     ASSERT_TRUE(settle());
     waitForAnswer();

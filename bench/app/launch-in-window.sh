@@ -1,0 +1,60 @@
+#!/bin/bash
+# A warm launch of the app as a user makes it: the process started, its window opened, the probe, the
+# database check and the status asked of a real service on loopback, until the featured list is on show;
+# beside it the floor, curl and sqlite3 doing the same requests and the list's first page. Each launch
+# runs a one-line script that waits for the list and exits, so a time is process start to exit: the first
+# featured frame plus the teardown. Without a display it runs itself again under xvfb-run.
+#
+#   bench/app/launch-in-window.sh [BUILD_DIR] [LAUNCHES]   (default build-bench, 9)
+set -euo pipefail
+build=${1:-build-bench}
+launches=${2:-9}
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x1024x24" "$0" "$build" "$launches"
+fi
+
+work=$(mktemp -d)
+service=
+cleanup() {
+  [ -n "$service" ] && kill "$service" 2>/dev/null && wait "$service" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/seedservice" --data "$work/service" --demo --seeds-per-platform 10000 --port 0 --quiet >"$work/service.log" 2>&1 &
+service=$!
+url=
+for _ in $(seq 1800); do
+  url=$(sed -n 's/^seedservice listening on \(http[^ ]*\).*/\1/p' "$work/service.log" | head -n 1)
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+[ -n "$url" ] || { echo "the seed service did not start"; exit 1; }
+
+echo 'until-text "Sort by:" 15000' >"$work/featured.script"
+documents="$work/documents"
+launch() { "$build/worldkeys" --service "$url" --documents "$documents" --script "$work/featured.script" >/dev/null 2>&1; }
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The first launch fetches the database; the ones after it find it in place, as every later start does.
+launch || { echo "the featured list did not show"; exit 1; }
+for _ in $(seq "$launches"); do
+  start=$(now)
+  launch || { echo "the featured list did not show"; exit 1; }
+  echo $((($(now) - start) / 1000))
+done >"$work/app.us"
+
+for _ in $(seq "$launches"); do
+  start=$(now)
+  curl -s -o /dev/null "${url}ping"
+  curl -s -z "$documents/db.sqlite" -o "$work/db.sqlite" "${url}db.sqlite"
+  curl -s -o /dev/null "${url}seedscript.php?checkStat=Y&udid=0123456789abcdef"
+  sqlite3 "$documents/db.sqlite" "SELECT * FROM PC ORDER BY id DESC LIMIT 25" >/dev/null
+  echo $((($(now) - start) / 1000))
+done >"$work/floor.us"
+
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+echo "warm launch in a window to the featured list and exit, $launches launches:" \
+  "median $(ms "$(median <"$work/app.us")") ms, max $(ms "$(sort -n "$work/app.us" | tail -1)") ms"
+echo "curl + sqlite3 floor (ping, database check, status, first page): median $(ms "$(median <"$work/floor.us")") ms"

@@ -1,0 +1,238 @@
+#include "ServiceFixture.hpp"
+
+#include "seedservice/CatalogueDeltas.hpp"
+#include "seedservice/CatalogueExport.hpp"
+
+#include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
+#include "data/Changesets.hpp"
+#include "platform/core/Sha256.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string sha256(const std::string& bytes)
+{
+    wk::Sha256 sum;
+    sum.add(bytes);
+    return sum.hex();
+}
+
+// Every row of the four catalogue tables, as the app would read them.
+std::vector<std::string> catalogueRows(const fs::path& file)
+{
+    SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+    std::vector<std::string> rows;
+    for (std::string_view table : wk::kCatalogueTables) {
+        SQLite::Statement query(db, "SELECT * FROM \"" + std::string(table) + "\" ORDER BY rowid");
+        while (query.executeStep()) {
+            std::string row(table);
+            for (int i = 0; i < query.getColumnCount(); ++i)
+                row += "|" + query.getColumn(i).getString();
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+struct Change {
+    const char* name;
+    const char* sql;
+};
+
+// Each of these is what the admin commands and imports do to the catalogue tables.
+const Change kChanges[] = {
+    {"rows added",
+     "INSERT INTO PC VALUES(3, 'Mesa', 'Red hills', 'Di', 'Mesa at 1, 2, 3', 'mesa', 1, 0, 0, '1.9',"
+     " 'Mesa', 0), (4, 'Reef', 'Coral', 'Ed', 'Reef at 4, 5, 6', 'reef', 0, 0, 0, '1.8', 'Ocean', 0)"},
+    {"a row changed", "UPDATE PC SET votes = 9, stars = 40, header = 'Ice spikes, bigger' WHERE id = 1"},
+    {"a row deleted", "DELETE FROM PC WHERE id = 2"},
+    {"a new platform version",
+     "INSERT INTO Versions(platform, version, latest) VALUES('PC', '2.0', 1); UPDATE Versions SET latest = 0"
+     " WHERE platform = 'PC' AND version = '1.8'"},
+    {"a category text changed", "UPDATE iOS SET categories = 'Caves, Mountains' WHERE id = 1"},
+};
+
+} // namespace
+
+class DeltaTest : public ServiceFixture {
+protected:
+    fs::path catalogue() const { return dir() / "db.sqlite"; }
+
+    std::string exportNow()
+    {
+        EXPECT_TRUE(seedservice::exportCatalogue(store(), dir()).ok());
+        return sha256(readFile(catalogue()));
+    }
+
+    void change(const char* sql)
+    {
+        SQLite::Database db((dir() / "store.sqlite").string(), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+
+    // A client's copy of the catalogue now in place.
+    fs::path keepCopy(const std::string& name)
+    {
+        fs::path copy = dir() / name;
+        fs::copy_file(catalogue(), copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    seedservice::Response askFor(const std::string& heldTag, bool offerDelta = true)
+    {
+        seedservice::Request request{"GET", "/db.sqlite", "a=1", ""};
+        request.ifNoneMatch = "\"" + heldTag + "\"";
+        request.acceptIm = offerDelta ? "catalogue-delta" : "";
+        return router().handle(request);
+    }
+
+    // Applies the delta the service answers to a copy of `held` and gives the result's rows.
+    std::vector<std::string> rowsAfterDelta(const fs::path& held, const std::string& heldTag)
+    {
+        auto answer = askFor(heldTag);
+        EXPECT_EQ(answer.status, 226);
+        auto delta = wk::decodeCatalogueDelta(answer.body, 1 << 24);
+        if (!delta) {
+            ADD_FAILURE() << delta.error();
+            return {};
+        }
+        EXPECT_EQ(delta.value().base, heldTag);
+        fs::path result = dir() / "applied.sqlite";
+        Status applied = wk::applyCatalogueDelta(held, delta.value(), result);
+        EXPECT_TRUE(applied.ok()) << applied.error();
+        return applied ? catalogueRows(result) : std::vector<std::string>{};
+    }
+
+    using Status = wk::Status;
+};
+
+TEST_F(DeltaTest, EachKindOfChangeGivesTheRowsOfTheFullDownload)
+{
+    std::string first = exportNow();
+    fs::path firstCopy = keepCopy("first.sqlite");
+    for (const Change& c : kChanges) {
+        SCOPED_TRACE(c.name);
+        std::string held = sha256(readFile(catalogue()));
+        fs::path heldCopy = keepCopy("held.sqlite");
+        std::string heldBytes = readFile(heldCopy);
+        change(c.sql);
+        std::string next = exportNow();
+        ASSERT_NE(next, held) << "the change reached the snapshot";
+
+        fs::path full = dir() / "full.sqlite";
+        writeFile(full, askFor(held, false).body);
+        EXPECT_EQ(rowsAfterDelta(heldCopy, held), catalogueRows(full));
+        EXPECT_EQ(readFile(heldCopy), heldBytes) << "the held copy is never written";
+    }
+    // A client that missed every one of those changes gets one delta that does them all.
+    EXPECT_EQ(rowsAfterDelta(firstCopy, first), catalogueRows(catalogue()));
+}
+
+TEST_F(DeltaTest, TwoDeltasInARowBringAClientUpToDate)
+{
+    std::string first = exportNow();
+    fs::path client = keepCopy("client.sqlite");
+    for (const char* sql : {kChanges[0].sql, kChanges[2].sql}) {
+        change(sql);
+        exportNow();
+        auto delta = wk::decodeCatalogueDelta(askFor(first).body, 1 << 24);
+        ASSERT_TRUE(delta) << delta.error();
+        fs::path next = dir() / "client-next.sqlite";
+        ASSERT_TRUE(wk::applyCatalogueDelta(client, delta.value(), next).ok());
+        fs::rename(next, client);
+        first = delta.value().target;
+        EXPECT_EQ(first, sha256(readFile(catalogue())));
+        EXPECT_EQ(catalogueRows(client), catalogueRows(catalogue()));
+    }
+}
+
+TEST_F(DeltaTest, WhoGetsTheWholeFile)
+{
+    std::string first = exportNow();
+    change(kChanges[0].sql);
+    std::string current = exportNow();
+
+    EXPECT_EQ(askFor(current).status, 304) << "an unchanged catalogue costs nothing, delta or not";
+    auto withoutOffer = askFor(first, false);
+    EXPECT_EQ(withoutOffer.status, 200) << "a client that asks for no delta gets none";
+    EXPECT_EQ(withoutOffer.body, readFile(catalogue()));
+    auto unknown = askFor(std::string(64, 'a'));
+    EXPECT_EQ(unknown.status, 200) << "a tag the service never gave";
+    EXPECT_EQ(unknown.body, readFile(catalogue()));
+    seedservice::Request notOurs{"GET", "/db.sqlite", "a=1", ""};
+    notOurs.ifNoneMatch = "\"../../store\"";
+    notOurs.acceptIm = "catalogue-delta";
+    EXPECT_EQ(router().handle(notOurs).status, 200) << "a tag that is no SHA-256 names no file";
+
+    for (std::size_t i = 0; i < seedservice::kKeptGenerations; ++i) {
+        change(("UPDATE PC SET votes = votes + 1 WHERE id = 1"));
+        exportNow();
+    }
+    EXPECT_EQ(askFor(first).status, 200) << "more generations back than are kept";
+    EXPECT_EQ(askFor(current).status, 226) << "still kept";
+}
+
+TEST_F(DeltaTest, ADamagedDeltaLeavesTheHeldCatalogueUntouched)
+{
+    std::string held = exportNow();
+    fs::path heldCopy = keepCopy("held.sqlite");
+    std::string heldBytes = readFile(heldCopy);
+    change(kChanges[1].sql);
+    exportNow();
+    std::string served = askFor(held).body;
+    auto good = wk::decodeCatalogueDelta(served, 1 << 24);
+    ASSERT_TRUE(good);
+
+    // Another catalogue's change to row 1, under this one's name: its old values are not the held ones.
+    fs::path other = keepCopy("other.sqlite");
+    {
+        SQLite::Database db(other.string(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE PC SET votes = 77 WHERE id = 1");
+    }
+    wk::CatalogueDelta conflicting = good.value();
+    conflicting.changeset = wk::catalogueChangeset(other, catalogue()).value();
+    wk::CatalogueDelta wrongDigest = good.value();
+    wrongDigest.digest = std::string(64, 'f');
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string garbled = served;
+    for (std::size_t i = served.size() / 2; i < served.size(); i += 7)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5a);
+    const Case cases[] = {{"cut off", served.substr(0, served.size() / 2)},
+                          {"garbled", garbled},
+                          {"wrong digest", wk::encodeCatalogueDelta(wrongDigest)},
+                          {"conflict", wk::encodeCatalogueDelta(conflicting)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path result = dir() / "result.sqlite";
+        auto delta = wk::decodeCatalogueDelta(c.bytes, 1 << 24);
+        if (delta) {
+            EXPECT_FALSE(wk::applyCatalogueDelta(heldCopy, delta.value(), result).ok());
+        }
+        EXPECT_FALSE(fs::exists(result));
+        EXPECT_EQ(readFile(heldCopy), heldBytes);
+    }
+}

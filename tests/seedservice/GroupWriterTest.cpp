@@ -1,0 +1,133 @@
+#include "seedservice/store/GroupWriter.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using seedservice::Connection;
+using seedservice::GroupWriter;
+using seedservice::Status;
+
+class GroupWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int count = 0;
+        m_file = std::filesystem::temp_directory_path() /
+            ("group-writer-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".sqlite");
+        std::filesystem::remove(m_file);
+        m_writer = std::make_unique<GroupWriter>(m_file);
+        ASSERT_TRUE(m_writer->run([](Connection& connection) {
+            connection.db().exec("CREATE TABLE notes (name TEXT)");
+            return true;
+        }));
+    }
+
+    void TearDown() override
+    {
+        m_writer.reset();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(m_file.string() + suffix);
+    }
+
+    static GroupWriter::Job insert(const std::string& name, bool keep = true)
+    {
+        return [name, keep](Connection& connection) {
+            SQLite::Statement statement(connection.db(), "INSERT INTO notes (name) VALUES (?)");
+            statement.bind(1, name);
+            statement.exec();
+            return keep;
+        };
+    }
+
+    // What another connection, as another process would, finds in the file.
+    std::vector<std::string> namesInTheFile() const
+    {
+        SQLite::Database db(m_file.string(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT name FROM notes ORDER BY rowid");
+        std::vector<std::string> names;
+        while (query.executeStep())
+            names.push_back(query.getColumn(0).getString());
+        return names;
+    }
+
+    std::filesystem::path m_file;
+    std::unique_ptr<GroupWriter> m_writer;
+};
+
+TEST_F(GroupWriterTest, ACallerIsAnsweredOnlyOnceItsChangeIsInTheFile)
+{
+    ASSERT_TRUE(m_writer->run(insert("waited")));
+    EXPECT_EQ(namesInTheFile(), std::vector<std::string>{"waited"});
+
+    std::promise<std::vector<std::string>> seenWhenTold;
+    m_writer->submit(insert("submitted"), [&](const Status& committed) {
+        seenWhenTold.set_value(committed ? namesInTheFile() : std::vector<std::string>{});
+    });
+    EXPECT_EQ(seenWhenTold.get_future().get(), (std::vector<std::string>{"waited", "submitted"}));
+}
+
+TEST_F(GroupWriterTest, ChangesQueuedMeanwhileAreCommittedTogetherAndAFailedOneAlone)
+{
+    // The first job holds the writer until the rest are queued, so they all make the next batch.
+    std::promise<void> holding;
+    std::promise<void> queued;
+    std::shared_future<void> allQueued = queued.get_future().share();
+    int commits = 0;
+    m_writer->submit(
+        [&commits, &holding, allQueued](Connection& connection) {
+            sqlite3_commit_hook(
+                connection.db().getHandle(),
+                [](void* count) {
+                    ++*static_cast<int*>(count);
+                    return 0;
+                },
+                &commits);
+            holding.set_value();
+            allQueued.wait();
+            return true;
+        },
+        [](const Status&) {});
+    holding.get_future().wait();
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<std::string> outcomes;
+    auto note = [&](std::string name) {
+        return [&, name](const Status& status) {
+            std::lock_guard lock(mutex);
+            outcomes.push_back(name + (status ? " stored" : " failed"));
+            answered.notify_all();
+        };
+    };
+    constexpr int kKept = 20;
+    for (int i = 0; i < kKept; ++i)
+        m_writer->submit(insert("kept" + std::to_string(i)), note("kept"));
+    m_writer->submit(insert("undone", false), note("undone"));
+    m_writer->submit([](Connection& connection) { return connection.db().exec("INSERT INTO missing VALUES (1)") > 0; },
+                     note("broken"));
+    queued.set_value();
+    {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return outcomes.size() == kKept + 2; });
+    }
+
+    // The job that asked for its changes back is told they are stored: nothing of its own stood.
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "kept stored"), kKept);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "undone stored"), 1);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "broken failed"), 1);
+    EXPECT_EQ(commits, 2) << "the first job's batch, then one for all that were queued behind it";
+    auto names = namesInTheFile();
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kKept));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "undone"), 0);
+}
