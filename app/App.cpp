@@ -3,6 +3,7 @@
 #include "app/AppScreens.hpp"
 #include "app/DisplayConfiguration.hpp"
 #include "app/SplashPictures.hpp"
+#include "data/SearchIndexer.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
@@ -29,6 +30,7 @@ App::App(Engine& engine, AppOptions options)
     , m_mail(std::make_unique<MailComposer>(engine, *m_alerts, m_options.folders.documents, m_options.mail))
     , m_photos(std::make_unique<PhotoLibrary>(engine, m_options.photos.value_or(std::filesystem::path())))
     , m_social(std::make_unique<SocialClient>(engine, m_options.settings.graphUrl))
+    , m_searchIndex(std::make_unique<SearchIndexer>(m_options.folders.documents))
 {}
 
 App::~App()
@@ -59,7 +61,7 @@ void App::launch()
 
     m_context.emplace(AppContext{m_engine, m_state, *m_stagehand, *m_alerts, *m_system, *m_device, *m_push, *m_mail,
                                  *m_photos, *m_social, m_options.settings, m_options.folders, m_launchPicture,
-                                 m_backgroundWork});
+                                 m_backgroundWork, *m_searchIndex});
     registerAppScreens(m_scenes, *m_context);
 }
 

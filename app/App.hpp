@@ -21,6 +21,7 @@ class Alerts;
 class Engine;
 class PhotoLibrary;
 class PushRegistration;
+class SearchIndexer;
 class SocialClient;
 class Stagehand;
 class System;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<SocialClient> m_social;
     AppState m_state;
     Owner m_backgroundWork;
+    std::unique_ptr<SearchIndexer> m_searchIndex;
     SceneRegistry m_scenes;
     WeakRef<DisplayObject> m_launchPicture;
     std::unique_ptr<Stagehand> m_stagehand;

@@ -10,6 +10,7 @@
 #include "screens/more.hpp"
 #include "screens/news.hpp"
 #include "screens/olderversions.hpp"
+#include "screens/search.hpp"
 #include "screens/seed.hpp"
 #include "screens/userUploads.hpp"
 #include "state/AppContext.hpp"
@@ -29,6 +30,7 @@ void registerAppScreens(SceneRegistry& scenes, AppContext& context)
     registerOlderVersions(scenes, context);
     registerFavourites(scenes, context);
     registerUserUploads(scenes, context);
+    registerSearch(scenes, context);
 }
 
 } // namespace wk

@@ -1,5 +1,7 @@
 #include "app/CommandLine.hpp"
 
+#include "service/SeedLinks.hpp"
+
 #include "app/DisplayConfiguration.hpp"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +25,14 @@ const CLI::Validator kServiceAddress(
         return isServiceAddress(text)
             ? std::string()
             : "\"" + text + "\" is not an http:// or https:// address, e.g. http://127.0.0.1:8080/";
+    },
+    "URL");
+
+const CLI::Validator kSeedLink(
+    [](std::string& text) {
+        return parseSeedLink(text)
+            ? std::string()
+            : "\"" + text + "\" is not a seed's link, e.g. worldkeys://seed/PC/12 or http://127.0.0.1:8737/s/PC/12";
     },
     "URL");
 
@@ -79,6 +89,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
                    "Where db.sqlite and the screenshots are fetched from (default: the service)")
         ->check(kServiceAddress);
     cli.add_option("--resources", flags.resources, "The folder of the app's pictures");
+    cli.add_option("--open", flags.open,
+                   "Open this seed's page once start-up is done (worldkeys://seed/PC/ID, "
+                   "worldkeys://upload/PC/ID or the service's /s/ or /u/ page)")
+        ->check(kSeedLink);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

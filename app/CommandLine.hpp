@@ -19,6 +19,8 @@ struct CommandLine {
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> tour;
     std::optional<std::filesystem::path> widgets;
+    // A seed's link to open once start-up is done.
+    std::optional<std::string> open;
     std::string model = "iPhone";
     int scale = 2;
     bool headless = false;

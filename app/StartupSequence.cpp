@@ -4,6 +4,7 @@
 #include "app/SplashPictures.hpp"
 #include "data/LocalFiles.hpp"
 #include "data/Platform.hpp"
+#include "data/SearchIndexer.hpp"
 #include "data/SeedDatabase.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Text.hpp"
@@ -68,9 +69,11 @@ StartupSequence::StartupSequence(AppContext& context)
 
 StartupSequence::~StartupSequence() { cancelBound(); }
 
-std::unique_ptr<StartupSequence> runStartup(AppContext& context)
+std::unique_ptr<StartupSequence> runStartup(AppContext& context, std::optional<SeedLink> open)
 {
     auto sequence = std::make_unique<StartupSequence>(context);
+    if (open)
+        sequence->openAfterwards(std::move(*open));
     sequence->start();
     return sequence;
 }
@@ -222,11 +225,36 @@ void StartupSequence::finishStartup()
     auto summary = database.value().loadVersions();
     state.versions = std::move(summary.versions);
     state.allVersions = std::move(summary.allVersions);
+    // The catalogue this run opens with is the one to search, whether it just arrived or is an earlier one.
+    m_context.searchIndex.refresh();
 
     // The splash stays until the first screen is in place over it, so no frame between them is empty.
-    m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent,
-                                          [this](const RuntimeEvent&) { removeSplash(); });
+    if (m_open)
+        state.platform = m_open->platform;
+    m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent, [this](const RuntimeEvent&) {
+        removeSplash();
+        // The scene manager takes a change only once the one that ends here is over.
+        m_context.engine.defer(*this, [this] { openLink(); });
+    });
     m_context.stagehand.changeScene(kFeaturedScene);
+}
+
+// From the featured list of the link's platform, as a tap on a row would. An upload's record comes only with
+// the uploads list's pages, so an upload's link opens that list.
+void StartupSequence::openLink()
+{
+    if (!m_open)
+        return;
+    SeedLink link = std::move(*m_open);
+    m_open.reset();
+    AppState& state = m_context.state;
+    if (link.kind == SeedLink::Kind::Upload) {
+        m_context.stagehand.changeScene(kUserUploadsScene);
+        return;
+    }
+    state.pageTable.assign(1, PageEntry{link.id});
+    state.which = 1;
+    m_context.stagehand.changeScene(kSeedScene, SceneEffect::MoveFromRight);
 }
 
 void StartupSequence::removeSplash()

@@ -5,6 +5,7 @@
 #include "platform/core/Timers.hpp"
 #include "platform/native/Alerts.hpp"
 #include "service/Downloads.hpp"
+#include "service/SeedLinks.hpp"
 
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ public:
 
     void start();
     bool isFinished() const { return m_finished; }
+    // Once the first screen is up, goes on to this seed's page; back from it leads to its platform's list.
+    void openAfterwards(SeedLink link) { m_open = std::move(link); }
 
 private:
     void installPushListener();
@@ -56,6 +59,7 @@ private:
     void showWaitingNotice(Waiting why);
     void tryAgainNow();
     void checkDocuments();
+    void openLink();
 
     AppContext& m_context;
     TimerId m_timer = 0;
@@ -73,9 +77,10 @@ private:
     bool m_waitingForDatabase = false;
     std::optional<Waiting> m_shownNotice;
     WeakRef<Group> m_waitingNotice;
+    std::optional<SeedLink> m_open;
 };
 
 // Starts the sequence; the caller keeps it for the life of the app.
-std::unique_ptr<StartupSequence> runStartup(AppContext& context);
+std::unique_ptr<StartupSequence> runStartup(AppContext& context, std::optional<SeedLink> open = std::nullopt);
 
 } // namespace wk

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/net/CurlTransport.hpp"
+#include "service/SeedLinks.hpp"
 #include "state/AppFolders.hpp"
 
 #include <cstdio>
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
 
     App app(engine, appOptions(flags, folders));
     app.launch();
-    auto startup = runStartup(app.context());
+    auto startup = runStartup(app.context(), flags.open ? parseSeedLink(*flags.open) : std::nullopt);
 
     if (script)
         return exitCodeOf(engine, Driver(engine).run(*script));

@@ -169,6 +169,12 @@ const std::vector<TourStep>& tourSteps()
         {"tap 190,42", kUserUploads, {}, 5000, 1500},
         {"tap \"Ratings\"", kUserUploads, "user-uploads-ratings.png", 5000, 1500},
         {"tap 130,42", featured("PC"), {}, 3000},
+        // The search: empty with the keyboard up, then the results of a word as it is typed, and with the
+        // keyboard put away.
+        {"tap \"Search\"", shown("the search", kSearchScene, "Search seeds"), "search-empty.png", 5000, 400},
+        {"type \"frozen\"", shown("the search results", kSearchScene, "seeds found"), "search-results.png", 10000, 400},
+        {"key return", shown("the search results", kSearchScene, "seeds found"), "search-results-all.png", 3000, 400},
+        {"tap \"PC\"", featured("PC"), {}, 3000},
     };
     return steps;
 }

@@ -111,6 +111,10 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
         exitToPlatform(m_state, platform);
         m_context.stagehand.changeScene(kFeaturedScene);
     };
+    tabs.onSearch = [this] {
+        exitToFreshList(m_state);
+        m_context.stagehand.changeScene(kSearchScene);
+    };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
         m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);

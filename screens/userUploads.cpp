@@ -2,8 +2,11 @@
 
 #include "data/SeenList.hpp"
 #include "data/SortOrder.hpp"
+#include "platform/display/Rect.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
+#include "platform/native/OverlayItem.hpp"
+#include "platform/native/TextField.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/SceneRegistry.hpp"
@@ -11,6 +14,7 @@
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListFooterRow.hpp"
 #include "screens/parts/ListToolbar.hpp"
+#include "screens/parts/NativeSlide.hpp"
 #include "screens/parts/PlatformTabs.hpp"
 #include "screens/parts/SeedListRow.hpp"
 #include "screens/parts/SortBar.hpp"
@@ -32,7 +36,9 @@ namespace wk {
 
 namespace {
 
-constexpr float kListTop = ListToolbar::kTop + ListToolbar::kHeight;
+constexpr float kFieldStripTop = ListToolbar::kTop + ListToolbar::kHeight;
+constexpr float kFieldStripHeight = 36;
+constexpr float kListTop = kFieldStripTop + kFieldStripHeight;
 constexpr double kFirstRequestDelayMs = 200;
 constexpr std::int64_t kFirstPageSize = 50;
 constexpr std::int64_t kMorePageSize = 25;
@@ -77,6 +83,8 @@ private:
     void rowTouched(const RowEvent& event);
     void openUpload(std::size_t position);
     void loadMore();
+    void buildSearchField();
+    void searchChanged();
 
     AppContext& m_context;
     AppState& m_state;
@@ -86,6 +94,10 @@ private:
     const float m_width;
     std::vector<std::string> m_latest;
     std::string m_fragment;
+    Group* m_native = nullptr;
+    TextField* m_search = nullptr;
+    // Grows with every change of the typed search, so that answers for an older text are dropped.
+    std::uint64_t m_searchTurn = 0;
     std::int64_t m_offset;
     std::int64_t m_pageSize;
     // Uploads of the current page received so far.
@@ -157,12 +169,21 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
         exitToPlatform(m_state, platform);
         m_context.stagehand.changeScene(kUserUploadsScene);
     };
+    tabs.onSearch = [this] {
+        exitToFreshList(m_state);
+        m_context.stagehand.changeScene(kSearchScene);
+    };
     tabs.onMore = [this] {
         exitToFreshList(m_state);
         m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
     };
 
     m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
+    buildSearchField();
+    if (m_state.prevScene == kSeedScene && !m_state.uploadsSearchText.empty())
+        m_search->setText(m_state.uploadsSearchText);
+    else
+        m_state.uploadsSearchText.clear();
 
     // Without a current version the fragment would have no version to match, and the service takes no
     // such fragment: nothing can match, so nothing is asked.
@@ -209,13 +230,58 @@ void UserUploadsScreen::setFooter(Footer footer)
     }
 }
 
+void UserUploadsScreen::buildSearchField()
+{
+    Engine& engine = m_context.engine;
+    auto& strip = add<Rect>(m_width, kFieldStripHeight, Color::rgb(0x141B24));
+    strip.setPosition(0, kFieldStripTop);
+    strip.onTouch = [](const TouchEvent&) { return true; };
+    // A native control over the screen, in the overlay; it goes with the screen's group.
+    m_native = &addToOverlay<Group>(engine, *this);
+    m_search = &m_native->add<TextField>(engine,
+                                         EditableOptions{.frame = {8, kFieldStripTop + 4, m_width - 16, 28},
+                                                         .text = "Search seeds",
+                                                         .initial = InitialText::Placeholder});
+    m_search->onEdit = [this](const EditEvent& event) {
+        if (event.phase == EditPhase::Editing)
+            searchChanged();
+        else if (event.phase == EditPhase::Submitted)
+            m_search->dropFocus();
+    };
+}
+
+// Another text asks for another list, from its first page.
+void UserUploadsScreen::searchChanged()
+{
+    ++m_searchTurn;
+    m_rows.clear();
+    m_state.pageTable.clear();
+    m_offset = 0;
+    m_pageSize = kFirstPageSize;
+    m_pageReceived = 0;
+    m_total = 0;
+    m_state.startp = 0;
+    m_state.popp = static_cast<int>(kFirstPageSize);
+    m_footer = Footer::Fetching;
+    m_list->reloadData();
+    m_list->scrollTo(0, Animate::No);
+    if (!m_fragment.empty())
+        request();
+}
+
 void UserUploadsScreen::request()
 {
     std::int64_t pop = std::min(m_pageSize - m_pageReceived, kMostPerRequest);
-    auto url = seedscript::getUserUploads(m_context.settings.serviceBaseUrl, m_platform, m_fragment,
-                                          m_offset + m_pageReceived, pop);
+    const std::string& typed = m_search->text();
+    std::int64_t start = m_offset + m_pageReceived;
+    auto url = typed.empty()
+        ? seedscript::getUserUploads(m_context.settings.serviceBaseUrl, m_platform, m_fragment, start, pop)
+        : seedscript::searchUploads(m_context.settings.serviceBaseUrl, m_platform, typed, start, pop);
     m_context.engine.transport().send(*this, HttpRequest{HttpRequest::Method::Get, std::move(url), {}},
-                                      [this, pop](const HttpResponse& response) { answered(response, pop); });
+                                      [this, pop, turn = m_searchTurn](const HttpResponse& response) {
+                                          if (turn == m_searchTurn)
+                                              answered(response, pop);
+                                      });
 }
 
 void UserUploadsScreen::answered(const HttpResponse& response, std::int64_t asked)
@@ -289,6 +355,9 @@ void UserUploadsScreen::rowTouched(const RowEvent& event)
 
 void UserUploadsScreen::openUpload(std::size_t position)
 {
+    m_state.uploadsSearchText = m_search->text();
+    m_search->dropFocus();
+    slideOffWithScene(m_context.engine, *m_native, -m_width);
     // Coming back asks for as many uploads as were reached, so the same rows return.
     auto reached = static_cast<int>(m_offset + m_pageReceived);
     exitToSeed(m_state, static_cast<int>(position), reached >= kFirstPageSize ? reached : 0,

@@ -10,6 +10,8 @@ namespace seedservice {
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t kMaxImageBytes = 2 * 1024 * 1024;
 inline constexpr int kMaxImages = 4;
+// A typed search, as the search fields send it.
+inline constexpr std::size_t kMaxSearchBytes = 200;
 inline constexpr std::size_t kMaxCommentBytes = 1000;
 inline constexpr std::size_t kMaxNicknameBytes = 20;
 inline constexpr std::size_t kMaxVersionBytes = 30;

@@ -10,6 +10,7 @@
 #include "seedservice/QueryString.hpp"
 #include "seedservice/Responses.hpp"
 #include "seedservice/ScriptActions.hpp"
+#include "seedservice/SharePages.hpp"
 #include "seedservice/StaticPath.hpp"
 #include "seedservice/Store.hpp"
 
@@ -206,6 +207,8 @@ Response Router::route(const ParsedRequest& parsed)
         return screenshot(decoded.value());
     }
     if (auto page = appPage(request.path))
+        return *page;
+    if (auto page = sharePage(m_store, request))
         return *page;
     return refuse(404, "not found");
 }

@@ -39,6 +39,8 @@ struct Request {
     std::string peer = {};
     // A-IM: the delta forms the client can take instead of the whole catalogue.
     std::string acceptIm = {};
+    // As the client sent it; the share pages name their picture by it.
+    std::string host = {};
 };
 
 // A request whose query has been parsed, once: the same pairs choose where it is answered and are what

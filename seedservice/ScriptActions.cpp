@@ -161,6 +161,7 @@ const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
         {"addComment", &ScriptActions::addComment, Writes::Yes},
         {"getNews", &ScriptActions::getNews, Writes::No},
         {"getUserUploads", &ScriptActions::getUserUploads, Writes::No},
+        {"searchUploads", &ScriptActions::searchUploads, Writes::No},
     };
     for (const Action& action : kActions) {
         if (action.name == name)
@@ -469,15 +470,40 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
+    std::string key =
+        filterKey(*platform, filter.value()) + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
+    return uploadsAnswer(
+        key, [&] { return m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop)); });
+}
+
+Response ScriptActions::searchUploads(const QueryString& query)
+{
+    Field platform = platformField(query);
+    Field text = textField(query, "text", 1, kMaxSearchBytes);
+    if (!platform || !text)
+        return refuse(400, !platform ? platform.problem : text.problem);
+    auto start = parseCount(query.find("start"));
+    auto pop = parseCount(query.find("pop"));
+    if (!start)
+        return refuse(400, "start must be a number of 0 or more");
+    if (!pop || *pop < 1 || *pop > kMaxPageSize)
+        return refuse(400, "pop must be 1 to " + std::to_string(kMaxPageSize));
+    wk::SearchQuery search = wk::parseSearch(*text);
+    std::string key =
+        "search\n" + *platform + '\n' + search.seedPrefix + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
+    return uploadsAnswer(key, [&] { return m_store.searchUploads(*platform, search, *start, static_cast<int>(*pop)); });
+}
+
+// A page of uploads as JSON records followed by [total], kept as sent until the uploads change.
+Response ScriptActions::uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& read)
+{
     // Taken before the page, so a change landing meanwhile can only make a kept answer newer than its key.
     auto generation = m_store.uploadGeneration();
     if (!generation)
         return storeFailure(generation.error());
-    std::string key =
-        filterKey(*platform, filter.value()) + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
     if (auto kept = m_uploadAnswers.find(key, generation.value()))
         return jsonResponse(*kept);
-    auto page = m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop));
+    auto page = read();
     if (!page)
         return storeFailure(page.error());
 

@@ -5,6 +5,7 @@
 #include "seedservice/Store.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace seedservice {
@@ -49,6 +50,8 @@ private:
     Response addComment(const QueryString& query);
     Response getNews(const QueryString& query);
     Response getUserUploads(const QueryString& query);
+    Response searchUploads(const QueryString& query);
+    Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
 
     Store& m_store;
     std::filesystem::path m_dataDir;

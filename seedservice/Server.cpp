@@ -338,6 +338,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.body = std::move(exchange->body);
     request.ifNoneMatch = headerOf(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     request.acceptEncoding = headerOf(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    request.host = headerOf(connection, MHD_HTTP_HEADER_HOST);
     request.cookie = headerOf(connection, MHD_HTTP_HEADER_COOKIE);
     request.peer = peerOf(connection);
     request.acceptIm = headerOf(connection, "A-IM");

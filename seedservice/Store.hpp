@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/SearchText.hpp"
 #include "seedservice/Failure.hpp"
 #include "seedservice/SeedKey.hpp"
 #include "seedservice/UploadFilter.hpp"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace seedservice {
+
+class Connection;
 
 // One seed of a platform's catalogue table; id 0 asks the store to choose one.
 struct SeedRecord {
@@ -201,6 +204,9 @@ public:
     // Moves with every change to the uploads, whichever process makes it.
     Result<int64_t> uploadGeneration();
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
+    // Approved uploads of every version whose seed string starts with the typed text or whose title,
+    // description or poster holds its words, best first, then newest.
+    Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start, int pop);
 
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();
@@ -222,6 +228,10 @@ public:
 private:
     struct Parts;
     explicit Store(std::unique_ptr<Parts> parts);
+    // The page from start of the upload list the key names, made by match unless kept since the uploads
+    // last changed.
+    UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
+                      const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
     // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
     // exceptions into a Failure.
     template<typename T, typename Operation>

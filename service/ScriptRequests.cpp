@@ -189,4 +189,17 @@ std::string getUserUploads(std::string_view base, std::string_view platform, std
                       {"pop", popText}});
 }
 
+std::string searchUploads(std::string_view base, std::string_view platform, std::string_view text, std::int64_t start,
+                          std::int64_t pop)
+{
+    std::string startText = std::to_string(start);
+    std::string popText = std::to_string(pop);
+    return scriptUrl(base,
+                     {{"searchUploads", "Yes"},
+                      {"platform", platform},
+                      {"text", text, Escape::Yes},
+                      {"start", startText},
+                      {"pop", popText}});
+}
+
 } // namespace wk::seedscript

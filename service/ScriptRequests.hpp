@@ -57,5 +57,9 @@ std::string addComment(std::string_view base, std::string_view nickname, const S
 std::string getNews(std::string_view base);
 std::string getUserUploads(std::string_view base, std::string_view platform, std::string_view sqlQuery,
                            std::int64_t start, std::int64_t pop);
+// The user uploads whose seed string starts with the typed text or whose title, description or poster holds
+// its words, paged like getUserUploads.
+std::string searchUploads(std::string_view base, std::string_view platform, std::string_view text, std::int64_t start,
+                          std::int64_t pop);
 
 } // namespace wk::seedscript

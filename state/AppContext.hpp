@@ -13,6 +13,7 @@ class Engine;
 class MailComposer;
 class PhotoLibrary;
 class PushRegistration;
+class SearchIndexer;
 class SocialClient;
 class Stagehand;
 class System;
@@ -38,6 +39,8 @@ struct AppContext {
     // Owner of work that outlives the screen that started it but not the app, such as the background
     // database download.
     Owner& backgroundWork;
+    // Keeps the search index in step with each catalogue that arrives.
+    SearchIndexer& searchIndex;
 };
 
 } // namespace wk

@@ -66,6 +66,12 @@ struct AppState {
     std::optional<SceneName> catPrevScene;
     std::optional<SceneName> morePrevScene;
     std::optional<float> listPosFav;
+    // Where the search was when a result was opened, so that back returns to the same results.
+    std::string searchText;
+    float listPosSearch = 0;
+    int searchRows = 0;
+    // What the user-uploads list's search field held when an upload was opened.
+    std::string uploadsSearchText;
 };
 
 } // namespace wk

@@ -18,10 +18,11 @@ inline constexpr SceneName kMoreScene{"more"};
 inline constexpr SceneName kNewsScene{"news"};
 inline constexpr SceneName kAboutScene{"about"};
 inline constexpr SceneName kInfoScene{"info"};
+inline constexpr SceneName kSearchScene{"search"};
 
 // All of them, for checks that each has a screen.
 inline constexpr std::array kAppScenes{kFeaturedScene,    kCategoriesScene, kOlderVersionsScene, kFavouritesScene,
                                        kUserUploadsScene, kSeedScene,       kContactScene,       kMoreScene,
-                                       kNewsScene,        kAboutScene,      kInfoScene};
+                                       kNewsScene,        kAboutScene,      kInfoScene,          kSearchScene};
 
 } // namespace wk

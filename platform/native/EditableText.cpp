@@ -25,7 +25,8 @@ EditableText::EditableText(Engine& engine, EditableOptions options, Lines lines)
     , m_lines(lines)
     , m_returnKey(options.returnKey)
     , m_frame(options.frame)
-    , m_text(std::move(options.text))
+    , m_text(options.initial == InitialText::Placeholder ? std::string() : std::move(options.text))
+    , m_placeholder(options.initial == InitialText::Placeholder ? std::move(options.text) : std::string())
     , m_color(options.textColor)
     , m_isHint(options.initial == InitialText::Hint && !m_text.empty())
 {
@@ -257,11 +258,12 @@ void EditableText::emit(EditPhase phase)
 
 void EditableText::layout()
 {
-    Color color = m_isHint ? look::kHint : m_color;
+    bool placeholder = m_text.empty() && !m_placeholder.empty();
+    Color color = m_isHint || placeholder ? look::kHint : m_color;
     TextStyle style = m_shown->style();
     style.color = color;
     m_shown->setStyle(style);
-    m_shown->setText(m_text);
+    m_shown->setText(placeholder ? m_placeholder : m_text);
     m_caret->visible = hasFocus();
 
     auto& fonts = m_engine.fonts();
@@ -270,11 +272,11 @@ void EditableText::layout()
     std::string_view before = std::string_view(m_text).substr(0, std::min(m_caretAt, m_text.size()));
     std::vector<std::string> lines = m_lines == Lines::Many ? fonts.wrap(style.font, before, m_frame.width - 2 * kInset)
                                                             : std::vector<std::string>{std::string(before)};
-    std::string last = lines.empty() ? std::string() : lines.back();
+    std::string last = lines.empty() || placeholder ? std::string() : lines.back();
     // A break just before the caret starts a new, empty line for it.
     bool freshLine = !before.empty() && before.back() == '\n';
     float caretX = freshLine ? 0 : fonts.measureWidth(style.font, last);
-    float caretLine = lines.empty() ? 0 : static_cast<float>(lines.size() - 1) + (freshLine ? 1 : 0);
+    float caretLine = lines.empty() || placeholder ? 0 : static_cast<float>(lines.size() - 1) + (freshLine ? 1 : 0);
     float innerWidth = m_frame.width - 2 * kInset;
     if (m_lines == Lines::One) {
         float top = (m_frame.height - lineHeight) / 2;

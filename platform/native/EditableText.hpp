@@ -21,8 +21,9 @@ struct EditEvent {
     std::string text;
 };
 
-// Whether the text a control starts with is a hint (grey, gone when editing first begins) or a value.
-enum class InitialText { Hint, Value };
+// Whether the text a control starts with is a hint (grey, gone when editing first begins), a placeholder
+// (grey, shown whenever the control is empty, focused or not) or a value.
+enum class InitialText { Hint, Placeholder, Value };
 // What return does in a multi-line box: submit, as in a field, or start a new line (shift+return always does).
 enum class ReturnKey { Submits, NewLine };
 
@@ -86,6 +87,7 @@ private:
     Text* m_shown = nullptr;
     Rect* m_caret = nullptr;
     std::string m_text;
+    std::string m_placeholder;
     // A byte offset into the text, always at the start of a character.
     std::size_t m_caretAt = 0;
     Color m_color;

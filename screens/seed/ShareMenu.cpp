@@ -119,7 +119,8 @@ void ShareMenu::socialEvent(const SocialEvent& event)
             return;
         m_feedPostPending = false;
         std::string seed = m_page.seed.row ? m_page.seed.row->seed : m_page.seed.knownTitle;
-        app.social.request("me/feed", "POST", feedPost(seed, m_page.seed.platform, app.settings));
+        std::string link = seedWebLink(m_page.seed, app.settings).value_or("");
+        app.social.request("me/feed", "POST", feedPost(seed, m_page.seed.platform, app.settings, link));
         app.social.logout();
         return;
     }

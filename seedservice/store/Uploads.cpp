@@ -2,6 +2,8 @@
 #include "seedservice/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
+#include <algorithm>
+
 namespace seedservice {
 namespace {
 
@@ -150,6 +152,33 @@ std::shared_ptr<const std::vector<int64_t>> matchingUploads(Connection& connecti
     auto ids = std::make_shared<std::vector<int64_t>>();
     while (query->executeStep())
         ids->push_back(query->getColumn(0).getInt64());
+    return ids;
+}
+
+// Every approved upload of the platform, of any version, that the typed search matches: best first, then
+// newest. The text is only ever compared, never part of a statement.
+std::shared_ptr<const std::vector<int64_t>> searchedUploads(Connection& connection, const std::string& platform,
+                                                            const wk::SearchQuery& query)
+{
+    auto rows = connection.prepared(
+        "SELECT id, seed, header, directions, user FROM uploads WHERE platform = ? AND status = 'approved'");
+    rows->bind(1, platform);
+    std::vector<std::pair<wk::SearchTier, int64_t>> hits;
+    while (rows->executeStep()) {
+        std::string seed = rows->getColumn(1).getString();
+        std::string header = rows->getColumn(2).getString();
+        std::string directions = rows->getColumn(3).getString();
+        std::string user = rows->getColumn(4).getString();
+        if (auto tier = wk::matchSearch(query, {seed, header, {directions, user}}))
+            hits.emplace_back(*tier, rows->getColumn(0).getInt64());
+    }
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    auto ids = std::make_shared<std::vector<int64_t>>();
+    ids->reserve(hits.size());
+    for (const auto& hit : hits)
+        ids->push_back(hit.second);
     return ids;
 }
 
@@ -349,28 +378,47 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
             return Failure{"unknown platform"};
         if (filter.versions.empty())
             return UploadPage{};
-        // The generation, the list and the rows of the page, all from one snapshot of the file.
-        ReadTransaction snapshot(connection);
-        int64_t current = uploadGenerationOf(connection);
-        // A page is a slice of the filter's whole list, kept until the table changes, so neither the
-        // page nor the total costs more the further into the list it starts.
-        std::string key = filterKey(platform, filter);
-        auto ids = m_parts->uploadLists.find(key, current);
-        if (!ids) {
-            ids = matchingUploads(connection, platform, filter);
-            m_parts->uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
-        }
-        UploadPage page;
-        page.total = static_cast<int64_t>(ids->size());
-        auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
-        for (int64_t at = start; at < page.total && at < start + pop; ++at) {
-            row->reset();
-            row->bind(1, (*ids)[static_cast<std::size_t>(at)]);
-            if (row->executeStep())
-                page.records.push_back(readUpload(*row));
-        }
-        return page;
+        return pageOf(connection, filterKey(platform, filter), start, pop,
+                      [&] { return matchingUploads(connection, platform, filter); });
     });
+}
+
+Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
+                                        int pop)
+{
+    return read<UploadPage>("search uploads", [&](Connection& connection) -> Result<UploadPage> {
+        if (!platformKey(platform))
+            return Failure{"unknown platform"};
+        if (query.isEmpty())
+            return UploadPage{};
+        std::string key = "search\n" + platform + "\n" + query.seedPrefix;
+        return pageOf(connection, key, start, pop, [&] { return searchedUploads(connection, platform, query); });
+    });
+}
+
+UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
+                         const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match)
+{
+    // The generation, the list and the rows of the page, all from one snapshot of the file.
+    ReadTransaction snapshot(connection);
+    int64_t current = uploadGenerationOf(connection);
+    // A page is a slice of the whole list, kept until the table changes, so neither the page nor the
+    // total costs more the further into the list it starts.
+    auto ids = m_parts->uploadLists.find(key, current);
+    if (!ids) {
+        ids = match();
+        m_parts->uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
+    }
+    UploadPage page;
+    page.total = static_cast<int64_t>(ids->size());
+    auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
+    for (int64_t at = start; at < page.total && at < start + pop; ++at) {
+        row->reset();
+        row->bind(1, (*ids)[static_cast<std::size_t>(at)]);
+        if (row->executeStep())
+            page.records.push_back(readUpload(*row));
+    }
+    return page;
 }
 
 } // namespace seedservice

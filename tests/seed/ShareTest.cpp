@@ -93,7 +93,8 @@ TEST_F(ShareTest, AnIosSeedIsThePocketEditionInTheFeedPostAndInTheMail)
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(*posts[0].find("message"),
               "I just found the seed 'seed001' in the iPhone app Worldkeys \xE2\x80\x94 For Stonebound. Extremely "
-              "awesome seed for the Pocket Edition! Check it out!!");
+              "awesome seed for the Pocket Edition! Check it out!! " +
+                  harness.app().options().settings.serviceBaseUrl + "s/iOS/1");
     EXPECT_EQ(*posts[0].find("name"), "The greatest collection of Stonebound seeds!");
     EXPECT_EQ(*posts[0].find("link"), harness.app().options().settings.storePageUrl);
 
@@ -103,7 +104,8 @@ TEST_F(ShareTest, AnIosSeedIsThePocketEditionInTheFeedPostAndInTheMail)
               "Hey,<br>I just found the seed 'seed001' in the iPhone app <b>Worldkeys \xE2\x80\x94 For "
               "Stonebound</b>. Extremely awesome seed for the Pocket Edition! Check it out!!<br><br>App "
               "link: " +
-                  harness.app().options().settings.storePageUrl);
+                  harness.app().options().settings.storePageUrl +
+                  "<br>Seed link: " + harness.app().options().settings.serviceBaseUrl + "s/iOS/1");
     EXPECT_EQ(count(mail, "filename=\"iOS-shot1-1.jpg\""), 1);
     EXPECT_EQ(count(mail, "filename=\"iOS-shot1-2.jpg\""), 1);
 }
@@ -132,6 +134,8 @@ TEST_F(ShareTest, AnUploadsMailAttachesItsTwoUploadScreenshots)
     EXPECT_EQ(count(mail, "Content-Disposition: attachment"), 2);
     EXPECT_EQ(count(mail, "filename=\"U-PC-up1.jpg\""), 1);
     EXPECT_EQ(count(mail, "filename=\"U-PC-up2.jpg\""), 1);
+    EXPECT_NE(htmlOf(mail).find("Seed link: " + harness.app().options().settings.serviceBaseUrl + "u/PC/7"),
+              std::string::npos);
 }
 
 TEST_F(ShareTest, AMailThatCannotBeWrittenSaysSo)

@@ -536,6 +536,45 @@ TEST_F(UserUploadsTest, AFailedRequestOffersToTryAgain)
     EXPECT_EQ(requests().size(), 2u);
 }
 
+TEST_F(UserUploadsTest, TheSearchFieldAsksTheServiceAndBackKeepsTheText)
+{
+    openApp();
+    addUploads(3, "A castle by the river");
+    // Another "up1001", which the search must leave out.
+    addUploads(1, "Open plains");
+    openUploads();
+    EXPECT_TRUE(harness.hasText("Search seeds"));
+    ASSERT_TRUE(harness.tapText("Search seeds"));
+    // Each keystroke asks again; only the answer for the text in the field is shown.
+    harness.network().delay(300, "searchUploads");
+    harness.type("riv");
+    harness.advance(50);
+    harness.type("er");
+    waitForAnswer();
+    harness.key(Key::Return);
+    harness.advance(400);
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", uploadName(3), uploadName(2), uploadName(1)}));
+    auto texts = harness.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), uploadName(1)), 1);
+    const auto& sent = harness.network().sent();
+    auto searches = std::count_if(sent.begin(), sent.end(), [](const HttpRequest& request) {
+        return request.url.find("seedscript.php?searchUploads=Yes&platform=PC&text=river&start=0&pop=50") !=
+            std::string::npos;
+    });
+    EXPECT_EQ(searches, 1);
+
+    ASSERT_TRUE(harness.tapText(uploadName(2)));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(currentScene(), kSeedScene);
+    ASSERT_TRUE(harness.tapText("Back"));
+    ASSERT_TRUE(settle());
+    waitForAnswer();
+    EXPECT_TRUE(harness.hasText("river"));
+    EXPECT_TRUE(harness.expectOrder({"Sort by:", uploadName(3), uploadName(2), uploadName(1)}));
+    texts = harness.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), uploadName(1)), 1);
+}
+
 } // namespace
 
 } // namespace wk
