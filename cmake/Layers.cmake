@@ -1,9 +1,9 @@
-# Reads layers.txt and gives each folder a tree in the build of only the folders it may include, as links
+# Reads cmake/layers.txt and gives each folder a tree in the build of only the folders it may include, as links
 # to the sources. A target compiles against its folder's tree, so an include that points up does not
 # compile; scripts/check-layers then reads what the compiler did include.
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/layers.txt layer_lines REGEX "^[^#].*:")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/layers.txt)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt layer_lines REGEX "^[^#].*:")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
 set(WORLDKEYS_LAYERS)
 foreach(line IN LISTS layer_lines)
   string(REGEX MATCH "^([^:]+):(.*)$" matched "${line}")
@@ -16,7 +16,7 @@ foreach(line IN LISTS layer_lines)
     elseif(DEFINED WORLDKEYS_REACH_${use})
       list(APPEND reach ${WORLDKEYS_REACH_${use}})
     else()
-      message(FATAL_ERROR "layers.txt: ${layer} uses ${use}, which no line above it names")
+      message(FATAL_ERROR "cmake/layers.txt: ${layer} uses ${use}, which no line above it names")
     endif()
   endforeach()
   list(REMOVE_DUPLICATES reach)
@@ -24,7 +24,7 @@ foreach(line IN LISTS layer_lines)
   list(APPEND WORLDKEYS_LAYERS ${layer})
 endforeach()
 
-# The layers.txt line a source folder belongs to: the longest one that holds it.
+# The cmake/layers.txt line a source folder belongs to: the longest one that holds it.
 function(worldkeys_layer_of folder out)
   file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
   set(found "")
@@ -36,7 +36,7 @@ function(worldkeys_layer_of folder out)
     endif()
   endforeach()
   if(found STREQUAL "")
-    message(FATAL_ERROR "layers.txt has no line for ${relative}")
+    message(FATAL_ERROR "cmake/layers.txt has no line for ${relative}")
   endif()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -121,7 +121,7 @@ foreach(layer IN LISTS WORLDKEYS_LAYERS)
     worldkeys_layer_of(${PROJECT_SOURCE_DIR}/${header} owner)
     if(owner STREQUAL layer)
       file(WRITE ${WORLDKEYS_BARRIER}/${header}
-           "#error \"${header} is in layer ${owner}, which the including file's layer may not use (layers.txt)\"\n")
+           "#error \"${header} is in layer ${owner}, which the including file's layer may not use (cmake/layers.txt)\"\n")
     endif()
   endforeach()
 endforeach()

@@ -1,4 +1,5 @@
 #include "seedservice/AdminPage.hpp"
+#include "platform/core/HtmlEscape.hpp"
 
 #include "seedservice/AdminCommands.hpp"
 #include "seedservice/AdminToken.hpp"
@@ -15,6 +16,8 @@
 namespace seedservice {
 namespace {
 
+using wk::escapeHtml;
+
 constexpr const char* kCookie = "wk_admin";
 constexpr int kApprovedShown = 50;
 
@@ -30,23 +33,6 @@ form{display:inline}button{font:inherit;padding:4px 14px;margin-right:6px;cursor
 .login{max-width:360px;margin:60px auto;background:#fff;padding:20px;border:1px solid #d5d1c7;border-radius:6px}
 .login input{width:100%;box-sizing:border-box;font:inherit;padding:6px;margin:8px 0}.empty{color:#666}
 )";
-
-std::string escapeHtml(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // Every admin answer: nothing from elsewhere, no framing, no sniffing, never cached.
 Response guarded(Response answer)

@@ -1,4 +1,5 @@
 #include "seedservice/SharePages.hpp"
+#include "platform/core/HtmlEscape.hpp"
 
 #include "seedservice/Platforms.hpp"
 #include "seedservice/Responses.hpp"
@@ -13,6 +14,8 @@
 namespace seedservice {
 namespace {
 
+using wk::escapeHtml;
+
 struct SharedSeed {
     std::string kind; // "seed" or "upload", as the app's link names it
     std::string platform;
@@ -23,22 +26,6 @@ struct SharedSeed {
     // The first screenshot's path under the service, when there is one.
     std::string picture;
 };
-
-std::string escapeHtml(std::string_view text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // A path segment of a picture's address: anything but the unreserved characters is percent-encoded.
 std::string escapeSegment(std::string_view text)

@@ -1,4 +1,5 @@
 #include "platform/native/HtmlText.hpp"
+#include "platform/core/HtmlEscape.hpp"
 
 #include "platform/core/AsciiCase.hpp"
 
@@ -96,23 +97,6 @@ std::string htmlToPlainText(std::string_view html)
         } else {
             out += c;
             ++i;
-        }
-    }
-    return out;
-}
-
-std::string escapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
         }
     }
     return out;

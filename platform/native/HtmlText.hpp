@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/HtmlEscape.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -8,9 +10,6 @@ namespace wk {
 // The text a reader sees in a small piece of mail HTML: tags dropped, <br> and paragraph ends as line
 // breaks, character entities (named and numeric) decoded to UTF-8.
 std::string htmlToPlainText(std::string_view html);
-
-// Text made safe to stand in mail HTML as text: "&", "<", ">" and both quotes become entities.
-std::string escapeHtml(std::string_view text);
 
 // Typed text as mail HTML that reads the same: escaped, each line break a <br>.
 std::string plainTextToHtml(std::string_view text);
