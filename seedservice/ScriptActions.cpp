@@ -84,6 +84,24 @@ std::optional<int64_t> parseCount(const std::string* text)
     return parseId(*text);
 }
 
+// The start and size of a page of uploads, or why they can't be read.
+struct PageField {
+    int64_t start = 0;
+    int64_t pop = 0;
+    std::string problem;
+};
+
+PageField pageField(const QueryString& query)
+{
+    auto start = parseCount(query.find("start"));
+    auto pop = parseCount(query.find("pop"));
+    if (!start)
+        return {0, 0, "start must be a number of 0 or more"};
+    if (!pop || *pop < 1 || *pop > kMaxPageSize)
+        return {0, 0, "pop must be 1 to " + std::to_string(kMaxPageSize)};
+    return {*start, *pop, {}};
+}
+
 std::string dumpJson(const nlohmann::json& json)
 {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -461,19 +479,17 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     Field fragment = textField(query, "sqlQuery", 1, 8192);
     if (!platform || !fragment)
         return refuse(400, !platform ? platform.problem : fragment.problem);
-    auto start = parseCount(query.find("start"));
-    auto pop = parseCount(query.find("pop"));
-    if (!start)
-        return refuse(400, "start must be a number of 0 or more");
-    if (!pop || *pop < 1 || *pop > kMaxPageSize)
-        return refuse(400, "pop must be 1 to " + std::to_string(kMaxPageSize));
+    auto page = pageField(query);
+    if (!page.problem.empty())
+        return refuse(400, page.problem);
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
     std::string key =
-        filterKey(*platform, filter.value()) + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
-    return uploadsAnswer(
-        key, [&] { return m_store.approvedUploads(*platform, filter.value(), *start, static_cast<int>(*pop)); });
+        filterKey(*platform, filter.value()) + '\n' + std::to_string(page.start) + '\n' + std::to_string(page.pop);
+    return uploadsAnswer(key, [&] {
+        return m_store.approvedUploads(*platform, filter.value(), page.start, static_cast<int>(page.pop));
+    });
 }
 
 Response ScriptActions::searchUploads(const QueryString& query)
@@ -482,16 +498,14 @@ Response ScriptActions::searchUploads(const QueryString& query)
     Field text = textField(query, "text", 1, kMaxSearchBytes);
     if (!platform || !text)
         return refuse(400, !platform ? platform.problem : text.problem);
-    auto start = parseCount(query.find("start"));
-    auto pop = parseCount(query.find("pop"));
-    if (!start)
-        return refuse(400, "start must be a number of 0 or more");
-    if (!pop || *pop < 1 || *pop > kMaxPageSize)
-        return refuse(400, "pop must be 1 to " + std::to_string(kMaxPageSize));
+    auto page = pageField(query);
+    if (!page.problem.empty())
+        return refuse(400, page.problem);
     wk::SearchQuery search = wk::parseSearch(*text);
-    std::string key =
-        "search\n" + *platform + '\n' + search.seedPrefix + '\n' + std::to_string(*start) + '\n' + std::to_string(*pop);
-    return uploadsAnswer(key, [&] { return m_store.searchUploads(*platform, search, *start, static_cast<int>(*pop)); });
+    std::string key = "search\n" + *platform + '\n' + search.seedPrefix + '\n' + std::to_string(page.start) + '\n' +
+        std::to_string(page.pop);
+    return uploadsAnswer(
+        key, [&] { return m_store.searchUploads(*platform, search, page.start, static_cast<int>(page.pop)); });
 }
 
 // A page of uploads as JSON records followed by [total], kept as sent until the uploads change.
