@@ -80,7 +80,30 @@ CREATE INDEX upload_receipts_by_age ON upload_receipts(received);
     return ordered + released;
 }
 
-std::vector<std::string> serviceSchemaChanges() { return {nicknameOrderAndUploadReceipts()}; }
+// 2: counts that move with every change to one seed's comments and to the news, so an answer kept as sent
+// is known to be current whichever process changed the file.
+const char* const kAnswerGenerations = R"sql(
+CREATE TABLE comment_generations(platform TEXT NOT NULL, seed_key TEXT NOT NULL, n INTEGER NOT NULL,
+    PRIMARY KEY(platform, seed_key)) WITHOUT ROWID;
+CREATE TRIGGER comments_generation_inserted AFTER INSERT ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(NEW.platform, NEW.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TRIGGER comments_generation_deleted AFTER DELETE ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(OLD.platform, OLD.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TRIGGER comments_generation_updated AFTER UPDATE ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(OLD.platform, OLD.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1;
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(NEW.platform, NEW.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TABLE news_generation(id INTEGER PRIMARY KEY CHECK(id = 1), n INTEGER NOT NULL);
+INSERT INTO news_generation(id, n) VALUES(1, 0);
+CREATE TRIGGER news_generation_inserted AFTER INSERT ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+CREATE TRIGGER news_generation_updated AFTER UPDATE ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+CREATE TRIGGER news_generation_deleted AFTER DELETE ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+)sql";
+
+std::vector<std::string> serviceSchemaChanges() { return {nicknameOrderAndUploadReceipts(), kAnswerGenerations}; }
 
 } // namespace
 
