@@ -17,6 +17,7 @@
 namespace seedservice {
 
 class Connection;
+struct UploadListRecipe;
 
 // One seed of a platform's catalogue table; id 0 asks the store to choose one.
 struct SeedRecord {
@@ -232,10 +233,10 @@ public:
 private:
     struct Parts;
     explicit Store(std::unique_ptr<Parts> parts);
-    // The page from start of the upload list the key names, made by match unless kept since the uploads
-    // last changed.
+    // The page from start of the upload list the key names: the list is kept, and brought up to date
+    // with the uploads changed since, rather than made anew by the recipe.
     UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                      const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
+                      const UploadListRecipe& recipe);
     // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
     // exceptions into a Failure.
     template<typename T, typename Operation>

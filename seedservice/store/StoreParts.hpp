@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seedservice/GenerationCache.hpp"
 #include "seedservice/Store.hpp"
 #include "seedservice/store/GroupWriter.hpp"
+#include "seedservice/store/KeptUploadLists.hpp"
 #include "seedservice/store/ReaderPool.hpp"
 
 #include <atomic>
@@ -21,8 +21,8 @@ struct Store::Parts {
     std::filesystem::path file;
     GroupWriter writer;
     ReaderPool readers;
-    // The ids each user-uploads filter matches, in its order; see approvedUploads.
-    GenerationCache<std::vector<int64_t>> uploadLists{16u << 20};
+    // The uploads each user-uploads filter and search matches, in its order; see pageOf.
+    KeptUploadLists uploadLists{4u << 20};
     std::atomic<uint64_t> catalogueGeneration{0};
 
     // Counted once the change is in the file, so an export that sees the count also sees the change.

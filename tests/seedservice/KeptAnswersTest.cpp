@@ -131,7 +131,10 @@ TEST_F(KeptAnswersTest, KeptAnswersAreTheFreshOnesAfterEachWriteAndOnlyTheTouche
         SCOPED_TRACE(step.name);
         step.write();
         auto kept = answersOf(router());
-        seedservice::Router fresh(store(), dir());
+        // A store of its own keeps nothing yet: its answers and lists are made from the file.
+        auto freshStore = seedservice::Store::open(dir() / "store.sqlite");
+        ASSERT_TRUE(freshStore.ok());
+        seedservice::Router fresh(freshStore.value(), dir());
         EXPECT_EQ(kept, answersOf(fresh));
         std::set<std::string> changed;
         for (const auto& [name, body] : kept) {
