@@ -1,5 +1,5 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/net/Base64.hpp"
 #include "protocol/UploadLimits.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 #include "tests/pictures/HostilePictures.hpp"

@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 
-#include "seedservice/AdminToken.hpp"
-#include "seedservice/UploadIntake.hpp"
+#include "seedservice/actions/AdminToken.hpp"
+#include "seedservice/actions/UploadIntake.hpp"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "seedservice/Router.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <gtest/gtest.h>
 

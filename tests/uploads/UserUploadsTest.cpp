@@ -5,7 +5,7 @@
 #include "platform/net/UrlEscape.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 
