@@ -137,7 +137,7 @@ Result<std::string> approveUpload(Store& store, const std::filesystem::path& dat
 {
     // The pictures move inside the change, so an approved upload never points at pictures not served.
     auto change = store.moderate(id, Verdict::Approve,
-                                 [&](const UploadRecord& upload) { return publishUploadPictures(dataDir, upload); });
+                                 [&](const StoredUpload& upload) { return publishUploadPictures(dataDir, upload); });
     if (!change)
         return Failure{change.error()};
     if (!change.value())
@@ -181,7 +181,7 @@ Result<std::string> listWaitingUploads(Store& store, const std::filesystem::path
     if (waiting.value().empty())
         return std::string("no uploads are waiting\n");
     std::vector<std::vector<std::string>> rows{{"id", "platform", "version", "seed", "from", "date", "pictures"}};
-    for (const UploadRecord& upload : waiting.value()) {
+    for (const StoredUpload& upload : waiting.value()) {
         rows.push_back({std::to_string(upload.id), upload.platform, printable(upload.version), printable(upload.seed),
                         printable(upload.user), printable(upload.date), std::to_string(upload.pictures)});
     }

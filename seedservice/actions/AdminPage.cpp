@@ -109,7 +109,7 @@ std::string actionForm(std::string_view action, std::string_view label, std::str
         "\" type=\"submit\">" + std::string(label) + "</button></form>";
 }
 
-std::string uploadCard(const UploadRecord& upload, const std::string& forms)
+std::string uploadCard(const StoredUpload& upload, const std::string& forms)
 {
     std::string card =
         "<section class=\"upload\" id=\"upload-" + std::to_string(upload.id) + "\"><div class=\"pictures\">";
@@ -213,7 +213,7 @@ Response AdminPage::overview(const std::string& session, const std::string& form
     body += "<h2>Waiting (" + std::to_string(waiting.value().size()) + ")</h2>";
     if (waiting.value().empty())
         body += "<p class=\"empty\">No uploads are waiting.</p>";
-    for (const UploadRecord& upload : waiting.value()) {
+    for (const StoredUpload& upload : waiting.value()) {
         body += uploadCard(upload,
                            actionForm("approve", "Approve", "approve", upload.id, formToken) +
                                actionForm("reject", "Reject", "reject", upload.id, formToken));
@@ -221,7 +221,7 @@ Response AdminPage::overview(const std::string& session, const std::string& form
     body += "<h2>Latest approved</h2>";
     if (approved.value().empty())
         body += "<p class=\"empty\">No uploads are approved.</p>";
-    for (const UploadRecord& upload : approved.value())
+    for (const StoredUpload& upload : approved.value())
         body += uploadCard(upload, actionForm("withdraw", "Withdraw", "reject", upload.id, formToken));
     return page(200, "Worldkeys moderation", body + "</main>");
 }

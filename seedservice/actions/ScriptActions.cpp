@@ -1,5 +1,7 @@
 #include "seedservice/actions/ScriptActions.hpp"
 
+#include "protocol/ActionNames.hpp"
+#include "protocol/AnswerTexts.hpp"
 #include "protocol/UploadLimits.hpp"
 #include "seedservice/actions/UploadIntake.hpp"
 #include "seedservice/catalogue/ContentTag.hpp"
@@ -153,7 +155,7 @@ Response ScriptActions::handle(const Request& request, const QueryString& query)
     if (query.pairs().empty())
         return refuse(400, "missing action");
     const std::string& action = query.pairs().front().key;
-    if (action == "uploadSeed")
+    if (action == wk::protocol::action::kUploadSeed)
         return uploadSeed(request, query);
     if (request.method != "GET")
         return refuse(400, action + " needs GET");
@@ -166,20 +168,20 @@ Response ScriptActions::handle(const Request& request, const QueryString& query)
 const ScriptActions::Action* ScriptActions::findAction(std::string_view name)
 {
     static const Action kActions[] = {
-        {"addUser", &ScriptActions::addUser, Writes::Yes},
-        {"checkStat", &ScriptActions::checkStat, Writes::No},
-        {"checkSeed", &ScriptActions::checkSeed, Writes::No},
-        {"addFav", &ScriptActions::addFavourite, Writes::Yes},
-        {"removeFav", &ScriptActions::removeFavourite, Writes::Yes},
-        {"rate", &ScriptActions::rate, Writes::Yes},
-        {"checkVotes", &ScriptActions::checkVotes, Writes::No},
-        {"fetchComments", &ScriptActions::fetchComments, Writes::No},
-        {"checkNick", &ScriptActions::checkNick, Writes::No},
-        {"addNick", &ScriptActions::addNick, Writes::Yes},
-        {"addComment", &ScriptActions::addComment, Writes::Yes},
-        {"getNews", &ScriptActions::getNews, Writes::No},
-        {"getUserUploads", &ScriptActions::getUserUploads, Writes::No},
-        {"searchUploads", &ScriptActions::searchUploads, Writes::No},
+        {wk::protocol::action::kAddUser, &ScriptActions::addUser, Writes::Yes},
+        {wk::protocol::action::kCheckStat, &ScriptActions::checkStat, Writes::No},
+        {wk::protocol::action::kCheckSeed, &ScriptActions::checkSeed, Writes::No},
+        {wk::protocol::action::kAddFav, &ScriptActions::addFavourite, Writes::Yes},
+        {wk::protocol::action::kRemoveFav, &ScriptActions::removeFavourite, Writes::Yes},
+        {wk::protocol::action::kRate, &ScriptActions::rate, Writes::Yes},
+        {wk::protocol::action::kCheckVotes, &ScriptActions::checkVotes, Writes::No},
+        {wk::protocol::action::kFetchComments, &ScriptActions::fetchComments, Writes::No},
+        {wk::protocol::action::kCheckNick, &ScriptActions::checkNick, Writes::No},
+        {wk::protocol::action::kAddNick, &ScriptActions::addNick, Writes::Yes},
+        {wk::protocol::action::kAddComment, &ScriptActions::addComment, Writes::Yes},
+        {wk::protocol::action::kGetNews, &ScriptActions::getNews, Writes::No},
+        {wk::protocol::action::kGetUserUploads, &ScriptActions::getUserUploads, Writes::No},
+        {wk::protocol::action::kSearchUploads, &ScriptActions::searchUploads, Writes::No},
     };
     for (const Action& action : kActions) {
         if (action.name == name)
@@ -194,7 +196,7 @@ AnswerOn ScriptActions::answerOn(const QueryString& query)
         return AnswerOn::Loop;
     const std::string& action = query.pairs().front().key;
     // An upload decodes and re-encodes its pictures, which neither a loop nor the writer should wait for.
-    if (action == "uploadSeed")
+    if (action == wk::protocol::action::kUploadSeed)
         return AnswerOn::Worker;
     const Action* found = findAction(action);
     return found && found->writes == Writes::Yes ? AnswerOn::Writer : AnswerOn::Loop;
@@ -202,7 +204,7 @@ AnswerOn ScriptActions::answerOn(const QueryString& query)
 
 Response ScriptActions::addUser(const QueryString& query)
 {
-    Field udid = udidField(query, "addUser");
+    Field udid = udidField(query, wk::protocol::action::kAddUser);
     Field token = textField(query, "pushtoken", 1, kMaxPushTokenBytes);
     if (!udid || !token)
         return refuse(400, !udid ? udid.problem : token.problem);
@@ -237,13 +239,13 @@ Response ScriptActions::checkSeed(const QueryString& query)
     auto taken = m_store.seedTaken(*platform, *seed, versions.value());
     if (!taken)
         return storeFailure(taken.error());
-    return textResponse(taken.value() ? "Taken" : "Free");
+    return textResponse(std::string(taken.value() ? wk::protocol::kSeedTaken : wk::protocol::kSeedFree));
 }
 
 Response ScriptActions::uploadSeed(const Request& request, const QueryString& query)
 {
     if (request.method != "POST")
-        return refuse(400, "uploadSeed needs POST");
+        return refuse(400, std::string(wk::protocol::action::kUploadSeed) + " needs POST");
     Field version = textField(query, "version", 1, kMaxVersionBytes);
     Field platform = platformField(query);
     Field udid = udidField(query);
@@ -288,7 +290,7 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
         return refuse(503, "the upload could not be stored; try again later");
     }
 
-    UploadRecord draft;
+    StoredUpload draft;
     draft.platform = *platform;
     draft.seed = *seed;
     draft.user = *from;
@@ -300,7 +302,7 @@ Response ScriptActions::uploadSeed(const Request& request, const QueryString& qu
     draft.udid = *udid;
     auto stored = m_store.admitUpload(
         std::move(draft), {wk::protocol::kMaxWaitingUploadsPerDevice, kMaxPendingUploads}, receipt,
-        [&](UploadRecord& record) { return placeUploadPictures(m_dataDir, record, staged.value()); });
+        [&](StoredUpload& record) { return placeUploadPictures(m_dataDir, record, staged.value()); });
     if (!stored) {
         // The reason may name folders of this machine; it goes to the log, not to the client.
         std::fprintf(stderr, "upload not stored: %s\n", stored.error().c_str());
@@ -361,16 +363,16 @@ Response ScriptActions::rate(const QueryString& query)
     if (!outcome)
         return storeFailure(outcome.error());
     switch (outcome.value()) {
-    case VoteOutcome::Changed: return textResponse("Vote changed");
-    case VoteOutcome::Counted: return textResponse("Vote counted");
-    case VoteOutcome::UnknownSeed: break;
+    case RatingOutcome::Changed: return textResponse(std::string(wk::protocol::kVoteChanged));
+    case RatingOutcome::Counted: return textResponse("Vote counted");
+    case RatingOutcome::UnknownSeed: break;
     }
     return refuse(404, "no such seed");
 }
 
 Response ScriptActions::checkVotes(const QueryString& query)
 {
-    Field udid = udidField(query, "checkVotes");
+    Field udid = udidField(query, wk::protocol::action::kCheckVotes);
     Field which = textField(query, "which", 1, 21);
     Field platform = platformField(query);
     for (const Field* field : {&udid, &which, &platform}) {
@@ -383,7 +385,7 @@ Response ScriptActions::checkVotes(const QueryString& query)
     auto vote = m_store.ownVote(*udid, *platform, *key);
     if (!vote)
         return storeFailure(vote.error());
-    return textResponse(vote.value() ? std::to_string(*vote.value()) : "No vote");
+    return textResponse(vote.value() ? std::to_string(*vote.value()) : std::string(wk::protocol::kNoVote));
 }
 
 Response ScriptActions::fetchComments(const QueryString& query)
@@ -401,7 +403,7 @@ Response ScriptActions::fetchComments(const QueryString& query)
     if (!comments)
         return storeFailure(comments.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const Comment& comment : comments.value())
+    for (const wk::protocol::Comment& comment : comments.value())
         list.push_back({{"nickname", comment.nickname}, {"message", comment.message}});
     return jsonResponse(dumpJson(list));
 }
@@ -414,12 +416,12 @@ Response ScriptActions::checkNick(const QueryString& query)
     auto nickname = m_store.nickname(*udid);
     if (!nickname)
         return storeFailure(nickname.error());
-    return textResponse(nickname.value() ? *nickname.value() : "No such user");
+    return textResponse(nickname.value() ? *nickname.value() : std::string(wk::protocol::kNoSuchUser));
 }
 
 Response ScriptActions::addNick(const QueryString& query)
 {
-    Field nickname = textField(query, "addNick", 1, kMaxNicknameBytes);
+    Field nickname = textField(query, wk::protocol::action::kAddNick, 1, kMaxNicknameBytes);
     Field udid = udidField(query);
     for (const Field* field : {&nickname, &udid}) {
         if (!*field)
@@ -430,12 +432,12 @@ Response ScriptActions::addNick(const QueryString& query)
     auto claimed = m_store.claimNickname(*udid, *nickname);
     if (!claimed)
         return storeFailure(claimed.error());
-    return textResponse(claimed.value() == NicknameOutcome::Taken ? "Name taken" : kOk);
+    return textResponse(claimed.value() == NicknameOutcome::Taken ? std::string(wk::protocol::kNameTaken) : kOk);
 }
 
 Response ScriptActions::addComment(const QueryString& query)
 {
-    Field nickname = textField(query, "addComment", 1, kMaxNicknameBytes);
+    Field nickname = textField(query, wk::protocol::action::kAddComment, 1, kMaxNicknameBytes);
     Field platform = platformField(query);
     Field which = textField(query, "which", 1, 21);
     Field udid = udidField(query);
@@ -468,7 +470,7 @@ Response ScriptActions::getNews(const QueryString&)
     if (!items)
         return storeFailure(items.error());
     nlohmann::json list = nlohmann::json::array();
-    for (const NewsItem& item : items.value())
+    for (const NewsRecord& item : items.value())
         list.push_back({{"id", item.id}, {"header", item.header}, {"news", item.news}, {"date", item.date}});
     return jsonResponse(dumpJson(list));
 }
@@ -522,7 +524,7 @@ Response ScriptActions::uploadsAnswer(const std::string& key, const std::functio
         return storeFailure(page.error());
 
     nlohmann::json list = nlohmann::json::array();
-    for (const UploadRecord& upload : page.value().records) {
+    for (const StoredUpload& upload : page.value().records) {
         list.push_back({{"id", upload.id},
                         {"seed", upload.seed},
                         {"user", upload.user},

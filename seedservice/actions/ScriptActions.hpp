@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/ActionNames.hpp"
 #include "seedservice/core/GenerationCache.hpp"
 #include "seedservice/core/Request.hpp"
 #include "seedservice/store/Store.hpp"
@@ -23,7 +24,10 @@ public:
     Response handle(const Request& request, const QueryString& query);
     // Where the action named by the first key of the query is best answered.
     static AnswerOn answerOn(const QueryString& query);
-    static bool isAction(std::string_view action) { return action == "uploadSeed" || findAction(action); }
+    static bool isAction(std::string_view action)
+    {
+        return action == wk::protocol::action::kUploadSeed || findAction(action);
+    }
 
 private:
     using Handler = Response (ScriptActions::*)(const QueryString&);

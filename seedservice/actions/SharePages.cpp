@@ -88,7 +88,7 @@ std::optional<SharedSeed> findShared(Store& store, std::string_view kind, const 
     if (!found || !found.value() || found.value()->status != Moderation::Approved ||
         found.value()->platform != platform)
         return std::nullopt;
-    const UploadRecord& upload = *found.value();
+    const StoredUpload& upload = *found.value();
     shared = {"upload", platform, id, upload.seed, upload.header, upload.directions, {}};
     if (upload.pictures > 0 && upload.date.size() >= 6)
         shared.picture = "/seeds/user_uploads/" + escapeSegment(platform) + "/" + escapeSegment(upload.version) + "/" +

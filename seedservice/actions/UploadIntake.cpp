@@ -62,7 +62,7 @@ Result<std::vector<std::string>> parseUploadBody(std::string_view body, PictureB
 
 std::string uploadDate(std::chrono::system_clock::time_point when) { return wk::formatUtc(when, "%Y-%m-%d"); }
 
-std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const UploadRecord& record)
+std::filesystem::path uploadPictureFolder(const std::filesystem::path& dataDir, const StoredUpload& record)
 {
     std::string year = record.date.substr(0, 4);
     std::string rest = record.date.size() > 5 ? record.date.substr(5) : std::string();
@@ -74,7 +74,7 @@ std::filesystem::path pendingPictureFolder(const std::filesystem::path& dataDir,
     return dataDir / "pending" / std::to_string(id);
 }
 
-std::string uploadFileStem(const UploadRecord& record)
+std::string uploadFileStem(const StoredUpload& record)
 {
     return safeFileStem(record.seed) + "_u" + std::to_string(record.id) + "_";
 }
@@ -98,7 +98,7 @@ std::error_code moveFile(const std::filesystem::path& from, const std::filesyste
 
 } // namespace
 
-std::filesystem::path pictureFolderOf(const std::filesystem::path& dataDir, const UploadRecord& record)
+std::filesystem::path pictureFolderOf(const std::filesystem::path& dataDir, const StoredUpload& record)
 {
     return record.status == Moderation::Pending ? pendingPictureFolder(dataDir, record.id)
                                                 : uploadPictureFolder(dataDir, record);
@@ -125,7 +125,7 @@ Result<std::vector<PartFile>> stageUploadPictures(const std::filesystem::path& d
     return staged;
 }
 
-Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& record, std::vector<PartFile>& pictures)
+Status placeUploadPictures(const std::filesystem::path& dataDir, StoredUpload& record, std::vector<PartFile>& pictures)
 {
     if (record.date.size() < 6 || !isSafePathSegment(record.date.substr(0, 4)) ||
         !isSafePathSegment(record.date.substr(5)) || !isSafePathSegment(record.version))
@@ -149,7 +149,7 @@ Status placeUploadPictures(const std::filesystem::path& dataDir, UploadRecord& r
     return Status::success();
 }
 
-Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record)
+Status publishUploadPictures(const std::filesystem::path& dataDir, const StoredUpload& record)
 {
     std::filesystem::path pending = pendingPictureFolder(dataDir, record.id);
     std::filesystem::path served = uploadPictureFolder(dataDir, record);
@@ -173,7 +173,7 @@ Status publishUploadPictures(const std::filesystem::path& dataDir, const UploadR
     return Status::success();
 }
 
-Status discardUploadPictures(const std::filesystem::path& dataDir, const UploadRecord& record)
+Status discardUploadPictures(const std::filesystem::path& dataDir, const StoredUpload& record)
 {
     std::error_code error;
     std::filesystem::remove_all(pendingPictureFolder(dataDir, record.id), error);

@@ -341,11 +341,11 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
 
     for (std::string_view platform : wk::kPlatformKeys) {
         std::string platformText(platform);
-        std::vector<UploadRecord> uploads;
+        std::vector<StoredUpload> uploads;
         // The comments drawn for each upload of the batch, keyed once the upload has its id.
         std::vector<std::pair<std::size_t, std::size_t>> commentsOf;
         for (int u = 0; u < options.uploadsPerPlatform; ++u) {
-            UploadRecord upload;
+            StoredUpload upload;
             upload.platform = platformText;
             upload.seed = seedText(random);
             auto categories = categoriesFor(random, platform);
@@ -367,7 +367,7 @@ Status generateDemo(Store& store, const std::filesystem::path& dataDir, DemoOpti
             uploads.push_back(std::move(upload));
             if (uploads.size() < kBatch && u + 1 < options.uploadsPerPlatform)
                 continue;
-            auto stored = store.insertUploads(std::move(uploads), [&](UploadRecord& record) {
+            auto stored = store.insertUploads(std::move(uploads), [&](StoredUpload& record) {
                 record.filename = uploadFileStem(record);
                 for (int n = 1; options.paintScreenshots && n <= record.pictures; ++n) {
                     jobs.push_back({record.seed, n,

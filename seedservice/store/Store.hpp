@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/SearchText.hpp"
+#include "protocol/Comment.hpp"
 #include "seedservice/core/Failure.hpp"
 #include "seedservice/core/SeedKey.hpp"
 #include "seedservice/store/UploadFilter.hpp"
@@ -43,11 +44,6 @@ struct VersionRecord {
     Latest latest = Latest::No;
 };
 
-struct Comment {
-    std::string nickname;
-    std::string message;
-};
-
 struct CommentRecord {
     std::string platform;
     SeedKey key;
@@ -58,7 +54,7 @@ struct CommentRecord {
     std::string version;
 };
 
-struct NewsItem {
+struct NewsRecord {
     int64_t id = 0;
     std::string header;
     std::string news;
@@ -72,7 +68,7 @@ enum class Verdict { Approve, Reject };
 
 std::string_view moderationText(Moderation status);
 
-struct UploadRecord {
+struct StoredUpload {
     int64_t id = 0;
     std::string platform;
     std::string seed;
@@ -90,7 +86,7 @@ struct UploadRecord {
 };
 
 struct UploadPage {
-    std::vector<UploadRecord> records;
+    std::vector<StoredUpload> records;
     int64_t total = 0;
 };
 
@@ -106,7 +102,7 @@ enum class UploadRefusal { None, DeviceFull, AllFull, Duplicate };
 struct UploadAdmission {
     UploadRefusal refusal = UploadRefusal::None;
     // The stored upload when not refused.
-    UploadRecord record = {};
+    StoredUpload record = {};
 };
 
 // What a verdict did to an upload: the state it was in, the one it is in now (the same when the verdict
@@ -114,7 +110,7 @@ struct UploadAdmission {
 struct ModerationChange {
     Moderation before = Moderation::Pending;
     Moderation after = Moderation::Pending;
-    UploadRecord upload = {};
+    StoredUpload upload = {};
 };
 
 struct SocialPost {
@@ -126,7 +122,7 @@ struct SocialPost {
     std::string description;
 };
 
-enum class VoteOutcome { Counted, Changed, UnknownSeed };
+enum class RatingOutcome { Counted, Changed, UnknownSeed };
 enum class FavouriteOutcome { Changed, Unchanged, UnknownSeed };
 enum class FavouriteChange { Add, Remove };
 enum class NicknameOutcome { Claimed, Taken };
@@ -159,7 +155,7 @@ public:
     // Whether this device is to show no pictures; unknown devices show them.
     Result<bool> picturesOff(const std::string& udid);
 
-    Result<VoteOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars);
+    Result<RatingOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars);
     Result<std::optional<int>> ownVote(const std::string& udid, const std::string& platform, SeedKey key);
 
     Result<FavouriteOutcome> changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
@@ -171,36 +167,36 @@ public:
     Result<CommentOutcome> addComment(const CommentRecord& comment);
     // Comments as given, without the owner check; for catalogues built by the service itself.
     Status insertComments(const std::vector<CommentRecord>& comments);
-    Result<std::vector<Comment>> comments(const std::string& platform, SeedKey key);
+    Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key);
 
-    Result<int64_t> addNews(const NewsItem& item);
-    Result<std::vector<NewsItem>> news();
+    Result<int64_t> addNews(const NewsRecord& item);
+    Result<std::vector<NewsRecord>> news();
 
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
-    Result<UploadRecord> addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures);
+    Result<StoredUpload> addUpload(StoredUpload draft, const std::function<Status(StoredUpload&)>& placePictures);
     // addUpload for a pending upload from a device, unless the device or everyone already has as many
     // uploads waiting as the limits allow, or the device sent the same upload (by its receipt, a digest of
     // the request) within kResendSeconds; asked inside the transaction, so uploads arriving together
     // cannot all slip under the limits nor a resend be stored twice.
-    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits, const std::string& receipt,
-                                        const std::function<Status(UploadRecord&)>& placePictures);
+    Result<UploadAdmission> admitUpload(StoredUpload draft, const PendingUploads& limits, const std::string& receipt,
+                                        const std::function<Status(StoredUpload&)>& placePictures);
     // Whether the device sent an upload with this receipt within kResendSeconds.
     Result<bool> recentlyReceived(const std::string& udid, const std::string& receipt);
     // Stores uploads as given, in one group; name runs once each has its id, and may set its filename.
-    Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
-                                                    const std::function<void(UploadRecord&)>& name);
-    Result<std::optional<UploadRecord>> upload(int64_t id);
+    Result<std::vector<StoredUpload>> insertUploads(std::vector<StoredUpload> uploads,
+                                                    const std::function<void(StoredUpload&)>& name);
+    Result<std::optional<StoredUpload>> upload(int64_t id);
     Result<PendingUploads> pendingUploads(const std::string& udid);
     // Every upload waiting for a moderator, the oldest first.
-    Result<std::vector<UploadRecord>> waitingUploads();
+    Result<std::vector<StoredUpload>> waitingUploads();
     // The approved uploads, the most recently uploaded first; at most count.
-    Result<std::vector<UploadRecord>> latestApproved(int count);
+    Result<std::vector<StoredUpload>> latestApproved(int count);
     // Applies a verdict by the rules of Moderation; none when there is no such upload. A pending upload
     // is approved only if publishPictures, run inside the transaction, succeeds. Deleting pictures is the
     // caller's, once the change is in the file.
     Result<std::optional<ModerationChange>> moderate(int64_t id, Verdict verdict,
-                                                     const std::function<Status(const UploadRecord&)>& publishPictures);
+                                                     const std::function<Status(const StoredUpload&)>& publishPictures);
     // Moves with every change to the uploads, whichever process makes it.
     Result<int64_t> uploadGeneration();
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start, int pop);
@@ -239,7 +235,7 @@ private:
     template<typename T, typename Operation>
     Result<T> write(const char* what, Operation&& operation);
     // A negative count takes every one.
-    Result<std::vector<UploadRecord>> uploadsByStatus(const char* status, const char* order, int count);
+    Result<std::vector<StoredUpload>> uploadsByStatus(const char* status, const char* order, int count);
 
     std::unique_ptr<Parts> m_parts;
 };
