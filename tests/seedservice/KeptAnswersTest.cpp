@@ -1,6 +1,6 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
-#include "seedservice/AdminCommands.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>

@@ -58,11 +58,11 @@ using seedservice::Moderation;
 using seedservice::SeedKey;
 using seedservice::UploadFilter;
 using seedservice::UploadOrder;
-using seedservice::UploadRecord;
+using seedservice::StoredUpload;
 
-UploadRecord uploadOf(int n, Moderation status)
+StoredUpload uploadOf(int n, Moderation status)
 {
-    UploadRecord record;
+    StoredUpload record;
     record.platform = n % 5 == 0 ? "iOS" : "PC";
     record.version = n % 5 == 0 ? "0.10" : (n % 2 ? "1.8" : "1.9");
     record.seed = "seed" + std::to_string(n);
@@ -105,10 +105,10 @@ protected:
 
 TEST_F(KeptUploadListsTest, ListsKeptAcrossRatingsVerdictsAndNewUploadsMatchListsMadeFromTheFile)
 {
-    std::vector<UploadRecord> uploads;
+    std::vector<StoredUpload> uploads;
     for (int n = 1; n <= 40; ++n)
         uploads.push_back(uploadOf(n, n % 4 ? Moderation::Approved : Moderation::Pending));
-    ASSERT_TRUE(store().insertUploads(uploads, [](UploadRecord&) {}).ok());
+    ASSERT_TRUE(store().insertUploads(uploads, [](StoredUpload&) {}).ok());
     pagesOf(store());
 
     std::mt19937 random(11);
@@ -118,7 +118,7 @@ TEST_F(KeptUploadListsTest, ListsKeptAcrossRatingsVerdictsAndNewUploadsMatchList
         std::string did;
         switch (random() % 6) {
         case 0: {
-            ASSERT_TRUE(store().insertUploads({uploadOf(next++, Moderation::Approved)}, [](UploadRecord&) {}).ok());
+            ASSERT_TRUE(store().insertUploads({uploadOf(next++, Moderation::Approved)}, [](StoredUpload&) {}).ok());
             did = "new upload";
             break;
         }
