@@ -2,6 +2,7 @@
 
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/KeptUploadLists.hpp"
+#include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/ReaderPool.hpp"
 #include "seedservice/store/Store.hpp"
 
@@ -23,6 +24,8 @@ struct Store::Parts {
     ReaderPool readers;
     // The uploads each user-uploads filter and search matches, in its order; see pageOf.
     KeptUploadLists uploadLists{4u << 20};
+    // The uploads those lists' pages showed, as last read.
+    KeptUploads keptUploads{100'000};
     std::atomic<uint64_t> catalogueGeneration{0};
 
     // Counted once the change is in the file, so an export that sees the count also sees the change.

@@ -1,10 +1,11 @@
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/KeptUploadLists.hpp"
+#include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace seedservice {
 namespace {
@@ -235,37 +236,50 @@ UploadListRecipe searchRecipe(const std::string& platform, const wk::SearchQuery
     return recipe;
 }
 
-// Brings a list from its generation to current with the changes logged since; false when the log no
-// longer holds them all.
-bool catchUp(Connection& connection, UploadList& list, int64_t from, int64_t current, const UploadListRecipe& recipe)
+// An upload changed since some generation, as it stood before the first of those changes.
+struct ChangedUpload {
+    int64_t id = 0;
+    bool wasListed = false;
+    int votes = 0;
+    int stars = 0;
+};
+
+// The uploads changed after generation from up to current, each once; none when the log no longer holds
+// every change between them.
+std::optional<std::vector<ChangedUpload>> changesBetween(Connection& connection, int64_t from, int64_t current)
 {
     auto log = connection.prepared("SELECT upload_id, was_listed, old_votes, old_stars FROM upload_changes"
                                    " WHERE generation > ? AND generation <= ? ORDER BY generation");
     log->bind(1, from);
     log->bind(2, current);
-    // Per upload, how it stood before the first of its changes: that is what the list holds.
-    struct Before {
-        bool listed = false;
-        int votes = 0;
-        int stars = 0;
-    };
-    std::vector<std::pair<int64_t, Before>> changed;
-    std::unordered_map<int64_t, std::size_t> seen;
+    std::vector<ChangedUpload> changed;
+    std::unordered_set<int64_t> seen;
     int64_t logged = 0;
     while (log->executeStep()) {
         ++logged;
         int64_t id = log->getColumn(0).getInt64();
-        if (seen.emplace(id, changed.size()).second)
+        if (seen.insert(id).second)
             changed.push_back(
-                {id, {log->getColumn(1).getInt() != 0, log->getColumn(2).getInt(), log->getColumn(3).getInt()}});
+                {id, log->getColumn(1).getInt() != 0, log->getColumn(2).getInt(), log->getColumn(3).getInt()});
     }
     if (logged != current - from)
+        return std::nullopt;
+    return changed;
+}
+
+// Brings a list from its generation to current with the changes logged since; false when the log no
+// longer holds them all.
+bool catchUp(Connection& connection, UploadList& list, int64_t from, int64_t current, const UploadListRecipe& recipe)
+{
+    auto changed = changesBetween(connection, from, current);
+    if (!changed)
         return false;
-    for (const auto& [id, before] : changed) {
+    for (const ChangedUpload& before : *changed) {
+        int64_t id = before.id;
         auto facts = recipe.facts(connection, id);
-        if (before.listed && !facts) {
+        if (before.wasListed && !facts) {
             list.removeId(id);
-        } else if (before.listed && facts->matches) {
+        } else if (before.wasListed && facts->matches) {
             UploadFacts old = *facts;
             old.votes = before.votes;
             old.stars = before.stars;
@@ -276,6 +290,21 @@ bool catchUp(Connection& connection, UploadList& list, int64_t from, int64_t cur
             list.insert(recipe.place(id, *facts));
     }
     return true;
+}
+
+// Brings the kept uploads to current, forgetting those changed since their generation.
+void forgetChanged(Connection& connection, KeptUploads& kept, int64_t current)
+{
+    int64_t from = kept.generation();
+    if (from >= current)
+        return;
+    auto changed = from < 0 ? std::nullopt : changesBetween(connection, from, current);
+    std::vector<int64_t> ids;
+    if (changed) {
+        for (const ChangedUpload& upload : *changed)
+            ids.push_back(upload.id);
+    }
+    kept.advance(current, changed ? &ids : nullptr);
 }
 
 // Inserts the record, which takes its id; the filename and picture count are set afterwards.
@@ -520,12 +549,20 @@ UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t
         page.total = kept->list.size();
         std::vector<int64_t> ids = kept->list.slice(start, pop);
         lock.unlock();
+        forgetChanged(connection, m_parts->keptUploads, current);
         auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
         for (int64_t id : ids) {
+            if (auto known = m_parts->keptUploads.find(id)) {
+                page.records.push_back(*known);
+                continue;
+            }
             row->reset();
             row->bind(1, id);
-            if (row->executeStep())
-                page.records.push_back(readUpload(*row));
+            if (row->executeStep()) {
+                auto upload = std::make_shared<const StoredUpload>(readUpload(*row));
+                m_parts->keptUploads.keep(current, upload);
+                page.records.push_back(*upload);
+            }
         }
         return page;
     }

@@ -56,9 +56,9 @@ namespace {
 
 using seedservice::Moderation;
 using seedservice::SeedKey;
+using seedservice::StoredUpload;
 using seedservice::UploadFilter;
 using seedservice::UploadOrder;
-using seedservice::StoredUpload;
 
 StoredUpload uploadOf(int n, Moderation status)
 {
@@ -78,7 +78,7 @@ StoredUpload uploadOf(int n, Moderation status)
 
 class KeptUploadListsTest : public ServiceFixture {
 protected:
-    // Every list the kept store answers, page by page, as the ids and total of each page.
+    // Every list the kept store answers, page by page: the total, then each upload's id, votes and stars.
     std::vector<std::vector<int64_t>> pagesOf(seedservice::Store& from)
     {
         std::vector<std::vector<int64_t>> pages;
@@ -90,8 +90,9 @@ protected:
         auto add = [&](const seedservice::Result<seedservice::UploadPage>& page) {
             EXPECT_TRUE(page.ok());
             std::vector<int64_t> ids{page.value().total};
+            // The records as well as their order: a kept record must have its latest votes.
             for (const auto& record : page.value().records)
-                ids.push_back(record.id);
+                ids.insert(ids.end(), {record.id, record.votes, record.stars});
             pages.push_back(ids);
         };
         for (const UploadFilter& filter : filters) {
