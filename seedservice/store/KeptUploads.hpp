@@ -42,11 +42,17 @@ public:
         m_generation = generation;
     }
 
-    std::shared_ptr<const StoredUpload> find(int64_t id)
+    // The kept upload of each id, or null; all at once, so a page takes the lock once.
+    std::vector<std::shared_ptr<const StoredUpload>> find(const std::vector<int64_t>& ids)
     {
+        std::vector<std::shared_ptr<const StoredUpload>> found;
+        found.reserve(ids.size());
         std::lock_guard lock(m_mutex);
-        auto found = m_uploads.find(id);
-        return found == m_uploads.end() ? nullptr : found->second;
+        for (int64_t id : ids) {
+            auto upload = m_uploads.find(id);
+            found.push_back(upload == m_uploads.end() ? nullptr : upload->second);
+        }
+        return found;
     }
 
     // Keeps an upload read at this generation, unless the kept ones have moved on meanwhile.

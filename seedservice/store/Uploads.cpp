@@ -551,13 +551,15 @@ UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t
         lock.unlock();
         forgetChanged(connection, m_parts->keptUploads, current);
         auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
-        for (int64_t id : ids) {
-            if (auto known = m_parts->keptUploads.find(id)) {
-                page.records.push_back(*known);
+        page.records.reserve(ids.size());
+        auto known = m_parts->keptUploads.find(ids);
+        for (std::size_t at = 0; at < ids.size(); ++at) {
+            if (known[at]) {
+                page.records.push_back(*known[at]);
                 continue;
             }
             row->reset();
-            row->bind(1, id);
+            row->bind(1, ids[at]);
             if (row->executeStep()) {
                 auto upload = std::make_shared<const StoredUpload>(readUpload(*row));
                 m_parts->keptUploads.keep(current, upload);
