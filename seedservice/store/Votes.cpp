@@ -46,7 +46,7 @@ Result<VoteOutcome> Store::rate(const std::string& udid, const std::string& plat
         return before ? VoteOutcome::Changed : VoteOutcome::Counted;
     });
     if (outcome && outcome.value() != VoteOutcome::UnknownSeed && key.kind == SeedKey::Kind::Catalogue)
-        m_parts->catalogueChanged();
+        m_parts->catalogueChanged(CatalogueChange::Counts);
     return outcome;
 }
 
