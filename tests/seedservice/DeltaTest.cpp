@@ -206,6 +206,36 @@ TEST_F(DeltaTest, WhoGetsTheWholeFile)
     EXPECT_EQ(askFor(current).status, 226) << "still kept";
 }
 
+TEST_F(DeltaTest, ADeltaIsServedUnderTheNameOfItsTwoTagsForAnyCacheToKeep)
+{
+    std::string first = exportNow();
+    change(kChanges[0].sql);
+    std::string next = exportNow();
+
+    auto tag = router().handle({"GET", "/db.sqlite.sha256", "a=1", ""});
+    EXPECT_EQ(tag.status, 200);
+    EXPECT_EQ(tag.body, next);
+    auto named = router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""});
+    ASSERT_EQ(named.status, 200);
+    EXPECT_EQ(named.body, askFor(first).body) << "the same delta as the 226 answer";
+    EXPECT_TRUE(
+        std::count(named.headers.begin(), named.headers.end(),
+                   std::pair<std::string, std::string>{"Cache-Control", "public, max-age=31536000, immutable"}));
+
+    change(kChanges[2].sql);
+    std::string third = exportNow();
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""}).status, 200)
+        << "kept one export longer, for a client that read the tag just before";
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, third), "", ""}).status, 200);
+    change(kChanges[1].sql);
+    exportNow();
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""}).status, 404);
+
+    for (const std::string& path : {"/deltas/" + first + ".delta", std::string("/deltas/../store.sqlite"),
+                                    "/deltas/" + first + "-" + next + ".delta/x", std::string("/deltas/generations")})
+        EXPECT_EQ(router().handle({"GET", path, "", ""}).status, 404) << path;
+}
+
 TEST_F(DeltaTest, ADamagedDeltaLeavesTheHeldCatalogueUntouched)
 {
     std::string held = exportNow();
