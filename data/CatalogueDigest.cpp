@@ -65,7 +65,13 @@ Statement prepare(sqlite3* db, const std::string& sql)
     return {statement, sqlite3_finalize};
 }
 
-std::string quoted(std::size_t table) { return "\"" + std::string(kCatalogueTables[table]) + "\""; }
+std::string quoted(std::size_t table)
+{
+    std::string name(1, '"');
+    name += kCatalogueTables[table];
+    name += '"';
+    return name;
+}
 
 Status cannotRead(sqlite3* db, std::size_t table)
 {
@@ -98,7 +104,7 @@ Status digestRanges(sqlite3* db, sqlite3_stmt* rows, Done&& done)
             range = here;
             sum.emplace();
         }
-        row = "R";
+        row.assign(1, 'R');
         for (int c = 0; c < columns; ++c)
             appendValue(row, rows, c);
         sum->add(row);
@@ -117,7 +123,7 @@ Status CatalogueDigests::readColumns(sqlite3* db, std::size_t table)
         return cannotRead(db, table);
     int columns = sqlite3_column_count(head.get());
     std::string& out = m_tables[table].columns;
-    out = "T";
+    out.assign(1, 'T');
     appendNumber(out, kCatalogueTables[table].size());
     out += kCatalogueTables[table];
     appendNumber(out, static_cast<std::uint64_t>(columns));
@@ -215,7 +221,7 @@ std::string CatalogueDigests::digest() const
     for (const Table& table : m_tables) {
         sum.add(table.columns);
         for (const auto& [index, rows] : table.ranges) {
-            range = "B";
+            range.assign(1, 'B');
             appendNumber(range, static_cast<std::uint64_t>(index));
             range += rows;
             sum.add(range);
