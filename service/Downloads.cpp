@@ -359,16 +359,12 @@ RequestId fetchDatabase(Transport& transport, Owner& owner, std::string base, co
     return transport.send(owner, std::move(request),
                           [&transport, &owner, base, documents, unixSeconds, held = *held,
                            done = std::move(done)](const HttpResponse& response) mutable {
-                              if (response.isError) {
-                                  if (done)
-                                      done(DownloadOutcome::NoAnswer);
-                                  return;
-                              }
                               std::string_view current = response.body;
                               while (current.ends_with('\n'))
                                   current.remove_suffix(1);
-                              if (response.status != 200 || !isSha256Hex(current)) {
-                                  // A server that does not publish the tag: the whole file, or 304.
+                              if (response.isError || response.status != 200 || !isSha256Hex(current)) {
+                                  // A server that does not publish the tag, or answers it with something
+                                  // else: the whole file, or 304, which also tells a network that is down.
                                   fetchWholeDatabase(transport, owner, base, documents, unixSeconds, std::move(done));
                                   return;
                               }
