@@ -43,9 +43,10 @@ std::optional<std::string> screenshotFileName(const ScreenshotSource& source, in
 inline constexpr std::size_t kMaxDatabaseBytes = 256 * 1024 * 1024;
 inline constexpr std::size_t kMaxScreenshotBytes = 8 * 1024 * 1024;
 
-// Unchanged: the service says the copy held is current (304), or a download started later has already
-// put its copy in place. NoAnswer: no whole HTTP answer came (start-up retries those). KeptPrevious: an
-// answer came but it was not a usable database, so the previous copy stays.
+// Unchanged: the service says the copy held is current (304, or the current tag is its tag), or a
+// download started later has already put its copy in place. NoAnswer: no whole HTTP answer came
+// (start-up retries those). KeptPrevious: an answer came but it was not a usable database, so the
+// previous copy stays.
 enum class DownloadOutcome { Replaced, Unchanged, KeptPrevious, NoAnswer };
 using DatabaseDone = std::function<void(DownloadOutcome)>;
 // The device holds the service's current catalogue after this download.
