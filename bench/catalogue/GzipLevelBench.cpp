@@ -4,9 +4,9 @@
 
 #include "bench/support/Timing.hpp"
 #include "platform/core/TextFile.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppFolders.hpp"
 
 #include <zlib.h>

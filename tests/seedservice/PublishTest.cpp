@@ -3,8 +3,8 @@
 
 #include "ServerFixture.hpp"
 
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/FilePublisher.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/catalogue/FilePublisher.hpp"
 
 #include "data/CatalogueDelta.hpp"
 #include "platform/core/Sha256.hpp"

@@ -2,7 +2,7 @@
 
 #include "ServiceFixture.hpp"
 
-#include "seedservice/CatalogueRefresher.hpp"
+#include "seedservice/http/CatalogueRefresher.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
