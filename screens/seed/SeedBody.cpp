@@ -8,11 +8,11 @@
 #include "platform/widgets/ScrollView.hpp"
 #include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/WaitingLook.hpp"
+#include "screens/seed/PictureLabel.hpp"
 #include "screens/seed/RatingStrip.hpp"
 #include "screens/seed/SeedStringLine.hpp"
+#include "screens/seed/swipeGallery.hpp"
 #include "state/AppContext.hpp"
-#include "widgets/PictureLabel.hpp"
-#include "widgets/swipeGallery.hpp"
 
 namespace wk {
 

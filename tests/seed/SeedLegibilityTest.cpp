@@ -2,7 +2,7 @@
 
 #include "tests/seed/SeedFixture.hpp"
 
-#include "seedservice/ScreenshotPainter.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
 #include "state/SceneNames.hpp"
 #include "tests/app/Picture.hpp"
 
