@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,21 +39,62 @@ TEST(EngineClock, RunUntilStopsAsSoonAsDoneHolds)
     EXPECT_LT(engine.now(), 100 + Engine::kFrameMs);
 }
 
+// Asked to sleep until input, it notes for how long and what the engine would wake for, and returns at
+// once: the engine's own frame pacing still moves its clock on.
+class NapRecorder final : public Renderer {
+public:
+    struct Nap {
+        double timeoutMs;
+        double nowMs;
+        std::optional<double> wakeMs;
+    };
+
+    explicit NapRecorder(const Engine& engine)
+        : m_engine(engine)
+    {}
+
+    // Once a frame.
+    bool pumpEvents(InputDispatcher&) override
+    {
+        ++frames;
+        return true;
+    }
+    void waitForInput(double timeoutMs) override { naps.push_back({timeoutMs, m_engine.now(), m_engine.nextWakeMs()}); }
+    void render(const Group&, const Group&) override {}
+    bool screenshot(const std::filesystem::path&) override { return false; }
+    bool capture(const DisplayObject&, int, int, const std::filesystem::path&) override { return false; }
+
+    std::vector<Nap> naps;
+    int frames = 0;
+
+private:
+    const Engine& m_engine;
+};
+
 TEST(EngineClock, AnIdleRunSleepsUntilTheNextTimerAndNoLonger)
 {
     Engine engine{EngineConfig{ClockMode::Real, {}, {}}};
-    std::vector<double> fired;
-    engine.timers().after(engine.scope(), 40, [&] { fired.push_back(engine.now()); });
+    auto recorder = std::make_unique<NapRecorder>(engine);
+    const std::vector<NapRecorder::Nap>& naps = recorder->naps;
+    engine.setRenderer(std::move(recorder));
+    double first = engine.now() + 40;
+    double second = engine.now() + 90;
+    int fired = 0;
+    engine.timers().after(engine.scope(), 40, [&] { ++fired; });
     engine.timers().after(engine.scope(), 90, [&] {
-        fired.push_back(engine.now());
+        ++fired;
         engine.quit(3);
     });
+
     EXPECT_EQ(engine.run(), 3);
-    ASSERT_EQ(fired.size(), 2u);
-    EXPECT_GE(fired[0], 40);
-    EXPECT_GE(fired[1], 90);
-    // Nothing else is due, so a loop that missed the timers would have slept for a whole second.
-    EXPECT_LT(fired[1], 600);
+    EXPECT_EQ(fired, 2);
+    ASSERT_FALSE(naps.empty()) << "nothing moved, yet the loop never slept";
+    for (const NapRecorder::Nap& nap : naps) {
+        // A loop that missed the timers would sleep until input.
+        ASSERT_TRUE(nap.wakeMs) << "at " << nap.nowMs << " the loop slept with timers set";
+        EXPECT_DOUBLE_EQ(*nap.wakeMs, nap.nowMs < first ? first : second) << "at " << nap.nowMs;
+        EXPECT_LE(nap.timeoutMs, *nap.wakeMs - nap.nowMs) << "at " << nap.nowMs << " it slept past the timer";
+    }
 }
 
 // Answers come as a socket's would: news while the loop waits on the network, or else at the poll after.
@@ -93,31 +138,12 @@ private:
     std::vector<Pending> m_pending;
 };
 
-// Counts the frames the loop runs: it takes window input once each.
-class FrameCounter final : public Renderer {
-public:
-    explicit FrameCounter(int& frames)
-        : m_frames(frames)
-    {}
-    bool pumpEvents(InputDispatcher&) override
-    {
-        ++m_frames;
-        return true;
-    }
-    void waitForInput(double) override {}
-    void render(const Group&, const Group&) override {}
-    bool screenshot(const std::filesystem::path&) override { return false; }
-    bool capture(const DisplayObject&, int, int, const std::filesystem::path&) override { return false; }
-
-private:
-    int& m_frames;
-};
-
 TEST(EngineClock, AChainOfRequestsMovesOnAsEachAnswerLandsNotOnceAFrame)
 {
     Engine engine{EngineConfig{ClockMode::Real, {}, {}}};
-    int frames = 0;
-    engine.setRenderer(std::make_unique<FrameCounter>(frames));
+    auto recorder = std::make_unique<NapRecorder>(engine);
+    const int& frames = recorder->frames;
+    engine.setRenderer(std::move(recorder));
     engine.setTransport(std::make_unique<SocketLikeTransport>());
     constexpr int kChain = 5;
     std::vector<std::string> answered;
