@@ -37,9 +37,9 @@ std::optional<std::string> indexedStamp(const std::filesystem::path& index);
 Status buildSearchIndex(const std::filesystem::path& database, const std::filesystem::path& index,
                         const std::string& stamp, const std::atomic<bool>& cancel);
 
-// The matches of one search, read a number of rows at a time in result order, so the first of a large result
-// show at once and the rest come in over later frames. It reads from the search that started it, which must
-// outlive it.
+// The matches of one search, read a number of rows at a time in result order, so the first matches of a large
+// result show at once and the rest come in over later frames. It reads from the search that started it, which
+// must outlive it.
 class SearchRun {
 public:
     SearchRun(SearchRun&&) noexcept;
