@@ -1,9 +1,9 @@
 #pragma once
 
-#include "seedservice/GenerationCache.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/core/GenerationCache.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/ReaderPool.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <atomic>
 #include <optional>
