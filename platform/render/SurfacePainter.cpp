@@ -22,6 +22,28 @@ std::size_t textCacheBytes(const Box& pixelBounds)
     return SurfacePainter::kTextCacheScreens * pixels * kBytesPerPixel;
 }
 
+// No pixel lets anything show through. Most pictures drawn from SVG carry an alpha channel that is opaque
+// throughout (backgrounds, bars); such a picture is copied without blending, many times faster.
+bool isWhollyOpaque(SDL_Surface* picture)
+{
+    const SDL_PixelFormat& format = *picture->format;
+    if (SDL_HasColorKey(picture) == SDL_TRUE)
+        return false;
+    if (format.Amask == 0)
+        return true;
+    if (format.BytesPerPixel != 4 || SDL_LockSurface(picture) != 0)
+        return false;
+    bool opaque = true;
+    for (int y = 0; y < picture->h && opaque; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w && opaque; ++x)
+            opaque = (row[x] & format.Amask) == format.Amask;
+    }
+    SDL_UnlockSurface(picture);
+    return opaque;
+}
+
 } // namespace
 
 SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds,
@@ -243,11 +265,14 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     // A missing picture is not remembered: a download may bring it later.
     if (!picture)
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, picture);
+    bool opaque = isWhollyOpaque(picture);
+    // An opaque picture in the frame's own format is copied row by row, with nothing to convert or blend.
+    SDL_Surface* converted = opaque ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, converted ? converted : picture);
+    SDL_FreeSurface(converted);
     if (!texture)
         return nullptr;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    bool opaque = picture->format->Amask == 0 && SDL_HasColorKey(picture) == SDL_FALSE;
     ImageTexture made{texture, nextTextureSerial(), picture->w, picture->h, opaque};
     return &m_imageTextures.emplace(file, made).first->second;
 }

@@ -81,6 +81,8 @@ std::size_t Store::writerQueueDepth() { return m_parts->writer.queued(); }
 
 uint64_t Store::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
 
+uint64_t Store::seedGeneration() const { return m_parts->seedGeneration.load(); }
+
 Result<int64_t> Store::dataVersion()
 {
     // Asked on the writer's connection, whose own commits leave it alone: it moves for other processes.
