@@ -2,7 +2,7 @@
 
 namespace seedservice {
 
-Result<int64_t> Store::addNews(const NewsItem& item)
+Result<int64_t> SqliteStore::addNews(const NewsItem& item)
 {
     return write<int64_t>("add news", [&](Connection& connection) {
         auto insert = connection.prepared("INSERT INTO news(header, news, date) VALUES(?, ?, ?)");
@@ -14,7 +14,7 @@ Result<int64_t> Store::addNews(const NewsItem& item)
     });
 }
 
-Result<std::vector<NewsItem>> Store::news()
+Result<std::vector<NewsItem>> SqliteStore::news()
 {
     return read<std::vector<NewsItem>>("read news", [](Connection& connection) {
         std::vector<NewsItem> items;

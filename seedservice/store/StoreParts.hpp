@@ -1,9 +1,9 @@
 #pragma once
 
 #include "seedservice/GenerationCache.hpp"
-#include "seedservice/Store.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/ReaderPool.hpp"
+#include "seedservice/store/SqliteStore.hpp"
 
 #include <atomic>
 #include <optional>
@@ -11,7 +11,7 @@
 // What the per-table parts of Store share: the connections and the two ways of reaching them.
 namespace seedservice {
 
-struct Store::Parts {
+struct SqliteStore::Parts {
     explicit Parts(const std::filesystem::path& storeFile)
         : file(storeFile)
         , writer(storeFile)
@@ -33,7 +33,7 @@ struct Store::Parts {
 };
 
 template<typename T, typename Operation>
-Result<T> Store::read(const char* what, Operation&& operation)
+Result<T> SqliteStore::read(const char* what, Operation&& operation)
 {
     auto lease = m_parts->readers.acquire();
     try {
@@ -44,7 +44,7 @@ Result<T> Store::read(const char* what, Operation&& operation)
 }
 
 template<typename T, typename Operation>
-Result<T> Store::write(const char* what, Operation&& operation)
+Result<T> SqliteStore::write(const char* what, Operation&& operation)
 {
     std::optional<Result<T>> outcome;
     Status committed = m_parts->writer.run([&](Connection& connection) {

@@ -1,36 +1,10 @@
 #include "seedservice/Limits.hpp"
 #include "seedservice/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
-
-#include <algorithm>
+#include "seedservice/store/UploadRules.hpp"
 
 namespace seedservice {
 namespace {
-
-constexpr Moderation kModerations[] = {Moderation::Pending, Moderation::Approved, Moderation::Rejected,
-                                       Moderation::Withdrawn};
-
-Moderation moderationFrom(const std::string& text)
-{
-    for (Moderation status : kModerations) {
-        if (moderationText(status) == text)
-            return status;
-    }
-    return Moderation::Pending;
-}
-
-// Where a verdict leads from each state; approving is refused from rejected and withdrawn, which keep
-// their state.
-Moderation afterVerdict(Moderation before, Verdict verdict)
-{
-    switch (before) {
-    case Moderation::Pending: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Rejected;
-    case Moderation::Approved: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Withdrawn;
-    case Moderation::Rejected:
-    case Moderation::Withdrawn: break;
-    }
-    return before;
-}
 
 // Receipts are compared by the store's own clock, so every process agrees on what is recent.
 constexpr const char* kNow = "CAST(strftime('%s', 'now') AS INTEGER)";
@@ -81,17 +55,6 @@ UploadRecord readUpload(SQLite::Statement& row)
     record.status = moderationFrom(row.getColumn(12).getString());
     record.udid = row.getColumn(13).getString();
     return record;
-}
-
-std::string likePattern(const std::string& word)
-{
-    std::string pattern = "%";
-    for (char c : word) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern.push_back('\\');
-        pattern.push_back(c);
-    }
-    return pattern + "%";
 }
 
 // Holds a read transaction open on a reader connection, so several queries see one snapshot.
@@ -172,14 +135,7 @@ std::shared_ptr<const std::vector<int64_t>> searchedUploads(Connection& connecti
         if (auto tier = wk::matchSearch(query, {seed, header, {directions, user}}))
             hits.emplace_back(*tier, rows->getColumn(0).getInt64());
     }
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    });
-    auto ids = std::make_shared<std::vector<int64_t>>();
-    ids->reserve(hits.size());
-    for (const auto& hit : hits)
-        ids->push_back(hit.second);
-    return ids;
+    return bestFirst(std::move(hits));
 }
 
 // Inserts the record, which takes its id; the filename and picture count are set afterwards.
@@ -237,7 +193,8 @@ std::string_view moderationText(Moderation status)
     return "pending";
 }
 
-Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<Status(UploadRecord&)>& placePictures)
+Result<UploadRecord> SqliteStore::addUpload(UploadRecord draft,
+                                            const std::function<Status(UploadRecord&)>& placePictures)
 {
     return write<UploadRecord>("add upload", [&](Connection& connection) -> Result<UploadRecord> {
         if (!platformKey(draft.platform))
@@ -249,8 +206,9 @@ Result<UploadRecord> Store::addUpload(UploadRecord draft, const std::function<St
     });
 }
 
-Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUploads& limits, const std::string& receipt,
-                                           const std::function<Status(UploadRecord&)>& placePictures)
+Result<UploadAdmission> SqliteStore::admitUpload(UploadRecord draft, const PendingUploads& limits,
+                                                 const std::string& receipt,
+                                                 const std::function<Status(UploadRecord&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
@@ -273,14 +231,14 @@ Result<UploadAdmission> Store::admitUpload(UploadRecord draft, const PendingUplo
     });
 }
 
-Result<bool> Store::recentlyReceived(const std::string& udid, const std::string& receipt)
+Result<bool> SqliteStore::recentlyReceived(const std::string& udid, const std::string& receipt)
 {
     return read<bool>("read upload receipts",
                       [&](Connection& connection) { return hasReceipt(connection, udid, receipt); });
 }
 
-Result<std::vector<UploadRecord>> Store::insertUploads(std::vector<UploadRecord> uploads,
-                                                       const std::function<void(UploadRecord&)>& name)
+Result<std::vector<UploadRecord>> SqliteStore::insertUploads(std::vector<UploadRecord> uploads,
+                                                             const std::function<void(UploadRecord&)>& name)
 {
     return write<std::vector<UploadRecord>>("insert uploads",
                                             [&](Connection& connection) -> Result<std::vector<UploadRecord>> {
@@ -295,7 +253,7 @@ Result<std::vector<UploadRecord>> Store::insertUploads(std::vector<UploadRecord>
                                             });
 }
 
-Result<std::optional<UploadRecord>> Store::upload(int64_t id)
+Result<std::optional<UploadRecord>> SqliteStore::upload(int64_t id)
 {
     return read<std::optional<UploadRecord>>("read upload", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
@@ -304,7 +262,7 @@ Result<std::optional<UploadRecord>> Store::upload(int64_t id)
     });
 }
 
-Result<PendingUploads> Store::pendingUploads(const std::string& udid)
+Result<PendingUploads> SqliteStore::pendingUploads(const std::string& udid)
 {
     return read<PendingUploads>("count pending uploads", [&](Connection& connection) {
         auto query = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
@@ -315,14 +273,17 @@ Result<PendingUploads> Store::pendingUploads(const std::string& udid)
     });
 }
 
-Result<std::vector<UploadRecord>> Store::waitingUploads() { return uploadsByStatus("pending", "ORDER BY id", -1); }
+Result<std::vector<UploadRecord>> SqliteStore::waitingUploads()
+{
+    return uploadsByStatus("pending", "ORDER BY id", -1);
+}
 
-Result<std::vector<UploadRecord>> Store::latestApproved(int count)
+Result<std::vector<UploadRecord>> SqliteStore::latestApproved(int count)
 {
     return uploadsByStatus("approved", "ORDER BY id DESC", count);
 }
 
-Result<std::vector<UploadRecord>> Store::uploadsByStatus(const char* status, const char* order, int count)
+Result<std::vector<UploadRecord>> SqliteStore::uploadsByStatus(const char* status, const char* order, int count)
 {
     return read<std::vector<UploadRecord>>("read uploads", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE status = ? " +
@@ -336,7 +297,7 @@ Result<std::vector<UploadRecord>> Store::uploadsByStatus(const char* status, con
     });
 }
 
-Result<std::optional<ModerationChange>> Store::moderate(
+Result<std::optional<ModerationChange>> SqliteStore::moderate(
     int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures)
 {
     using Outcome = std::optional<ModerationChange>;
@@ -364,14 +325,14 @@ Result<std::optional<ModerationChange>> Store::moderate(
     });
 }
 
-Result<int64_t> Store::uploadGeneration()
+Result<int64_t> SqliteStore::uploadGeneration()
 {
     return read<int64_t>("read upload generation",
                          [](Connection& connection) { return uploadGenerationOf(connection); });
 }
 
-Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
-                                          int pop)
+Result<UploadPage> SqliteStore::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
+                                                int pop)
 {
     return read<UploadPage>("read uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
@@ -383,8 +344,8 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
     });
 }
 
-Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
-                                        int pop)
+Result<UploadPage> SqliteStore::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
+                                              int pop)
 {
     return read<UploadPage>("search uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
@@ -396,8 +357,8 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
     });
 }
 
-UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                         const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match)
+UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
+                               const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match)
 {
     // The generation, the list and the rows of the page, all from one snapshot of the file.
     ReadTransaction snapshot(connection);
