@@ -74,14 +74,19 @@ Result<T> PostgresStore::write(const char* what, Operation&& operation)
         PgScope& scope = currentPgScope();
         if (scope.store == this && scope.session->writable()) {
             // Inside another change: a savepoint, so a refused operation takes back only its own rows.
-            pqxx::subtransaction savepoint(*scope.session->writable(), "job");
-            PgSession session(scope.session->connection(), savepoint, &savepoint);
+            // Written out rather than a pqxx::subtransaction, whose prepared statements would run
+            // before its savepoint was ever made.
+            pqxx::dbtransaction& outer = *scope.session->writable();
+            outer.exec("SAVEPOINT job");
+            PgSession session(scope.session->connection(), outer, &outer);
             PgScopeGuard joined(this, session, scope.catalogueTouched);
-            outcome.emplace(operation(session));
-            if (outcome->ok())
-                savepoint.commit();
-            else
-                savepoint.abort();
+            try {
+                outcome.emplace(operation(session));
+            } catch (const std::exception&) {
+                outer.exec("ROLLBACK TO SAVEPOINT job; RELEASE SAVEPOINT job");
+                throw;
+            }
+            outer.exec(outcome->ok() ? "RELEASE SAVEPOINT job" : "ROLLBACK TO SAVEPOINT job; RELEASE SAVEPOINT job");
             return std::move(*outcome);
         }
         auto lease = m_pool.acquire();
