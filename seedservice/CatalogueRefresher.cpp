@@ -62,7 +62,7 @@ void CatalogueRefresher::run()
         wait = m_tick;
         // Our own exports do not move data_version, so a mark taken before exporting stays valid.
         Mark now = markOf(m_store);
-        if (now != exported) {
+        if (now != exported && m_store.exportsCatalogue()) {
             auto began = std::chrono::steady_clock::now();
             auto done = exportCatalogue(m_store, m_dataDir);
             if (m_metrics)

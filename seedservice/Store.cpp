@@ -131,5 +131,6 @@ Status Store::copyCatalogue(const std::filesystem::path& target) { return m_engi
 uint64_t Store::catalogueGeneration() const { return m_engine->catalogueGeneration(); }
 std::size_t Store::writerQueueDepth() { return m_engine->writerQueueDepth(); }
 Result<int64_t> Store::dataVersion() { return m_engine->dataVersion(); }
+bool Store::exportsCatalogue() { return m_engine->exportsCatalogue(); }
 
 } // namespace seedservice

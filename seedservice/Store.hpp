@@ -227,6 +227,10 @@ public:
     std::size_t writerQueueDepth();
     // Changes when another connection (an admin command) commits to the file.
     Result<int64_t> dataVersion();
+    // Whether this process is the one to export the catalogue: always on SQLite; on PostgreSQL the one
+    // process of those sharing the database that holds its export lock, taken here when free, and
+    // freed by the database when the process goes. The others serve what it publishes.
+    bool exportsCatalogue();
 
 private:
     explicit Store(std::unique_ptr<StoreEngine> engine);

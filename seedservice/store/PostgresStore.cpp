@@ -8,6 +8,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <mutex>
+
 namespace seedservice {
 
 PgScope& currentPgScope()
@@ -32,6 +34,7 @@ Result<std::unique_ptr<StoreEngine>> PostgresStore::open(const std::string& url,
 
 PostgresStore::PostgresStore(const std::string& url, int connections)
     : m_pool(url, static_cast<std::size_t>(std::max(connections, 1)))
+    , m_url(url)
     , m_groups(static_cast<std::size_t>(std::max(connections, 1)))
 {}
 
@@ -89,6 +92,30 @@ Result<int64_t> PostgresStore::dataVersion()
     return read<int64_t>("read data version", [](PgSession& session) {
         return integerOf(session.exec("SELECT SUM(n) FROM catalogue_generation")[0][0]);
     });
+}
+
+bool PostgresStore::exportsCatalogue()
+{
+    // A lock of the session, not of a transaction: held as long as this connection lives.
+    constexpr int64_t kExportLock = 0x776b6578706f;
+    std::lock_guard lock(m_exportMutex);
+    try {
+        if (m_exportTurn) {
+            // A connection the server dropped has lost the lock with it.
+            pqxx::nontransaction check(*m_exportTurn);
+            check.exec("SELECT 1");
+            return true;
+        }
+        auto connection = std::make_unique<pqxx::connection>(m_url);
+        pqxx::nontransaction ask(*connection);
+        if (!ask.exec("SELECT pg_try_advisory_lock(" + std::to_string(kExportLock) + ")")[0][0].as<bool>())
+            return false;
+        m_exportTurn = std::move(connection);
+        return true;
+    } catch (const std::exception&) {
+        m_exportTurn.reset();
+        return false;
+    }
 }
 
 namespace {

@@ -76,6 +76,7 @@ public:
     uint64_t catalogueGeneration() const override;
     std::size_t writerQueueDepth() override;
     Result<int64_t> dataVersion() override;
+    bool exportsCatalogue() override;
 
 private:
     PostgresStore(const std::string& url, int connections);
@@ -97,6 +98,10 @@ private:
     GenerationCache<std::vector<int64_t>> m_uploadLists{16u << 20};
     std::atomic<uint64_t> m_catalogueGeneration{0};
     std::atomic<std::size_t> m_queued{0};
+    std::string m_url;
+    // The connection holding the export lock while this process is the one that exports.
+    std::mutex m_exportMutex;
+    std::unique_ptr<pqxx::connection> m_exportTurn;
     // Last, so that its threads stop before the connections they use go.
     WorkerPool m_groups;
 };

@@ -89,4 +89,6 @@ Result<int64_t> SqliteStore::dataVersion()
     });
 }
 
+bool SqliteStore::exportsCatalogue() { return true; }
+
 } // namespace seedservice

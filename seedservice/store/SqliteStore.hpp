@@ -71,6 +71,7 @@ public:
     uint64_t catalogueGeneration() const override;
     std::size_t writerQueueDepth() override;
     Result<int64_t> dataVersion() override;
+    bool exportsCatalogue() override;
 
 private:
     struct Parts;

@@ -66,6 +66,7 @@ public:
     virtual uint64_t catalogueGeneration() const = 0;
     virtual std::size_t writerQueueDepth() = 0;
     virtual Result<int64_t> dataVersion() = 0;
+    virtual bool exportsCatalogue() = 0;
 };
 
 } // namespace seedservice

@@ -66,6 +66,8 @@ protected:
     }
 
     seedservice::Store& store() { return *m_store; }
+    // Closes the test's own handle, as a process that ends.
+    void closeStore() { m_store.reset(); }
     const std::string& storeText() const { return m_storeText; }
     const std::filesystem::path& folder() const { return m_folder; }
 
