@@ -10,6 +10,7 @@
 #include "seedservice/Store.hpp"
 #include "seedservice/StoreBackup.hpp"
 #include "seedservice/store/StoreAddress.hpp"
+#include "seedservice/store/StoreMigration.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -140,6 +141,18 @@ int serve(const StoreAddress& address, const std::filesystem::path& dataDir, Ser
     return 0;
 }
 
+int runMigration(const std::string& fromText, const std::string& toText)
+{
+    auto from = StoreAddress::parse(fromText);
+    auto to = StoreAddress::parse(toText);
+    if (!from || from.value().kind != StoreAddress::Kind::Sqlite)
+        return report(Failure{"--from: a SQLite store, sqlite:DIR"}, "");
+    if (!to || to.value().kind != StoreAddress::Kind::Postgres)
+        return report(Failure{"--to: a PostgreSQL store, postgresql://user@host:port/db"}, "");
+    return report(migrateStore(from.value().folder / "store.sqlite", to.value().url,
+                               [](const std::string& line) { std::printf("%s\n", line.c_str()); }));
+}
+
 // Each open connection takes a descriptor; the soft limit is often far below the connection cap.
 void raiseDescriptorLimit()
 {
@@ -252,7 +265,16 @@ int main(int argc, char** argv)
     publish->add_option("--to", publishFolder, "the folder, laid out as the addresses read")->required();
     addData(publish, commandData);
 
+    std::string migrateFrom;
+    std::string migrateTo;
+    auto* migrate = app.add_subcommand("migrate", "move every row of a SQLite store into an empty PostgreSQL one");
+    migrate->add_option("--from", migrateFrom, "sqlite:DIR")->required();
+    migrate->add_option("--to", migrateTo, "postgresql://user@host:port/db")->required();
+
     CLI11_PARSE(app, argc, argv);
+
+    if (migrate->parsed())
+        return runMigration(migrateFrom, migrateTo);
 
     if (app.get_subcommands().empty()) {
         auto address = storeAddress(storeText, dataDir);
