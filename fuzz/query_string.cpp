@@ -1,5 +1,5 @@
 #include "platform/net/UrlEscape.hpp"
-#include "seedservice/QueryString.hpp"
+#include "seedservice/core/QueryString.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/RequestFraming.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/http/RequestFraming.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/UploadFilter.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/store/UploadFilter.hpp"
 #include "service/UserUploadsQuery.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>

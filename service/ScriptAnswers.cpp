@@ -1,5 +1,7 @@
 #include "service/ScriptAnswers.hpp"
 
+#include "protocol/AnswerTexts.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -136,9 +138,9 @@ std::optional<bool> parseStatusSwitch(const HttpResponse& response)
 std::optional<SeedExists> parseSeedExists(const HttpResponse& response)
 {
     auto body = bodyOf(response);
-    if (body == "Taken")
+    if (body == protocol::kSeedTaken)
         return SeedExists::Taken;
-    if (body == "Free")
+    if (body == protocol::kSeedFree)
         return SeedExists::Free;
     return std::nullopt;
 }
@@ -178,13 +180,13 @@ std::optional<VoteOutcome> parseRate(const HttpResponse& response)
     auto body = bodyOf(response);
     if (!body)
         return std::nullopt;
-    return body == "Vote changed" ? VoteOutcome::Changed : VoteOutcome::Counted;
+    return body == protocol::kVoteChanged ? VoteOutcome::Changed : VoteOutcome::Counted;
 }
 
 std::optional<std::string> parseOwnVote(const HttpResponse& response)
 {
     auto body = bodyOf(response);
-    if (!body || *body == "No vote")
+    if (!body || *body == protocol::kNoVote)
         return std::nullopt;
     return std::string(*body);
 }
@@ -194,14 +196,14 @@ std::optional<OwnNickname> parseOwnNickname(const HttpResponse& response)
     auto body = bodyOf(response);
     if (!body)
         return std::nullopt;
-    if (*body == "No such user")
+    if (*body == protocol::kNoSuchUser)
         return OwnNickname{};
     return OwnNickname{std::string(*body)};
 }
 
 NicknameClaim parseClaimNickname(const HttpResponse& response)
 {
-    return !response.isError && response.body == "Name taken" ? NicknameClaim::Taken : NicknameClaim::Accepted;
+    return !response.isError && response.body == protocol::kNameTaken ? NicknameClaim::Taken : NicknameClaim::Accepted;
 }
 
 std::optional<CommentList> parseComments(const HttpResponse& response)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Transport.hpp"
+#include "protocol/Comment.hpp"
 #include "protocol/UploadLimits.hpp"
 #include "service/UploadRecord.hpp"
 
@@ -40,14 +41,9 @@ struct OwnNickname {
     std::optional<std::string> nickname; // none: the device has no nickname yet
 };
 
-struct Comment {
-    std::string nickname;
-    std::string message;
-};
-
 // The comments an answer holds, in the order received, and how many of its elements were not comments.
 struct CommentList {
-    std::vector<Comment> comments;
+    std::vector<protocol::Comment> comments;
     std::size_t unreadable = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/net/Base64.hpp"
 #include "platform/net/UrlEscape.hpp"
+#include "protocol/ActionNames.hpp"
 
 #include <cassert>
 #include <initializer_list>
@@ -37,19 +38,19 @@ std::string scriptUrl(std::string_view base, std::initializer_list<Pair> pairs)
 
 std::string addUser(std::string_view base, std::string_view udid, std::string_view pushToken)
 {
-    return scriptUrl(base, {{"addUser", udid}, {"pushtoken", pushToken}});
+    return scriptUrl(base, {{protocol::action::kAddUser, udid}, {"pushtoken", pushToken}});
 }
 
 std::string checkStat(std::string_view base, std::string_view udid)
 {
-    return scriptUrl(base, {{"checkStat", "Y"}, {"udid", udid}});
+    return scriptUrl(base, {{protocol::action::kCheckStat, "Y"}, {"udid", udid}});
 }
 
 std::string checkSeed(std::string_view base, std::string_view seed, std::string_view versionClause,
                       std::string_view platform)
 {
     return scriptUrl(base,
-                     {{"checkSeed", "Yes"},
+                     {{protocol::action::kCheckSeed, "Yes"},
                       {"seed", seed, Escape::Yes},
                       {"version", versionClause, Escape::Yes},
                       {"platform", platform, Escape::Yes}});
@@ -66,7 +67,7 @@ std::string versionClause(const std::vector<std::string>& latest)
 std::string uploadSeed(std::string_view base, const SeedSubmission& submission)
 {
     return scriptUrl(base,
-                     {{"uploadSeed", "Yes"},
+                     {{protocol::action::kUploadSeed, "Yes"},
                       {"filename", submission.seed, Escape::Yes},
                       {"version", submission.version, Escape::Yes},
                       {"platform", submission.platform, Escape::Yes},
@@ -93,7 +94,7 @@ std::string addFav(std::string_view base, std::int64_t id, std::string_view plat
 {
     std::string which = std::to_string(id);
     return scriptUrl(base,
-                     {{"addFav", "Yes"},
+                     {{protocol::action::kAddFav, "Yes"},
                       {"which", which},
                       {"platform", platform},
                       {"udid", udid},
@@ -110,7 +111,7 @@ std::string removeFav(std::string_view base, std::string_view which, std::string
                       std::string_view version)
 {
     return scriptUrl(base,
-                     {{"removeFav", "Yes"},
+                     {{protocol::action::kRemoveFav, "Yes"},
                       {"which", which, Escape::Yes},
                       {"platform", platform, Escape::Yes},
                       {"udid", udid},
@@ -122,7 +123,7 @@ std::string rate(std::string_view base, int stars, const SeedTarget& target, std
 {
     std::string starsText = std::to_string(stars);
     return scriptUrl(base,
-                     {{"rate", starsText},
+                     {{protocol::action::kRate, starsText},
                       {"which", target.which},
                       {"udid", udid},
                       {"platform", target.platform},
@@ -134,7 +135,7 @@ std::string checkVotes(std::string_view base, std::string_view udid, const SeedT
                        std::string_view prevScene)
 {
     return scriptUrl(base,
-                     {{"checkVotes", udid},
+                     {{protocol::action::kCheckVotes, udid},
                       {"which", target.which},
                       {"platform", target.platform},
                       {"version", target.version, Escape::Yes},
@@ -144,7 +145,7 @@ std::string checkVotes(std::string_view base, std::string_view udid, const SeedT
 std::string fetchComments(std::string_view base, const SeedTarget& target)
 {
     return scriptUrl(base,
-                     {{"fetchComments", "Yes"},
+                     {{protocol::action::kFetchComments, "Yes"},
                       {"which", target.which},
                       {"platform", target.platform},
                       {"version", target.version, Escape::Yes}});
@@ -152,12 +153,12 @@ std::string fetchComments(std::string_view base, const SeedTarget& target)
 
 std::string checkNick(std::string_view base, std::string_view udid)
 {
-    return scriptUrl(base, {{"checkNick", "Y"}, {"udid", udid}});
+    return scriptUrl(base, {{protocol::action::kCheckNick, "Y"}, {"udid", udid}});
 }
 
 std::string addNick(std::string_view base, std::string_view nickname, std::string_view udid)
 {
-    return scriptUrl(base, {{"addNick", nickname, Escape::Yes}, {"udid", udid}});
+    return scriptUrl(base, {{protocol::action::kAddNick, nickname, Escape::Yes}, {"udid", udid}});
 }
 
 std::string addComment(std::string_view base, std::string_view nickname, const SeedTarget& target,
@@ -165,7 +166,7 @@ std::string addComment(std::string_view base, std::string_view nickname, const S
 {
     // The nickname comes back from the service, so it is escaped too: a hostile answer cannot add a key.
     return scriptUrl(base,
-                     {{"addComment", nickname, Escape::Yes},
+                     {{protocol::action::kAddComment, nickname, Escape::Yes},
                       {"platform", target.platform},
                       {"which", target.which},
                       {"udid", udid},
@@ -174,7 +175,7 @@ std::string addComment(std::string_view base, std::string_view nickname, const S
                       {"version", target.version, Escape::Yes}});
 }
 
-std::string getNews(std::string_view base) { return scriptUrl(base, {{"getNews", "Y"}}); }
+std::string getNews(std::string_view base) { return scriptUrl(base, {{protocol::action::kGetNews, "Y"}}); }
 
 std::string getUserUploads(std::string_view base, std::string_view platform, std::string_view sqlQuery,
                            std::int64_t start, std::int64_t pop)
@@ -182,7 +183,7 @@ std::string getUserUploads(std::string_view base, std::string_view platform, std
     std::string startText = std::to_string(start);
     std::string popText = std::to_string(pop);
     return scriptUrl(base,
-                     {{"getUserUploads", "Yes"},
+                     {{protocol::action::kGetUserUploads, "Yes"},
                       {"platform", platform},
                       {"sqlQuery", sqlQuery, Escape::Yes},
                       {"start", startText},
@@ -195,7 +196,7 @@ std::string searchUploads(std::string_view base, std::string_view platform, std:
     std::string startText = std::to_string(start);
     std::string popText = std::to_string(pop);
     return scriptUrl(base,
-                     {{"searchUploads", "Yes"},
+                     {{protocol::action::kSearchUploads, "Yes"},
                       {"platform", platform},
                       {"text", text, Escape::Yes},
                       {"start", startText},

@@ -11,11 +11,11 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/render/Renderer.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/SceneNames.hpp"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
 #include "state/SceneNames.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -1,9 +1,9 @@
 #include "platform/net/Base64.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
-#include "seedservice/Server.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/http/Server.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <CLI/CLI.hpp>
 #include <httplib.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/Server.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/http/Server.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppFolders.hpp"
 
 #include <memory>

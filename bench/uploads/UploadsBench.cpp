@@ -6,11 +6,11 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/Server.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/http/Server.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 
@@ -113,7 +113,9 @@ int main()
     wk::Engine& engine = live.engine;
     wk::App& app = *live.app;
     auto& stagehand = app.stagehand();
-    auto settled = [&](wk::SceneName scene) { return stagehand.getCurrScene() == scene && !stagehand.isChangingScene(); };
+    auto settled = [&](wk::SceneName scene) {
+        return stagehand.getCurrScene() == scene && !stagehand.isChangingScene();
+    };
     if (!engine.runUntil([&] { return settled(wk::kFeaturedScene); }, 15000))
         return 1;
 
@@ -122,8 +124,8 @@ int main()
         engine.runUntil([] { return false; }, 300);
         auto tapped = std::chrono::steady_clock::now();
         wk::tapAt(engine, {190, 42});
-        bool shown =
-            engine.runUntil([&] { return settled(wk::kUserUploadsScene) && app.state().pageTable.size() == 50; }, 10000);
+        bool shown = engine.runUntil(
+            [&] { return settled(wk::kUserUploadsScene) && app.state().pageTable.size() == 50; }, 10000);
         engine.frame();
         double ms = wk::bench::elapsedMs(tapped);
         if (!shown) {

@@ -33,8 +33,7 @@ std::string shownMessage(const std::string& message)
 
 } // namespace
 
-CommentBlock::CommentBlock(Engine& engine, const seedscript::Comment& comment, int number, float width,
-                           ReplyButton reply)
+CommentBlock::CommentBlock(Engine& engine, const protocol::Comment& comment, int number, float width, ReplyButton reply)
     : m_width(width)
 {
     float left = (width - kMessageWidth) / 2;

@@ -9,7 +9,7 @@ namespace wk {
 
 class Engine;
 
-namespace seedscript {
+namespace protocol {
 struct Comment;
 }
 
@@ -30,7 +30,7 @@ public:
     static constexpr Color kClosingLine{255, 255, 255, 80};
 
     // `number` counts from 1 in the order the comments came.
-    CommentBlock(Engine& engine, const seedscript::Comment& comment, int number, float width, ReplyButton reply);
+    CommentBlock(Engine& engine, const protocol::Comment& comment, int number, float width, ReplyButton reply);
 
     // The reply button was tapped; it hands over the comment's nickname.
     std::function<void(const std::string& nickname)> onReply;

@@ -50,7 +50,7 @@ private:
     Engine& m_engine;
     float m_width;
     ReplyButton m_replies;
-    std::vector<seedscript::Comment> m_comments;
+    std::vector<protocol::Comment> m_comments;
     int m_shown = 0;
     float m_bottom = 0;
     Group* m_loadMore = nullptr;

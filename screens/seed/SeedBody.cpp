@@ -10,8 +10,8 @@
 #include "screens/parts/WaitingLook.hpp"
 #include "screens/seed/RatingStrip.hpp"
 #include "screens/seed/SeedStringLine.hpp"
+#include "screens/seed/swipeGallery.hpp"
 #include "state/AppContext.hpp"
-#include "widgets/swipeGallery.hpp"
 
 namespace wk {
 

@@ -1,4 +1,4 @@
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 namespace seedservice {

@@ -49,10 +49,10 @@ Status SqliteStore::insertComments(const std::vector<CommentRecord>& comments)
     }));
 }
 
-Result<std::vector<Comment>> SqliteStore::comments(const std::string& platform, SeedKey key)
+Result<std::vector<wk::protocol::Comment>> SqliteStore::comments(const std::string& platform, SeedKey key)
 {
-    return read<std::vector<Comment>>("read comments", [&](Connection& connection) {
-        std::vector<Comment> comments;
+    return read<std::vector<wk::protocol::Comment>>("read comments", [&](Connection& connection) {
+        std::vector<wk::protocol::Comment> comments;
         auto query = connection.prepared(
             "SELECT nickname, message FROM comments WHERE platform = ? AND seed_key = ? ORDER BY id");
         query->bind(1, platform);

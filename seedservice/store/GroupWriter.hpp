@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/Failure.hpp"
+#include "seedservice/core/Failure.hpp"
 #include "seedservice/store/Connection.hpp"
 
 #include <condition_variable>

@@ -2,7 +2,7 @@
 
 namespace seedservice {
 
-Result<int64_t> SqliteStore::addNews(const NewsItem& item)
+Result<int64_t> SqliteStore::addNews(const NewsRecord& item)
 {
     return write<int64_t>("add news", [&](Connection& connection) {
         auto insert = connection.prepared("INSERT INTO news(header, news, date) VALUES(?, ?, ?)");
@@ -14,10 +14,10 @@ Result<int64_t> SqliteStore::addNews(const NewsItem& item)
     });
 }
 
-Result<std::vector<NewsItem>> SqliteStore::news()
+Result<std::vector<NewsRecord>> SqliteStore::news()
 {
-    return read<std::vector<NewsItem>>("read news", [](Connection& connection) {
-        std::vector<NewsItem> items;
+    return read<std::vector<NewsRecord>>("read news", [](Connection& connection) {
+        std::vector<NewsRecord> items;
         auto query = connection.prepared("SELECT id, header, news, date FROM news ORDER BY id DESC");
         while (query->executeStep()) {
             items.push_back({query->getColumn(0).getInt64(), query->getColumn(1).getString(),

@@ -1,5 +1,5 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/PgStoreParts.hpp"
 
 // Every table but the uploads, with the rules of their SQLite twins in store/.
@@ -183,14 +183,14 @@ Result<bool> PostgresStore::picturesOff(const std::string& udid)
     });
 }
 
-Result<VoteOutcome> PostgresStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
+Result<RatingOutcome> PostgresStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
 {
-    return write<VoteOutcome>("rate", [&](PgSession& session) -> Result<VoteOutcome> {
+    return write<RatingOutcome>("rate", [&](PgSession& session) -> Result<RatingOutcome> {
         auto table = pgTableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         if (!pgSeedExists(session, platform, *table, key))
-            return VoteOutcome::UnknownSeed;
+            return RatingOutcome::UnknownSeed;
         // A device's two votes for one seed at once must not both count as its first.
         session.exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                      "vote\n" + udid + "\n" + platform + "\n" + key.text());
@@ -203,7 +203,7 @@ Result<VoteOutcome> PostgresStore::rate(const std::string& udid, const std::stri
                      stars - before.value_or(0), key.id);
         if (key.kind == SeedKey::Kind::Catalogue)
             catalogueChanged();
-        return before ? VoteOutcome::Changed : VoteOutcome::Counted;
+        return before ? RatingOutcome::Changed : RatingOutcome::Counted;
     });
 }
 
@@ -297,10 +297,10 @@ Status PostgresStore::insertComments(const std::vector<CommentRecord>& comments)
     }));
 }
 
-Result<std::vector<Comment>> PostgresStore::comments(const std::string& platform, SeedKey key)
+Result<std::vector<wk::protocol::Comment>> PostgresStore::comments(const std::string& platform, SeedKey key)
 {
-    return read<std::vector<Comment>>("read comments", [&](PgSession& session) {
-        std::vector<Comment> comments;
+    return read<std::vector<wk::protocol::Comment>>("read comments", [&](PgSession& session) {
+        std::vector<wk::protocol::Comment> comments;
         for (const pqxx::row& row :
              session.exec("SELECT nickname, message FROM comments WHERE platform = $1 AND seed_key = $2 ORDER BY id",
                           platform, key.text()))
@@ -309,7 +309,7 @@ Result<std::vector<Comment>> PostgresStore::comments(const std::string& platform
     });
 }
 
-Result<int64_t> PostgresStore::addNews(const NewsItem& item)
+Result<int64_t> PostgresStore::addNews(const NewsRecord& item)
 {
     return write<int64_t>("add news", [&](PgSession& session) {
         return integerOf(session.exec("INSERT INTO news(header, news, date) VALUES($1, $2, $3) RETURNING id",
@@ -317,10 +317,10 @@ Result<int64_t> PostgresStore::addNews(const NewsItem& item)
     });
 }
 
-Result<std::vector<NewsItem>> PostgresStore::news()
+Result<std::vector<NewsRecord>> PostgresStore::news()
 {
-    return read<std::vector<NewsItem>>("read news", [](PgSession& session) {
-        std::vector<NewsItem> items;
+    return read<std::vector<NewsRecord>>("read news", [](PgSession& session) {
+        std::vector<NewsRecord> items;
         for (const pqxx::row& row : session.exec("SELECT id, header, news, date FROM news ORDER BY id DESC"))
             items.push_back({integerOf(row[0]), textOf(row[1]), textOf(row[2]), textOf(row[3])});
         return items;

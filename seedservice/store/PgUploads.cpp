@@ -1,5 +1,5 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/PgStoreParts.hpp"
 #include "seedservice/store/UploadRules.hpp"
 
@@ -19,7 +19,7 @@ bool hasReceipt(PgSession& session, const std::string& udid, const std::string& 
                 .empty();
 }
 
-void keepReceipt(PgSession& session, const UploadRecord& record, const std::string& receipt)
+void keepReceipt(PgSession& session, const StoredUpload& record, const std::string& receipt)
 {
     // Old receipts go as new ones come, so the table holds only a few minutes of uploads.
     session.exec("DELETE FROM upload_receipts WHERE received < " + kNow + " - " + std::to_string(kResendSeconds));
@@ -32,9 +32,9 @@ void keepReceipt(PgSession& session, const UploadRecord& record, const std::stri
 const std::string kUploadColumns = "id, platform, seed, \"user\", directions, filename, header, pictures, votes, "
                                    "stars, version, date, status, udid";
 
-UploadRecord readUpload(const pqxx::row& row)
+StoredUpload readUpload(const pqxx::row& row)
 {
-    UploadRecord record;
+    StoredUpload record;
     record.id = integerOf(row[0]);
     record.platform = textOf(row[1]);
     record.seed = textOf(row[2]);
@@ -107,7 +107,7 @@ std::shared_ptr<const std::vector<int64_t>> searchedUploads(PgSession& session, 
     return bestFirst(std::move(hits));
 }
 
-void insertUpload(PgSession& session, UploadRecord& record)
+void insertUpload(PgSession& session, StoredUpload& record)
 {
     record.id = integerOf(session.exec("INSERT INTO uploads(platform, seed, \"user\", directions, filename, header,"
                                        " pictures, votes, stars, version, date, status, udid)"
@@ -117,13 +117,13 @@ void insertUpload(PgSession& session, UploadRecord& record)
                                        record.date, std::string(moderationText(record.status)), record.udid)[0][0]);
 }
 
-void nameUpload(PgSession& session, const UploadRecord& record)
+void nameUpload(PgSession& session, const StoredUpload& record)
 {
     session.exec("UPDATE uploads SET filename = $1, pictures = $2 WHERE id = $3", record.filename, record.pictures,
                  record.id);
 }
 
-Status storeUpload(PgSession& session, UploadRecord& record, const std::function<Status(UploadRecord&)>& placePictures)
+Status storeUpload(PgSession& session, StoredUpload& record, const std::function<Status(StoredUpload&)>& placePictures)
 {
     insertUpload(session, record);
     if (auto placed = placePictures(record); !placed)
@@ -141,22 +141,22 @@ PendingUploads pendingOf(PgSession& session, const std::string& udid)
 
 } // namespace
 
-Result<UploadRecord> PostgresStore::addUpload(UploadRecord draft,
-                                              const std::function<Status(UploadRecord&)>& placePictures)
+Result<StoredUpload> PostgresStore::addUpload(StoredUpload draft,
+                                              const std::function<Status(StoredUpload&)>& placePictures)
 {
-    return write<UploadRecord>("add upload", [&](PgSession& session) -> Result<UploadRecord> {
+    return write<StoredUpload>("add upload", [&](PgSession& session) -> Result<StoredUpload> {
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
-        UploadRecord record = draft;
+        StoredUpload record = draft;
         if (auto stored = storeUpload(session, record, placePictures); !stored)
             return Failure{stored.error()};
         return record;
     });
 }
 
-Result<UploadAdmission> PostgresStore::admitUpload(UploadRecord draft, const PendingUploads& limits,
+Result<UploadAdmission> PostgresStore::admitUpload(StoredUpload draft, const PendingUploads& limits,
                                                    const std::string& receipt,
-                                                   const std::function<Status(UploadRecord&)>& placePictures)
+                                                   const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](PgSession& session) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
@@ -184,12 +184,12 @@ Result<bool> PostgresStore::recentlyReceived(const std::string& udid, const std:
     return read<bool>("read upload receipts", [&](PgSession& session) { return hasReceipt(session, udid, receipt); });
 }
 
-Result<std::vector<UploadRecord>> PostgresStore::insertUploads(std::vector<UploadRecord> uploads,
-                                                               const std::function<void(UploadRecord&)>& name)
+Result<std::vector<StoredUpload>> PostgresStore::insertUploads(std::vector<StoredUpload> uploads,
+                                                               const std::function<void(StoredUpload&)>& name)
 {
-    return write<std::vector<UploadRecord>>("insert uploads",
-                                            [&](PgSession& session) -> Result<std::vector<UploadRecord>> {
-                                                for (UploadRecord& record : uploads) {
+    return write<std::vector<StoredUpload>>("insert uploads",
+                                            [&](PgSession& session) -> Result<std::vector<StoredUpload>> {
+                                                for (StoredUpload& record : uploads) {
                                                     if (!platformKey(record.platform))
                                                         return Failure{"unknown platform"};
                                                     insertUpload(session, record);
@@ -200,11 +200,11 @@ Result<std::vector<UploadRecord>> PostgresStore::insertUploads(std::vector<Uploa
                                             });
 }
 
-Result<std::optional<UploadRecord>> PostgresStore::upload(int64_t id)
+Result<std::optional<StoredUpload>> PostgresStore::upload(int64_t id)
 {
-    return read<std::optional<UploadRecord>>("read upload", [&](PgSession& session) {
+    return read<std::optional<StoredUpload>>("read upload", [&](PgSession& session) {
         pqxx::result row = session.exec("SELECT " + kUploadColumns + " FROM uploads WHERE id = $1", id);
-        return row.empty() ? std::nullopt : std::optional<UploadRecord>(readUpload(row[0]));
+        return row.empty() ? std::nullopt : std::optional<StoredUpload>(readUpload(row[0]));
     });
 }
 
@@ -213,24 +213,24 @@ Result<PendingUploads> PostgresStore::pendingUploads(const std::string& udid)
     return read<PendingUploads>("count pending uploads", [&](PgSession& session) { return pendingOf(session, udid); });
 }
 
-Result<std::vector<UploadRecord>> PostgresStore::waitingUploads()
+Result<std::vector<StoredUpload>> PostgresStore::waitingUploads()
 {
     return uploadsByStatus("pending", "ORDER BY id", -1);
 }
 
-Result<std::vector<UploadRecord>> PostgresStore::latestApproved(int count)
+Result<std::vector<StoredUpload>> PostgresStore::latestApproved(int count)
 {
     return uploadsByStatus("approved", "ORDER BY id DESC", count);
 }
 
-Result<std::vector<UploadRecord>> PostgresStore::uploadsByStatus(const char* status, const char* order, int count)
+Result<std::vector<StoredUpload>> PostgresStore::uploadsByStatus(const char* status, const char* order, int count)
 {
-    return read<std::vector<UploadRecord>>("read uploads", [&](PgSession& session) {
+    return read<std::vector<StoredUpload>>("read uploads", [&](PgSession& session) {
         // A negative count takes every one, as SQLite's LIMIT does; NULL is PostgreSQL's "no limit".
         pqxx::result rows = session.exec("SELECT " + kUploadColumns + " FROM uploads WHERE status = $1 " + order +
                                              " LIMIT CASE WHEN $2::bigint < 0 THEN NULL ELSE $2::bigint END",
                                          std::string(status), count);
-        std::vector<UploadRecord> found;
+        std::vector<StoredUpload> found;
         for (const pqxx::row& row : rows)
             found.push_back(readUpload(row));
         return found;
@@ -238,7 +238,7 @@ Result<std::vector<UploadRecord>> PostgresStore::uploadsByStatus(const char* sta
 }
 
 Result<std::optional<ModerationChange>> PostgresStore::moderate(
-    int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures)
+    int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures)
 {
     using Outcome = std::optional<ModerationChange>;
     return write<Outcome>("moderate upload", [&](PgSession& session) -> Result<Outcome> {
@@ -310,7 +310,7 @@ UploadPage PostgresStore::pageOf(PgSession& session, const std::string& key, int
         wanted.push_back((*ids)[static_cast<std::size_t>(at)]);
     if (wanted.empty())
         return page;
-    std::unordered_map<int64_t, UploadRecord> rows;
+    std::unordered_map<int64_t, StoredUpload> rows;
     for (const pqxx::row& row :
          session.exec("SELECT " + kUploadColumns + " FROM uploads WHERE id = ANY($1::bigint[])", integerArray(wanted)))
         rows.emplace(integerOf(row[0]), readUpload(row));

@@ -1,7 +1,7 @@
 #include "seedservice/store/PostgresStore.hpp"
 
 #include "data/Platform.hpp"
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/PgSchema.hpp"
 #include "seedservice/store/PgStoreParts.hpp"
 #include "seedservice/store/Schema.hpp"

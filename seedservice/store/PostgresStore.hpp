@@ -1,7 +1,7 @@
 #pragma once
 
-#include "seedservice/GenerationCache.hpp"
-#include "seedservice/WorkerPool.hpp"
+#include "seedservice/core/GenerationCache.hpp"
+#include "seedservice/core/WorkerPool.hpp"
 #include "seedservice/store/PgConnection.hpp"
 #include "seedservice/store/StoreEngine.hpp"
 
@@ -34,7 +34,7 @@ public:
     Status setPicturesOff(const std::string& udid, bool off) override;
     Result<bool> picturesOff(const std::string& udid) override;
 
-    Result<VoteOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars) override;
+    Result<RatingOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars) override;
     Result<std::optional<int>> ownVote(const std::string& udid, const std::string& platform, SeedKey key) override;
     Result<FavouriteOutcome> changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
                                              FavouriteChange change) override;
@@ -44,24 +44,24 @@ public:
 
     Result<CommentOutcome> addComment(const CommentRecord& comment) override;
     Status insertComments(const std::vector<CommentRecord>& comments) override;
-    Result<std::vector<Comment>> comments(const std::string& platform, SeedKey key) override;
+    Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key) override;
 
-    Result<int64_t> addNews(const NewsItem& item) override;
-    Result<std::vector<NewsItem>> news() override;
+    Result<int64_t> addNews(const NewsRecord& item) override;
+    Result<std::vector<NewsRecord>> news() override;
 
-    Result<UploadRecord> addUpload(UploadRecord draft,
-                                   const std::function<Status(UploadRecord&)>& placePictures) override;
-    Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits, const std::string& receipt,
-                                        const std::function<Status(UploadRecord&)>& placePictures) override;
+    Result<StoredUpload> addUpload(StoredUpload draft,
+                                   const std::function<Status(StoredUpload&)>& placePictures) override;
+    Result<UploadAdmission> admitUpload(StoredUpload draft, const PendingUploads& limits, const std::string& receipt,
+                                        const std::function<Status(StoredUpload&)>& placePictures) override;
     Result<bool> recentlyReceived(const std::string& udid, const std::string& receipt) override;
-    Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
-                                                    const std::function<void(UploadRecord&)>& name) override;
-    Result<std::optional<UploadRecord>> upload(int64_t id) override;
+    Result<std::vector<StoredUpload>> insertUploads(std::vector<StoredUpload> uploads,
+                                                    const std::function<void(StoredUpload&)>& name) override;
+    Result<std::optional<StoredUpload>> upload(int64_t id) override;
     Result<PendingUploads> pendingUploads(const std::string& udid) override;
-    Result<std::vector<UploadRecord>> waitingUploads() override;
-    Result<std::vector<UploadRecord>> latestApproved(int count) override;
+    Result<std::vector<StoredUpload>> waitingUploads() override;
+    Result<std::vector<StoredUpload>> latestApproved(int count) override;
     Result<std::optional<ModerationChange>> moderate(
-        int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures) override;
+        int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures) override;
     Result<int64_t> uploadGeneration() override;
     Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
                                        int pop) override;
@@ -92,7 +92,7 @@ private:
     void catalogueChanged();
     UploadPage pageOf(PgSession& session, const std::string& key, int64_t start, int pop,
                       const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
-    Result<std::vector<UploadRecord>> uploadsByStatus(const char* status, const char* order, int count);
+    Result<std::vector<StoredUpload>> uploadsByStatus(const char* status, const char* order, int count);
 
     PgPool m_pool;
     GenerationCache<std::vector<int64_t>> m_uploadLists{16u << 20};

@@ -1,7 +1,7 @@
 #include "seedservice/store/Schema.hpp"
 
 #include "data/Platform.hpp"
-#include "seedservice/Limits.hpp"
+#include "seedservice/core/Limits.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "seedservice/Limits.hpp"
+#include "seedservice/core/Limits.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 namespace seedservice {

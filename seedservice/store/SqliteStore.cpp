@@ -1,6 +1,6 @@
 #include "seedservice/store/SqliteStore.hpp"
 
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/Schema.hpp"
 #include "seedservice/store/StoreParts.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 
 namespace seedservice {
 
@@ -23,7 +23,8 @@ public:
     virtual Status setPicturesOff(const std::string& udid, bool off) = 0;
     virtual Result<bool> picturesOff(const std::string& udid) = 0;
 
-    virtual Result<VoteOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key, int stars) = 0;
+    virtual Result<RatingOutcome> rate(const std::string& udid, const std::string& platform, SeedKey key,
+                                       int stars) = 0;
     virtual Result<std::optional<int>> ownVote(const std::string& udid, const std::string& platform, SeedKey key) = 0;
     virtual Result<FavouriteOutcome> changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
                                                      FavouriteChange change) = 0;
@@ -33,25 +34,25 @@ public:
 
     virtual Result<CommentOutcome> addComment(const CommentRecord& comment) = 0;
     virtual Status insertComments(const std::vector<CommentRecord>& comments) = 0;
-    virtual Result<std::vector<Comment>> comments(const std::string& platform, SeedKey key) = 0;
+    virtual Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key) = 0;
 
-    virtual Result<int64_t> addNews(const NewsItem& item) = 0;
-    virtual Result<std::vector<NewsItem>> news() = 0;
+    virtual Result<int64_t> addNews(const NewsRecord& item) = 0;
+    virtual Result<std::vector<NewsRecord>> news() = 0;
 
-    virtual Result<UploadRecord> addUpload(UploadRecord draft,
-                                           const std::function<Status(UploadRecord&)>& placePictures) = 0;
-    virtual Result<UploadAdmission> admitUpload(UploadRecord draft, const PendingUploads& limits,
+    virtual Result<StoredUpload> addUpload(StoredUpload draft,
+                                           const std::function<Status(StoredUpload&)>& placePictures) = 0;
+    virtual Result<UploadAdmission> admitUpload(StoredUpload draft, const PendingUploads& limits,
                                                 const std::string& receipt,
-                                                const std::function<Status(UploadRecord&)>& placePictures) = 0;
+                                                const std::function<Status(StoredUpload&)>& placePictures) = 0;
     virtual Result<bool> recentlyReceived(const std::string& udid, const std::string& receipt) = 0;
-    virtual Result<std::vector<UploadRecord>> insertUploads(std::vector<UploadRecord> uploads,
-                                                            const std::function<void(UploadRecord&)>& name) = 0;
-    virtual Result<std::optional<UploadRecord>> upload(int64_t id) = 0;
+    virtual Result<std::vector<StoredUpload>> insertUploads(std::vector<StoredUpload> uploads,
+                                                            const std::function<void(StoredUpload&)>& name) = 0;
+    virtual Result<std::optional<StoredUpload>> upload(int64_t id) = 0;
     virtual Result<PendingUploads> pendingUploads(const std::string& udid) = 0;
-    virtual Result<std::vector<UploadRecord>> waitingUploads() = 0;
-    virtual Result<std::vector<UploadRecord>> latestApproved(int count) = 0;
+    virtual Result<std::vector<StoredUpload>> waitingUploads() = 0;
+    virtual Result<std::vector<StoredUpload>> latestApproved(int count) = 0;
     virtual Result<std::optional<ModerationChange>> moderate(
-        int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures) = 0;
+        int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures) = 0;
     virtual Result<int64_t> uploadGeneration() = 0;
     virtual Result<UploadPage> approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
                                                int pop) = 0;

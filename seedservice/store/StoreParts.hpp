@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seedservice/GenerationCache.hpp"
+#include "seedservice/core/GenerationCache.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/ReaderPool.hpp"
 #include "seedservice/store/SqliteStore.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/SearchText.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <cstdint>
 #include <memory>

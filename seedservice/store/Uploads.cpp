@@ -1,5 +1,5 @@
-#include "seedservice/Limits.hpp"
-#include "seedservice/Platforms.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 #include "seedservice/store/UploadRules.hpp"
 
@@ -19,7 +19,7 @@ bool hasReceipt(Connection& connection, const std::string& udid, const std::stri
     return query->executeStep();
 }
 
-void keepReceipt(Connection& connection, const UploadRecord& record, const std::string& receipt)
+void keepReceipt(Connection& connection, const StoredUpload& record, const std::string& receipt)
 {
     // Old receipts go as new ones come, so the table holds only a few minutes of uploads.
     auto expire = connection.prepared(std::string("DELETE FROM upload_receipts WHERE received < ") + kNow + " - " +
@@ -37,9 +37,9 @@ void keepReceipt(Connection& connection, const UploadRecord& record, const std::
 constexpr const char* kUploadColumns =
     "id, platform, seed, user, directions, filename, header, pictures, votes, stars, version, date, status, udid";
 
-UploadRecord readUpload(SQLite::Statement& row)
+StoredUpload readUpload(SQLite::Statement& row)
 {
-    UploadRecord record;
+    StoredUpload record;
     record.id = row.getColumn(0).getInt64();
     record.platform = row.getColumn(1).getString();
     record.seed = row.getColumn(2).getString();
@@ -139,7 +139,7 @@ std::shared_ptr<const std::vector<int64_t>> searchedUploads(Connection& connecti
 }
 
 // Inserts the record, which takes its id; the filename and picture count are set afterwards.
-void insertUpload(Connection& connection, UploadRecord& record)
+void insertUpload(Connection& connection, StoredUpload& record)
 {
     auto insert = connection.prepared("INSERT INTO uploads(platform, seed, user, directions, filename, header,"
                                       " pictures, votes, stars, version, date, status, udid)"
@@ -161,7 +161,7 @@ void insertUpload(Connection& connection, UploadRecord& record)
     record.id = connection.db().getLastInsertRowid();
 }
 
-void nameUpload(Connection& connection, const UploadRecord& record)
+void nameUpload(Connection& connection, const StoredUpload& record)
 {
     auto name = connection.prepared("UPDATE uploads SET filename = ?, pictures = ? WHERE id = ?");
     name->bind(1, record.filename);
@@ -170,8 +170,8 @@ void nameUpload(Connection& connection, const UploadRecord& record)
     name->exec();
 }
 
-Status storeUpload(Connection& connection, UploadRecord& record,
-                   const std::function<Status(UploadRecord&)>& placePictures)
+Status storeUpload(Connection& connection, StoredUpload& record,
+                   const std::function<Status(StoredUpload&)>& placePictures)
 {
     insertUpload(connection, record);
     if (auto placed = placePictures(record); !placed)
@@ -193,22 +193,22 @@ std::string_view moderationText(Moderation status)
     return "pending";
 }
 
-Result<UploadRecord> SqliteStore::addUpload(UploadRecord draft,
-                                            const std::function<Status(UploadRecord&)>& placePictures)
+Result<StoredUpload> SqliteStore::addUpload(StoredUpload draft,
+                                            const std::function<Status(StoredUpload&)>& placePictures)
 {
-    return write<UploadRecord>("add upload", [&](Connection& connection) -> Result<UploadRecord> {
+    return write<StoredUpload>("add upload", [&](Connection& connection) -> Result<StoredUpload> {
         if (!platformKey(draft.platform))
             return Failure{"unknown platform"};
-        UploadRecord record = draft;
+        StoredUpload record = draft;
         if (auto stored = storeUpload(connection, record, placePictures); !stored)
             return Failure{stored.error()};
         return record;
     });
 }
 
-Result<UploadAdmission> SqliteStore::admitUpload(UploadRecord draft, const PendingUploads& limits,
+Result<UploadAdmission> SqliteStore::admitUpload(StoredUpload draft, const PendingUploads& limits,
                                                  const std::string& receipt,
-                                                 const std::function<Status(UploadRecord&)>& placePictures)
+                                                 const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
@@ -237,12 +237,12 @@ Result<bool> SqliteStore::recentlyReceived(const std::string& udid, const std::s
                       [&](Connection& connection) { return hasReceipt(connection, udid, receipt); });
 }
 
-Result<std::vector<UploadRecord>> SqliteStore::insertUploads(std::vector<UploadRecord> uploads,
-                                                             const std::function<void(UploadRecord&)>& name)
+Result<std::vector<StoredUpload>> SqliteStore::insertUploads(std::vector<StoredUpload> uploads,
+                                                             const std::function<void(StoredUpload&)>& name)
 {
-    return write<std::vector<UploadRecord>>("insert uploads",
-                                            [&](Connection& connection) -> Result<std::vector<UploadRecord>> {
-                                                for (UploadRecord& record : uploads) {
+    return write<std::vector<StoredUpload>>("insert uploads",
+                                            [&](Connection& connection) -> Result<std::vector<StoredUpload>> {
+                                                for (StoredUpload& record : uploads) {
                                                     if (!platformKey(record.platform))
                                                         return Failure{"unknown platform"};
                                                     insertUpload(connection, record);
@@ -253,12 +253,12 @@ Result<std::vector<UploadRecord>> SqliteStore::insertUploads(std::vector<UploadR
                                             });
 }
 
-Result<std::optional<UploadRecord>> SqliteStore::upload(int64_t id)
+Result<std::optional<StoredUpload>> SqliteStore::upload(int64_t id)
 {
-    return read<std::optional<UploadRecord>>("read upload", [&](Connection& connection) {
+    return read<std::optional<StoredUpload>>("read upload", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
         query->bind(1, id);
-        return query->executeStep() ? std::optional<UploadRecord>(readUpload(*query)) : std::nullopt;
+        return query->executeStep() ? std::optional<StoredUpload>(readUpload(*query)) : std::nullopt;
     });
 }
 
@@ -273,24 +273,24 @@ Result<PendingUploads> SqliteStore::pendingUploads(const std::string& udid)
     });
 }
 
-Result<std::vector<UploadRecord>> SqliteStore::waitingUploads()
+Result<std::vector<StoredUpload>> SqliteStore::waitingUploads()
 {
     return uploadsByStatus("pending", "ORDER BY id", -1);
 }
 
-Result<std::vector<UploadRecord>> SqliteStore::latestApproved(int count)
+Result<std::vector<StoredUpload>> SqliteStore::latestApproved(int count)
 {
     return uploadsByStatus("approved", "ORDER BY id DESC", count);
 }
 
-Result<std::vector<UploadRecord>> SqliteStore::uploadsByStatus(const char* status, const char* order, int count)
+Result<std::vector<StoredUpload>> SqliteStore::uploadsByStatus(const char* status, const char* order, int count)
 {
-    return read<std::vector<UploadRecord>>("read uploads", [&](Connection& connection) {
+    return read<std::vector<StoredUpload>>("read uploads", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE status = ? " +
                                          order + " LIMIT ?");
         query->bind(1, status);
         query->bind(2, count);
-        std::vector<UploadRecord> found;
+        std::vector<StoredUpload> found;
         while (query->executeStep())
             found.push_back(readUpload(*query));
         return found;
@@ -298,7 +298,7 @@ Result<std::vector<UploadRecord>> SqliteStore::uploadsByStatus(const char* statu
 }
 
 Result<std::optional<ModerationChange>> SqliteStore::moderate(
-    int64_t id, Verdict verdict, const std::function<Status(const UploadRecord&)>& publishPictures)
+    int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures)
 {
     using Outcome = std::optional<ModerationChange>;
     return write<Outcome>("moderate upload", [&](Connection& connection) -> Result<Outcome> {

@@ -25,14 +25,14 @@ void addToRating(Connection& connection, const std::string& table, SeedKey key, 
 
 } // namespace
 
-Result<VoteOutcome> SqliteStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
+Result<RatingOutcome> SqliteStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
 {
-    auto outcome = write<VoteOutcome>("rate", [&](Connection& connection) -> Result<VoteOutcome> {
+    auto outcome = write<RatingOutcome>("rate", [&](Connection& connection) -> Result<RatingOutcome> {
         auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         if (!seedExists(connection, platform, *table, key))
-            return VoteOutcome::UnknownSeed;
+            return RatingOutcome::UnknownSeed;
         std::optional<int> before = voteOf(connection, udid, platform, key);
         auto upsert =
             connection.prepared("INSERT INTO votes(udid, platform, seed_key, stars) VALUES(?, ?, ?, ?)"
@@ -43,9 +43,9 @@ Result<VoteOutcome> SqliteStore::rate(const std::string& udid, const std::string
         upsert->bind(4, stars);
         upsert->exec();
         addToRating(connection, *table, key, before ? 0 : 1, stars - before.value_or(0));
-        return before ? VoteOutcome::Changed : VoteOutcome::Counted;
+        return before ? RatingOutcome::Changed : RatingOutcome::Counted;
     });
-    if (outcome && outcome.value() != VoteOutcome::UnknownSeed && key.kind == SeedKey::Kind::Catalogue)
+    if (outcome && outcome.value() != RatingOutcome::UnknownSeed && key.kind == SeedKey::Kind::Catalogue)
         m_parts->catalogueChanged();
     return outcome;
 }

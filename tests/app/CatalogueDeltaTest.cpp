@@ -7,9 +7,9 @@
 #include "data/Changesets.hpp"
 #include "platform/core/Sha256.hpp"
 #include "platform/core/TextFile.hpp"
-#include "seedservice/CatalogueDeltas.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueDeltas.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/store/Store.hpp"
 #include "service/Downloads.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>

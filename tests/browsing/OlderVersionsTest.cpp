@@ -1,7 +1,7 @@
 #include "tests/browsing/BrowsingFixture.hpp"
 
 #include "platform/driver/ScreenReader.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 

@@ -5,7 +5,7 @@
 #include "platform/native/SheetPanel.hpp"
 #include "platform/net/UrlEscape.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
 #include "state/SceneNames.hpp"
 
 #include <SDL_image.h>

@@ -4,7 +4,7 @@
 #include "platform/net/Base64.hpp"
 #include "protocol/UploadLimits.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 #include "tests/pictures/HostilePictures.hpp"
@@ -309,7 +309,7 @@ TEST_P(ContactRefusedUploadTest, SaysWhyAndKeepsEverythingTyped)
 void fiveWaiting(AppHarness& harness)
 {
     for (int64_t i = 0; i < protocol::kMaxWaitingUploadsPerDevice; ++i) {
-        seedservice::UploadRecord record;
+        seedservice::StoredUpload record;
         record.platform = "PC";
         record.seed = "Waiting" + std::to_string(i);
         record.user = "Steve";
@@ -318,7 +318,7 @@ void fiveWaiting(AppHarness& harness)
         record.status = seedservice::Moderation::Pending;
         record.udid = harness.state().udid;
         ASSERT_TRUE(harness.store()
-                        .addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); })
+                        .addUpload(record, [](seedservice::StoredUpload&) { return seedservice::Status::success(); })
                         .ok());
     }
 }

@@ -1,7 +1,11 @@
 #include "platform/engine/Engine.hpp"
+#include "platform/render/Renderer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace wk {
@@ -31,21 +35,56 @@ TEST(EngineClock, RunUntilStopsAsSoonAsDoneHolds)
     EXPECT_LT(engine.now(), 100 + Engine::kFrameMs);
 }
 
+// Asked to sleep until input, it notes for how long and what the engine would wake for, and returns at
+// once: the engine's own frame pacing still moves its clock on.
+class NapRecorder final : public Renderer {
+public:
+    struct Nap {
+        double timeoutMs;
+        double nowMs;
+        std::optional<double> wakeMs;
+    };
+
+    explicit NapRecorder(const Engine& engine)
+        : m_engine(engine)
+    {}
+
+    bool pumpEvents(InputDispatcher&) override { return true; }
+    void waitForInput(double timeoutMs) override { naps.push_back({timeoutMs, m_engine.now(), m_engine.nextWakeMs()}); }
+    void render(const Group&, const Group&) override {}
+    bool screenshot(const std::filesystem::path&) override { return false; }
+    bool capture(const DisplayObject&, int, int, const std::filesystem::path&) override { return false; }
+
+    std::vector<Nap> naps;
+
+private:
+    const Engine& m_engine;
+};
+
 TEST(EngineClock, AnIdleRunSleepsUntilTheNextTimerAndNoLonger)
 {
     Engine engine{EngineConfig{ClockMode::Real, {}, {}}};
-    std::vector<double> fired;
-    engine.timers().after(engine.scope(), 40, [&] { fired.push_back(engine.now()); });
+    auto recorder = std::make_unique<NapRecorder>(engine);
+    const std::vector<NapRecorder::Nap>& naps = recorder->naps;
+    engine.setRenderer(std::move(recorder));
+    double first = engine.now() + 40;
+    double second = engine.now() + 90;
+    int fired = 0;
+    engine.timers().after(engine.scope(), 40, [&] { ++fired; });
     engine.timers().after(engine.scope(), 90, [&] {
-        fired.push_back(engine.now());
+        ++fired;
         engine.quit(3);
     });
+
     EXPECT_EQ(engine.run(), 3);
-    ASSERT_EQ(fired.size(), 2u);
-    EXPECT_GE(fired[0], 40);
-    EXPECT_GE(fired[1], 90);
-    // Nothing else is due, so a loop that missed the timers would have slept for a whole second.
-    EXPECT_LT(fired[1], 600);
+    EXPECT_EQ(fired, 2);
+    ASSERT_FALSE(naps.empty()) << "nothing moved, yet the loop never slept";
+    for (const NapRecorder::Nap& nap : naps) {
+        // A loop that missed the timers would sleep until input.
+        ASSERT_TRUE(nap.wakeMs) << "at " << nap.nowMs << " the loop slept with timers set";
+        EXPECT_DOUBLE_EQ(*nap.wakeMs, nap.nowMs < first ? first : second) << "at " << nap.nowMs;
+        EXPECT_LE(nap.timeoutMs, *nap.wakeMs - nap.nowMs) << "at " << nap.nowMs << " it slept past the timer";
+    }
 }
 
 } // namespace

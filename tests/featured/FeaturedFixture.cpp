@@ -11,7 +11,7 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/featured.hpp"
-#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"

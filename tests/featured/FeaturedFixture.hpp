@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scenes/SceneName.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/SceneNames.hpp"
 #include "tests/harness/AppHarness.hpp"
 

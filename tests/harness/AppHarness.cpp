@@ -8,10 +8,10 @@
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Router.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <stdexcept>
 

@@ -8,8 +8,8 @@
 //         jpeg-bomb | svg-bomb | html-shot                  (screenshots: a 16000 x 16000 JPEG header, a
 //                                                            30000 x 30000 SVG, a page; all as image/jpeg)
 
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/store/Store.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 
 #include <arpa/inet.h>

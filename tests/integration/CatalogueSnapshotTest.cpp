@@ -2,9 +2,9 @@
 
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "data/SearchIndex.hpp"
 #include "data/SeedDatabase.hpp"
-#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 #include "tests/featured/FeaturedFixture.hpp"

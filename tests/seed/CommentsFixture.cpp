@@ -1,7 +1,7 @@
 #include "tests/seed/CommentsFixture.hpp"
 
 #include "platform/display/Image.hpp"
-#include "seedservice/SeedKey.hpp"
+#include "seedservice/core/SeedKey.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 

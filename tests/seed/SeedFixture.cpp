@@ -6,8 +6,8 @@
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 

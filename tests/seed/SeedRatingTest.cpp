@@ -6,7 +6,7 @@
 #include "platform/driver/ScreenReader.hpp"
 #include "screens/seed/FavouriteButton.hpp"
 #include "screens/seed/RatingStrip.hpp"
-#include "seedservice/SeedKey.hpp"
+#include "seedservice/core/SeedKey.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 

@@ -3,7 +3,7 @@
 #include "platform/core/TextFile.hpp"
 #include "platform/native/MailComposer.hpp"
 #include "platform/net/Base64.hpp"
-#include "seedservice/QueryString.hpp"
+#include "seedservice/core/QueryString.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 

@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 
-#include "seedservice/AdminToken.hpp"
-#include "seedservice/UploadIntake.hpp"
+#include "seedservice/actions/AdminToken.hpp"
+#include "seedservice/actions/UploadIntake.hpp"
 
 #include <fstream>
 
@@ -31,7 +31,7 @@ protected:
         auto made = seedservice::makeAdminToken(dir());
         ASSERT_TRUE(made.ok()) << made.error();
         m_token = made.value();
-        seedservice::UploadRecord record;
+        seedservice::StoredUpload record;
         record.platform = "PC";
         record.seed = "Tall <b>spire</b>";
         record.user = "Eve \"<script>alert(1)</script>";
@@ -39,7 +39,7 @@ protected:
         record.version = "1.8";
         record.date = "2026-12-03";
         record.pictures = 1;
-        auto added = store().addUpload(record, [](seedservice::UploadRecord& stored) {
+        auto added = store().addUpload(record, [](seedservice::StoredUpload& stored) {
             stored.filename = "spire";
             return seedservice::Status::success();
         });

@@ -4,7 +4,7 @@
 #include "TestEncoding.hpp"
 #include "UploadRequests.hpp"
 
-#include "seedservice/AdminCommands.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
 
 #include <nlohmann/json.hpp>
 

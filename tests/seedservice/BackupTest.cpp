@@ -1,6 +1,6 @@
 #include "ServiceFixture.hpp"
 
-#include "seedservice/StoreBackup.hpp"
+#include "seedservice/store/StoreBackup.hpp"
 
 #include <atomic>
 #include <thread>

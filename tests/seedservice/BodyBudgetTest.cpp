@@ -1,4 +1,4 @@
-#include "seedservice/BodyBudget.hpp"
+#include "seedservice/http/BodyBudget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "seedservice/ConnectionDeadlines.hpp"
+#include "seedservice/http/ConnectionDeadlines.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 
-#include "seedservice/CatalogueDeltas.hpp"
-#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/catalogue/CatalogueDeltas.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
 
 #include "data/CatalogueDelta.hpp"
 #include "data/CatalogueDigest.hpp"

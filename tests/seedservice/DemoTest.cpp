@@ -1,10 +1,10 @@
 #include "ServiceFixture.hpp"
 
 #include "data/Categories.hpp"
-#include "seedservice/AdminCommands.hpp"
-#include "seedservice/DemoCatalogue.hpp"
-#include "seedservice/Platforms.hpp"
-#include "seedservice/ScreenshotPainter.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
+#include "seedservice/core/Platforms.hpp"
+#include "seedservice/demo/DemoCatalogue.hpp"
+#include "seedservice/pictures/ScreenshotPainter.hpp"
 
 #include <SDL2/SDL_image.h>
 

@@ -1,6 +1,6 @@
 #include "ServiceFixture.hpp"
 
-#include "seedservice/CatalogueExport.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

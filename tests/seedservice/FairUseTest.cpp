@@ -2,7 +2,7 @@
 #include "UploadRequests.hpp"
 
 #include "protocol/UploadLimits.hpp"
-#include "seedservice/Limits.hpp"
+#include "seedservice/core/Limits.hpp"
 #include "seedservice/store/Schema.hpp"
 
 #include <sqlite3.h>

@@ -3,10 +3,10 @@
 #include "SmallDisk.hpp"
 #include "UploadRequests.hpp"
 
-#include "seedservice/AdminCommands.hpp"
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/PartFile.hpp"
-#include "seedservice/UploadIntake.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
+#include "seedservice/actions/UploadIntake.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/core/PartFile.hpp"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 #include "RawHttp.hpp"
 #include "ServiceFixture.hpp"
 
-#include "seedservice/AddressRanges.hpp"
-#include "seedservice/Server.hpp"
-#include "seedservice/ServiceMetrics.hpp"
+#include "seedservice/http/AddressRanges.hpp"
+#include "seedservice/http/Server.hpp"
+#include "seedservice/http/ServiceMetrics.hpp"
 
 #include <regex>
 

@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 #include "UploadRequests.hpp"
 
-#include "seedservice/AdminCommands.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,14 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 
 using seedservice::Moderation;
-using seedservice::UploadRecord;
+using seedservice::StoredUpload;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
     int64_t addUpload(const std::string& seed, const std::string& directions, const std::string& version,
                       Moderation status, int votes = 0, int stars = 0, const std::string& platform = "PC")
     {
-        UploadRecord record;
+        StoredUpload record;
         record.platform = platform;
         record.seed = seed;
         record.user = "Dee";
@@ -40,7 +40,7 @@ protected:
         record.votes = votes;
         record.stars = stars;
         record.udid = "uploader";
-        auto stored = store().addUpload(record, [](UploadRecord&) { return seedservice::Status::success(); });
+        auto stored = store().addUpload(record, [](StoredUpload&) { return seedservice::Status::success(); });
         EXPECT_TRUE(stored.ok());
         return stored.ok() ? stored.value().id : 0;
     }

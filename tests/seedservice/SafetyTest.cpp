@@ -1,7 +1,7 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 
-#include "seedservice/UploadFilter.hpp"
+#include "seedservice/store/UploadFilter.hpp"
 
 #include <fstream>
 

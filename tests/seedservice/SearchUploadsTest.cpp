@@ -9,13 +9,13 @@
 namespace {
 
 using seedservice::Moderation;
-using seedservice::UploadRecord;
+using seedservice::StoredUpload;
 
-UploadRecord uploadOf(std::string seed, std::string header, std::string directions, std::string user,
+StoredUpload uploadOf(std::string seed, std::string header, std::string directions, std::string user,
                       std::string platform = "PC", std::string version = "1.8",
                       Moderation status = Moderation::Approved)
 {
-    UploadRecord record;
+    StoredUpload record;
     record.platform = std::move(platform);
     record.seed = std::move(seed);
     record.header = std::move(header);
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ServiceFixture::SetUp();
-        std::vector<UploadRecord> uploads{
+        std::vector<StoredUpload> uploads{
             uploadOf("glacier-9", "Frozen Höhlensee", "Walk north.", "tester"), // 1
             uploadOf("8675", "River village", "Blacksmith at spawn.", "anna"), // 2
             uploadOf("86abc", "Old temple", "Near the river.", "Zoë", "PC", "1.7"), // 3
@@ -40,7 +40,7 @@ protected:
                      Moderation::Pending), // 4
             uploadOf("86ios", "River on iOS", "Pocket river.", "tester", "iOS", "0.10"), // 5
         };
-        ASSERT_TRUE(store().insertUploads(uploads, [](UploadRecord&) {}).ok());
+        ASSERT_TRUE(store().insertUploads(uploads, [](StoredUpload&) {}).ok());
     }
 
     // The ids of an answer, and its total.

@@ -2,7 +2,7 @@
 
 #include "ServiceFixture.hpp"
 
-#include "seedservice/Server.hpp"
+#include "seedservice/http/Server.hpp"
 
 #include <chrono>
 #include <memory>

@@ -2,8 +2,8 @@
 #include "ServerFixture.hpp"
 #include "TestEncoding.hpp"
 
-#include "seedservice/CatalogueExport.hpp"
-#include "seedservice/Server.hpp"
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/http/Server.hpp"
 
 #include <sqlite3.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "seedservice/Router.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/http/Router.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +65,13 @@ protected:
     // A pending PC upload of version 1.8 without pictures, straight into the store; it gets id 1.
     bool addPendingUpload()
     {
-        seedservice::UploadRecord record;
+        seedservice::StoredUpload record;
         record.platform = "PC";
         record.seed = "Pend";
         record.version = "1.8";
         record.date = "2026-12-03";
         return store()
-            .addUpload(record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); })
+            .addUpload(record, [](seedservice::StoredUpload&) { return seedservice::Status::success(); })
             .ok();
     }
 

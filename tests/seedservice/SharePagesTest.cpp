@@ -54,15 +54,15 @@ TEST_F(SharePagesTest, ASeedsPageCarriesItsPreviewTagsWithEveryOutsideTextEscape
 
 TEST_F(SharePagesTest, WhatIsNotThereOrNotApprovedAnswers404)
 {
-    seedservice::UploadRecord pending;
+    seedservice::StoredUpload pending;
     pending.platform = "PC";
     pending.seed = "waiting";
     pending.version = "1.8";
     pending.date = "2026-12-03";
-    seedservice::UploadRecord approved = pending;
+    seedservice::StoredUpload approved = pending;
     approved.seed = "shown";
     approved.status = seedservice::Moderation::Approved;
-    auto stored = store().insertUploads({pending, approved}, [](seedservice::UploadRecord&) {});
+    auto stored = store().insertUploads({pending, approved}, [](seedservice::StoredUpload&) {});
     ASSERT_TRUE(stored.ok());
     std::string pendingId = std::to_string(stored.value()[0].id);
     std::string approvedId = std::to_string(stored.value()[1].id);

@@ -2,11 +2,11 @@
 #include "UploadRequests.hpp"
 
 #include "protocol/UploadLimits.hpp"
-#include "seedservice/AdminCommands.hpp"
-#include "seedservice/Limits.hpp"
-#include "seedservice/PictureBudget.hpp"
-#include "seedservice/PictureReencode.hpp"
-#include "seedservice/UploadIntake.hpp"
+#include "seedservice/actions/AdminCommands.hpp"
+#include "seedservice/actions/UploadIntake.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/pictures/PictureBudget.hpp"
+#include "seedservice/pictures/PictureReencode.hpp"
 #include "service/ScriptAnswers.hpp"
 #include "tests/pictures/HostilePictures.hpp"
 

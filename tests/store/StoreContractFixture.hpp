@@ -1,7 +1,7 @@
 #pragma once
 
 #include "StoreKinds.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,10 @@ protected:
     }
 
     // A pending PC upload of version 1.8 from the device, stored as given.
-    seedservice::UploadRecord upload(const std::string& udid, const std::string& seedText,
+    seedservice::StoredUpload upload(const std::string& udid, const std::string& seedText,
                                      seedservice::Moderation status = seedservice::Moderation::Pending)
     {
-        seedservice::UploadRecord draft;
+        seedservice::StoredUpload draft;
         draft.platform = "PC";
         draft.seed = seedText;
         draft.user = "Poster";
@@ -92,7 +92,7 @@ protected:
         draft.date = "2026-12-01";
         draft.status = status;
         draft.udid = udid;
-        auto added = store().addUpload(draft, [](seedservice::UploadRecord& record) {
+        auto added = store().addUpload(draft, [](seedservice::StoredUpload& record) {
             record.filename = "u" + std::to_string(record.id);
             record.pictures = 1;
             return seedservice::Status::success();

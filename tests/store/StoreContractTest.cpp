@@ -1,7 +1,7 @@
 #include "StoreContractFixture.hpp"
 
-#include "seedservice/Limits.hpp"
-#include "seedservice/UploadFilter.hpp"
+#include "seedservice/core/Limits.hpp"
+#include "seedservice/store/UploadFilter.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -10,12 +10,12 @@ using seedservice::FavouriteChange;
 using seedservice::FavouriteOutcome;
 using seedservice::Moderation;
 using seedservice::NicknameOutcome;
+using seedservice::RatingOutcome;
 using seedservice::SeedKey;
 using seedservice::Status;
-using seedservice::UploadRecord;
+using seedservice::StoredUpload;
 using seedservice::UploadRefusal;
 using seedservice::Verdict;
-using seedservice::VoteOutcome;
 
 constexpr SeedKey catalogueSeed(int64_t id) { return SeedKey{SeedKey::Kind::Catalogue, id}; }
 constexpr SeedKey uploadSeed(int64_t id) { return SeedKey{SeedKey::Kind::Upload, id}; }
@@ -99,21 +99,21 @@ TYPED_TEST(StoreContract, DevicesKeepTheirLatestPushTokenAndPictureSwitch)
 TYPED_TEST(StoreContract, AVoteCountsOncePerDeviceAndAChangeMovesOnlyTheStars)
 {
     auto& store = this->store();
-    UploadRecord listed = this->upload("poster", "Listed", Moderation::Approved);
-    UploadRecord waiting = this->upload("poster", "Waiting");
+    StoredUpload listed = this->upload("poster", "Listed", Moderation::Approved);
+    StoredUpload waiting = this->upload("poster", "Waiting");
     struct Case {
         const char* udid;
         SeedKey key;
         int stars;
-        VoteOutcome outcome;
+        RatingOutcome outcome;
     };
     const std::vector<Case> cases{
-        {"d1", catalogueSeed(2), 5, VoteOutcome::Counted},
-        {"d1", catalogueSeed(2), 3, VoteOutcome::Changed},
-        {"d2", catalogueSeed(2), 4, VoteOutcome::Counted},
-        {"d1", catalogueSeed(9), 4, VoteOutcome::UnknownSeed},
-        {"d1", uploadSeed(listed.id), 2, VoteOutcome::Counted},
-        {"d1", uploadSeed(waiting.id), 2, VoteOutcome::UnknownSeed},
+        {"d1", catalogueSeed(2), 5, RatingOutcome::Counted},
+        {"d1", catalogueSeed(2), 3, RatingOutcome::Changed},
+        {"d2", catalogueSeed(2), 4, RatingOutcome::Counted},
+        {"d1", catalogueSeed(9), 4, RatingOutcome::UnknownSeed},
+        {"d1", uploadSeed(listed.id), 2, RatingOutcome::Counted},
+        {"d1", uploadSeed(waiting.id), 2, RatingOutcome::UnknownSeed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(store.rate(c.udid, "PC", c.key, c.stars).value(), c.outcome) << c.udid << " " << c.key.text();
@@ -179,7 +179,7 @@ TYPED_TEST(StoreContract, ACommentNeedsTheSendersOwnNameAndAKnownSeed)
     auto& store = this->store();
     ASSERT_EQ(store.claimNickname("d1", "Ann").value(), NicknameOutcome::Claimed);
     ASSERT_EQ(store.claimNickname("d2", "Bo").value(), NicknameOutcome::Claimed);
-    UploadRecord listed = this->upload("poster", "Listed", Moderation::Approved);
+    StoredUpload listed = this->upload("poster", "Listed", Moderation::Approved);
     auto comment = [](const char* udid, const char* nickname, SeedKey key, const char* message) {
         return seedservice::CommentRecord{"PC", key, udid, nickname, message, "Harbour", "1.7"};
     };
@@ -230,11 +230,11 @@ TYPED_TEST(StoreContract, NewsIsListedNewestFirstAndTheFeedKeepsARecentWindow)
 TYPED_TEST(StoreContract, UploadsAreAdmittedWithinTheLimitsAndAResendIsStoredOnce)
 {
     auto& store = this->store();
-    auto place = [](UploadRecord& record) {
+    auto place = [](StoredUpload& record) {
         record.filename = "u" + std::to_string(record.id);
         return Status::success();
     };
-    UploadRecord draft;
+    StoredUpload draft;
     draft.platform = "PC";
     draft.seed = "Admitted";
     draft.version = "1.8";
@@ -271,7 +271,7 @@ TYPED_TEST(StoreContract, UploadsAreAdmittedWithinTheLimitsAndAResendIsStoredOnc
     EXPECT_EQ(waiting[0].status, Moderation::Pending);
 
     // Pictures that cannot be placed leave no upload behind.
-    auto failed = store.addUpload(draft, [](UploadRecord&) { return Status::failure("disk full"); });
+    auto failed = store.addUpload(draft, [](StoredUpload&) { return Status::failure("disk full"); });
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(store.pendingUploads("d3").value().ofDevice, 0);
 }
@@ -291,20 +291,20 @@ TYPED_TEST(StoreContract, VerdictsFollowTheModerationStates)
         {{Verdict::Approve, Verdict::Reject, Verdict::Approve}, Moderation::Withdrawn},
     };
     for (const Case& c : cases) {
-        UploadRecord record = this->upload("d1", "Moderated");
+        StoredUpload record = this->upload("d1", "Moderated");
         for (Verdict verdict : c.verdicts)
             ASSERT_TRUE(store.moderate(record.id, verdict, nullptr).value().has_value());
         EXPECT_EQ(store.upload(record.id).value()->status, c.state) << c.verdicts.size();
     }
     EXPECT_FALSE(store.moderate(999, Verdict::Approve, nullptr).value().has_value());
     // Approval stands only with its pictures published.
-    UploadRecord record = this->upload("d1", "Unpublished");
+    StoredUpload record = this->upload("d1", "Unpublished");
     EXPECT_FALSE(store
                      .moderate(record.id, Verdict::Approve,
-                               [](const UploadRecord&) { return Status::failure("cannot move the pictures"); })
+                               [](const StoredUpload&) { return Status::failure("cannot move the pictures"); })
                      .ok());
     EXPECT_EQ(store.upload(record.id).value()->status, Moderation::Pending);
-    auto change = store.moderate(record.id, Verdict::Approve, [](const UploadRecord&) { return Status::success(); });
+    auto change = store.moderate(record.id, Verdict::Approve, [](const StoredUpload&) { return Status::success(); });
     ASSERT_TRUE(change.ok() && change.value());
     EXPECT_EQ(change.value()->before, Moderation::Pending);
     EXPECT_EQ(change.value()->after, Moderation::Approved);
@@ -320,9 +320,9 @@ TYPED_TEST(StoreContract, ListedUploadsAreFilteredOrderedPagedAndSearched)
         ids.push_back(this->upload("d1", seedText, Moderation::Approved).id);
     this->upload("d1", "Hidden");
     // Beta gets the best average, Gamma a good one from more votes; Alpha and Delta none.
-    ASSERT_EQ(store.rate("v1", "PC", uploadSeed(ids[1]), 5).value(), VoteOutcome::Counted);
-    ASSERT_EQ(store.rate("v1", "PC", uploadSeed(ids[2]), 4).value(), VoteOutcome::Counted);
-    ASSERT_EQ(store.rate("v2", "PC", uploadSeed(ids[2]), 4).value(), VoteOutcome::Counted);
+    ASSERT_EQ(store.rate("v1", "PC", uploadSeed(ids[1]), 5).value(), RatingOutcome::Counted);
+    ASSERT_EQ(store.rate("v1", "PC", uploadSeed(ids[2]), 4).value(), RatingOutcome::Counted);
+    ASSERT_EQ(store.rate("v2", "PC", uploadSeed(ids[2]), 4).value(), RatingOutcome::Counted);
     auto idsOf = [](const seedservice::UploadPage& page) {
         std::vector<int64_t> found;
         for (const auto& record : page.records)
@@ -372,7 +372,7 @@ TYPED_TEST(StoreContract, AChangeThroughOneHandleIsReadThroughAnotherAtOnce)
     EXPECT_EQ(other.approvedUploads("PC", newest, 0, 10).value().total, 1);
     EXPECT_EQ(this->store().approvedUploads("PC", newest, 0, 10).value().total, 1);
     int64_t generation = other.uploadGeneration().value();
-    UploadRecord second = this->upload("d1", "Second");
+    StoredUpload second = this->upload("d1", "Second");
     ASSERT_TRUE(this->store().moderate(second.id, Verdict::Approve, nullptr).ok());
     EXPECT_NE(other.uploadGeneration().value(), generation);
     auto page = other.approvedUploads("PC", newest, 0, 10).value();
@@ -381,7 +381,7 @@ TYPED_TEST(StoreContract, AChangeThroughOneHandleIsReadThroughAnotherAtOnce)
     ASSERT_TRUE(other.moderate(first, Verdict::Reject, nullptr).ok());
     EXPECT_EQ(this->store().approvedUploads("PC", newest, 0, 10).value().total, 1);
 
-    ASSERT_EQ(other.rate("d9", "PC", catalogueSeed(1), 5).value(), VoteOutcome::Counted);
+    ASSERT_EQ(other.rate("d9", "PC", catalogueSeed(1), 5).value(), RatingOutcome::Counted);
     EXPECT_EQ(this->store().ownVote("d9", "PC", catalogueSeed(1)).value(), 5);
     ASSERT_EQ(other.claimNickname("d9", "Niner").value(), NicknameOutcome::Claimed);
     EXPECT_EQ(this->store().claimNickname("d8", "niner").value(), NicknameOutcome::Taken);
@@ -393,7 +393,7 @@ TYPED_TEST(StoreContract, TheCatalogueGenerationsMoveWithCatalogueChangesFromAny
     auto opened = this->open();
     ASSERT_TRUE(opened.ok());
     uint64_t generation = store.catalogueGeneration();
-    ASSERT_EQ(store.rate("d1", "PC", catalogueSeed(1), 4).value(), VoteOutcome::Counted);
+    ASSERT_EQ(store.rate("d1", "PC", catalogueSeed(1), 4).value(), RatingOutcome::Counted);
     EXPECT_GT(store.catalogueGeneration(), generation);
     // Uploads are not the catalogue.
     generation = store.catalogueGeneration();
@@ -411,14 +411,14 @@ TYPED_TEST(StoreContract, WorkInAWriterGroupCommitsTogetherAndARefusedPartStands
     std::mutex mutex;
     std::condition_variable told;
     std::optional<Status> committed;
-    seedservice::Result<VoteOutcome> unknown = VoteOutcome::Counted;
+    seedservice::Result<RatingOutcome> unknown = RatingOutcome::Counted;
     store.inWriterGroup(
         [&] {
-            EXPECT_EQ(store.rate("g1", "PC", catalogueSeed(1), 5).value(), VoteOutcome::Counted);
+            EXPECT_EQ(store.rate("g1", "PC", catalogueSeed(1), 5).value(), RatingOutcome::Counted);
             unknown = store.rate("g1", "Amiga", catalogueSeed(1), 5);
             // A refused upload takes back its own row, and only that.
             EXPECT_FALSE(
-                store.addUpload(this->upload("g1", "Kept"), [](UploadRecord&) { return Status::failure("refused"); })
+                store.addUpload(this->upload("g1", "Kept"), [](StoredUpload&) { return Status::failure("refused"); })
                     .ok());
         },
         [&](const Status& status) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PostgresServer.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "seedservice/store/StoreAddress.hpp"
 
 #include <filesystem>

@@ -31,9 +31,9 @@ protected:
         m_listed = upload("d1", "Listed", Moderation::Approved).id;
         upload("d1", "Waiting");
         ASSERT_TRUE(store
-                        .admitUpload(seedservice::UploadRecord{0, "PC", "Admitted", "", "", "", "", 0, 0, 0, "1.8", "",
+                        .admitUpload(seedservice::StoredUpload{0, "PC", "Admitted", "", "", "", "", 0, 0, 0, "1.8", "",
                                                                Moderation::Pending, "d3"},
-                                     {2, 10}, "receipt", [](seedservice::UploadRecord&) { return Status::success(); })
+                                     {2, 10}, "receipt", [](seedservice::StoredUpload&) { return Status::success(); })
                         .ok());
         ASSERT_TRUE(store.addNews({0, "Hello", "News with\ttab and\nnewline", "01 Dec 2026"}).ok());
         ASSERT_TRUE(store.addSocialPost({"m", "l", "p", "n", "c", "d"}).ok());
@@ -80,8 +80,8 @@ TEST_F(StoreMigration, EveryRowArrivesCountedAndTheStoreGoesOnFromThem)
     EXPECT_EQ(target.pendingUploads("d1").value().total, 2);
     // New rows take ids after the moved ones.
     auto next = target.addUpload(
-        seedservice::UploadRecord{0, "PC", "Next", "", "", "", "", 0, 0, 0, "1.8", "", Moderation::Pending, "d4"},
-        [](seedservice::UploadRecord&) { return Status::success(); });
+        seedservice::StoredUpload{0, "PC", "Next", "", "", "", "", 0, 0, 0, "1.8", "", Moderation::Pending, "d4"},
+        [](seedservice::StoredUpload&) { return Status::success(); });
     ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_GT(next.value().id, m_listed + 2);
     EXPECT_TRUE(target.addVersion({"PC", "2.0", seedservice::Latest::Yes}).ok());

@@ -11,11 +11,11 @@
 using seedservice::FavouriteChange;
 using seedservice::FavouriteOutcome;
 using seedservice::NicknameOutcome;
+using seedservice::RatingOutcome;
 using seedservice::SeedKey;
 using seedservice::Status;
-using seedservice::UploadRecord;
+using seedservice::StoredUpload;
 using seedservice::UploadRefusal;
-using seedservice::VoteOutcome;
 
 namespace {
 
@@ -37,7 +37,7 @@ TYPED_TEST(StoreRaces, OneDeviceVotingFromManyRequestsAtOnceCountsOnce)
         auto outcome = this->store().rate("same", "PC", SeedKey{SeedKey::Kind::Catalogue, 1}, 1 + racer % 5);
         if (!outcome.ok())
             ++failed;
-        else if (outcome.value() == VoteOutcome::Counted)
+        else if (outcome.value() == RatingOutcome::Counted)
             ++counted;
     });
     EXPECT_EQ(failed, 0);
@@ -74,13 +74,13 @@ TYPED_TEST(StoreRaces, UploadsRacingForTheLastPlacesNeverPassTheLimits)
     std::atomic<int> admitted{0};
     std::atomic<int> failed{0};
     this->race(kRacers, [&](int racer) {
-        UploadRecord draft;
+        StoredUpload draft;
         draft.platform = "PC";
         draft.seed = "Race" + std::to_string(racer);
         draft.version = "1.8";
         draft.udid = "d" + std::to_string(racer % 16);
         auto outcome = this->store().admitUpload(draft, limits, "r" + std::to_string(racer),
-                                                 [](UploadRecord&) { return Status::success(); });
+                                                 [](StoredUpload&) { return Status::success(); });
         if (!outcome.ok())
             ++failed;
         else if (outcome.value().refusal == UploadRefusal::None)
@@ -100,7 +100,7 @@ TYPED_TEST(StoreRaces, FavouritesAndVotesOfManyDevicesAtOnceAllCount)
         std::string udid = "d" + std::to_string(racer);
         if (this->store().changeFavourite(udid, "PC", 2, FavouriteChange::Add).value() != FavouriteOutcome::Changed)
             ++failed;
-        if (this->store().rate(udid, "PC", SeedKey{SeedKey::Kind::Catalogue, 2}, 5).value() != VoteOutcome::Counted)
+        if (this->store().rate(udid, "PC", SeedKey{SeedKey::Kind::Catalogue, 2}, 5).value() != RatingOutcome::Counted)
             ++failed;
     });
     EXPECT_EQ(failed, 0);

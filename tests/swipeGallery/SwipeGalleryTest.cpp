@@ -1,4 +1,4 @@
-#include "widgets/swipeGallery.hpp"
+#include "screens/seed/swipeGallery.hpp"
 
 #include "platform/display/Image.hpp"
 #include "platform/display/Rect.hpp"

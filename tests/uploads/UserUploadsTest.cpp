@@ -5,7 +5,7 @@
 #include "platform/net/UrlEscape.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
-#include "seedservice/Store.hpp"
+#include "seedservice/store/Store.hpp"
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 
@@ -69,7 +69,7 @@ protected:
     {
         std::vector<std::int64_t> ids;
         for (int n = 1; n <= count; ++n) {
-            seedservice::UploadRecord record;
+            seedservice::StoredUpload record;
             record.platform = platform;
             record.seed = platform == "PC" ? uploadName(n) : platform + uploadName(n);
             record.user = "someone";
@@ -82,7 +82,7 @@ protected:
             record.stars = stars;
             record.udid = "uploader";
             auto stored = harness.store().addUpload(
-                record, [](seedservice::UploadRecord&) { return seedservice::Status::success(); });
+                record, [](seedservice::StoredUpload&) { return seedservice::Status::success(); });
             EXPECT_TRUE(stored.ok());
             if (stored.ok())
                 ids.push_back(stored.value().id);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "protocol/ActionNames.hpp"
+#include "seedservice/core/GenerationCache.hpp"
+#include "seedservice/core/Request.hpp"
+#include "seedservice/store/Store.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace seedservice {
+
+class PictureBudget;
+class QueryString;
+
+// The actions of seedscript.php, chosen by the first query key, each answering in the form the app
+// relies on; malformed requests get 400 with a one-line reason and change nothing.
+class ScriptActions {
+public:
+    ScriptActions(Store& store, std::filesystem::path dataDir, PictureBudget& pictureBudget);
+
+    // The request's query, already parsed, is what the action reads.
+    Response handle(const Request& request, const QueryString& query);
+    // Where the action named by the first key of the query is best answered.
+    static AnswerOn answerOn(const QueryString& query);
+    static bool isAction(std::string_view action)
+    {
+        return action == wk::protocol::action::kUploadSeed || findAction(action);
+    }
+
+private:
+    using Handler = Response (ScriptActions::*)(const QueryString&);
+    enum class Writes { No, Yes };
+    struct Action {
+        std::string_view name;
+        Handler handler;
+        Writes writes;
+    };
+    static const Action* findAction(std::string_view name);
+
+    Response addUser(const QueryString& query);
+    Response checkStat(const QueryString& query);
+    Response checkSeed(const QueryString& query);
+    Response uploadSeed(const Request& request, const QueryString& query);
+    Response addFavourite(const QueryString& query);
+    Response removeFavourite(const QueryString& query);
+    Response changeFavourite(const QueryString& query, FavouriteChange change);
+    Response rate(const QueryString& query);
+    Response checkVotes(const QueryString& query);
+    Response fetchComments(const QueryString& query);
+    Response checkNick(const QueryString& query);
+    Response addNick(const QueryString& query);
+    Response addComment(const QueryString& query);
+    Response getNews(const QueryString& query);
+    Response getUserUploads(const QueryString& query);
+    Response searchUploads(const QueryString& query);
+    Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
+
+    Store& m_store;
+    std::filesystem::path m_dataDir;
+    PictureBudget& m_pictureBudget;
+    // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
+    // than finding the rows.
+    GenerationCache<std::string> m_uploadAnswers{32u << 20};
+};
+
+} // namespace seedservice
