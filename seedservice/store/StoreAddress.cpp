@@ -18,7 +18,8 @@ Result<StoreAddress> StoreAddress::parse(std::string_view text)
             return address;
         }
     }
-    return Failure{"a store is sqlite:DIR or postgresql://user@host:port/db, not " + std::string(text)};
+    // Not echoed: a mistyped URL may still carry a password.
+    return Failure{"a store is sqlite:DIR or postgresql://user@host:port/db"};
 }
 
 StoreAddress StoreAddress::sqlite(std::filesystem::path folder)
