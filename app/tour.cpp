@@ -9,6 +9,7 @@
 #include "state/AppState.hpp"
 #include "state/SceneNames.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -132,8 +133,9 @@ const std::vector<TourStep>& tourSteps()
          "share-menu.png", 5000, 500},
         {"tap 160,440\nwait 500\ntap 30,42", featured("PC"), {}, 3000},
         // The suggest form, empty, then filled in with two screenshots from the photo library (--photos; the
-        // picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), its
-        // reminder and the upload's end, which returns to the list.
+        // picker's first two thumbnails sit at 41,105 and 120,105, the second slot box at 283,117), the
+        // question its done button asks before throwing that away, its reminder and the upload's end, which
+        // returns to the list.
         {"tap 295,42", shown("the suggest form", kContactScene, "Suggest seed"), "suggest-empty.png", 3000, 400},
         {"tap \"Enter your name\"\ntype \"Alex\"\nkey return\nwait 300\n"
          "tap \"Enter seed id\"\ntype \"{seed}\"\nkey return\nwait 300\ntap \"PC 1.9\"",
@@ -143,6 +145,9 @@ const std::vector<TourStep>& tourSteps()
         {"tap 127,131", kPhotoPicker, {}, 3000, 400},
         {"tap 41,105\nwait 800\ntap 283,117\ntap 127,131", kPhotoPicker, {}, 3000, 400},
         {"tap 120,105\nwait 800", shown("the filled suggest form", kContactScene, "Available"), "suggest-filled.png"},
+        {"tap 289,42", shown("the discard question", kContactScene, "Discard this suggestion?"),
+         "suggest-discard-question.png", 3000, 300},
+        {"alert-press \"Keep editing\"", shown("the filled suggest form", kContactScene, "Available"), {}, 3000, 300},
         {"tap 287,451", shown("the reminder", kContactScene, "Reminder"), "suggest-reminder.png", 3000, 300},
         {"alert-press \"Ok\"", shown("the upload's end", kContactScene, "Upload completed"), "suggest-completed.png",
          10000, 300},
@@ -213,8 +218,10 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
         auto script = Driver::parseText(lines, "tour");
         return script ? driver.run(script.value()) : Driver::kUnreadable;
     };
+    const auto& steps = tourSteps();
+    auto total = std::count_if(steps.begin(), steps.end(), [](const TourStep& step) { return !step.shot.empty(); });
     int shots = 0;
-    for (const auto& step : tourSteps()) {
+    for (const auto& step : steps) {
         if (!step.actions.empty())
             if (int failed = play(step.actions))
                 return failed;
@@ -236,6 +243,8 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
             engine.runUntil([] { return false; }, step.settleMs);
         if (int failed = play("shot " + shot))
             return failed;
+        // A line a shot, so a run of a minute shows how far it has come.
+        std::cout << "tour: " << shots << " of " << total << ": " << (folder / shot).string() << std::endl;
     }
     return 0;
 }

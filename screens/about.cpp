@@ -5,7 +5,7 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/NativeLook.hpp"
-#include "platform/native/System.hpp"
+#include "platform/native/OpenAddress.hpp"
 #include "platform/widgets/Button.hpp"
 #include "scenes/stagehand.hpp"
 #include "screens/parts/ScreenModule.hpp"
@@ -65,7 +65,9 @@ AboutScreen::AboutScreen(AppContext& context)
 
     auto& social = m_picture->add<Button>(m_engine, ButtonLook{{"buttons/social.png"}, {"buttons/socialPressed.png"}});
     social.setPosition((kPictureSize.width - social.width()) / 2, kButtonTop);
-    social.onTap = [&context] { context.system.openUrl(context.settings.socialPageUrl); };
+    social.onTap = [this, &context] {
+        openAddress(context.system, context.alerts, *this, context.settings.socialPageUrl);
+    };
 
     auto& bar = add<TitleBar>(m_engine, "About", TitleButton::Back);
     bar.onBack = [&context] { context.stagehand.changeScene(kMoreScene, SceneEffect::MoveFromLeft); };

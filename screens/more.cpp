@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/MailComposer.hpp"
+#include "platform/native/OpenAddress.hpp"
 #include "platform/native/System.hpp"
 #include "platform/widgets/TableView.hpp"
 #include "scenes/stagehand.hpp"
@@ -136,13 +137,13 @@ void MoreScreen::runAction(const MenuEntry& entry)
     if (entry.page) {
         m_context.stagehand.changeScene(*entry.page, SceneEffect::MoveFromRight);
     } else if (tag == "twitter") {
-        m_context.system.openUrl(settings.makerSocialUrl);
+        openAddress(m_context.system, m_context.alerts, *this, settings.makerSocialUrl);
     } else if (tag == "facebook") {
-        m_context.system.openUrl(settings.socialPageUrl);
+        openAddress(m_context.system, m_context.alerts, *this, settings.socialPageUrl);
     } else if (tag == "tellafriend") {
         composeMail(MailMessage{{""}, "Check this app out!!", tellAFriendBody(settings.storePageUrl), {}});
     } else if (tag == "ratethisapp") {
-        m_context.system.openUrl(settings.storeReviewUrl);
+        openAddress(m_context.system, m_context.alerts, *this, settings.storeReviewUrl);
         // The rating prompt reads this as "rated": it never asks again.
         if (!replaceTextFile(m_context.folders.documents / kHasRatedFile, "true"))
             std::cout << "could not write " << kHasRatedFile << "\n";

@@ -3,6 +3,7 @@
 #include "data/LocalFiles.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/OpenAddress.hpp"
 #include "platform/native/System.hpp"
 
 #include <algorithm>
@@ -82,11 +83,11 @@ std::optional<AlertId> checkHasRated(Owner& owner, const std::filesystem::path& 
         return std::nullopt;
     }
     return alerts.show(owner, "", kPromptMessage, {"Rate this app", "Nope"},
-                       [file, stage = *stage, &system, storeReviewUrl](AlertResult result) {
+                       [file, stage = *stage, &owner, &alerts, &system, storeReviewUrl](AlertResult result) {
                            if (!result.button)
                                return;
                            if (*result.button == 0) {
-                               system.openUrl(storeReviewUrl);
+                               openAddress(system, alerts, owner, storeReviewUrl);
                                replaceTextFile(file, kRated);
                            } else {
                                replaceTextFile(file, stage == "f10" ? "60 false 1" : "9999999 false 1");

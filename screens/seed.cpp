@@ -7,7 +7,6 @@
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/ScreenGroup.hpp"
 #include "scenes/stagehand.hpp"
-#include "screens/parts/FadingNote.hpp"
 #include "screens/parts/ScreenModule.hpp"
 #include "screens/parts/WaitingLook.hpp"
 #include "screens/seed/CommentsSection.hpp"
@@ -68,7 +67,6 @@ private:
     ScrollView* m_scroll = nullptr;
     SeedBody* m_body = nullptr;
     ComposeBar* m_compose = nullptr;
-    WeakRef<FadingNote> m_copied;
 };
 
 SeedScreen::SeedScreen(AppContext& context)
@@ -219,15 +217,7 @@ void SeedScreen::bounce(Side side)
     animator.start(content, out);
 }
 
-void SeedScreen::copySeed()
-{
-    m_context.system.copyToClipboard(m_seed.row->seed);
-    if (FadingNote* shown = m_copied.get())
-        remove(*shown);
-    const DisplayConfig& display = m_context.engine.display();
-    Point above{display.contentWidth / 2, display.contentHeight - SeedBottomBar::kHeight - 30};
-    m_copied = &add<FadingNote>(m_context.engine, "Copied", above);
-}
+void SeedScreen::copySeed() { m_context.system.copyToClipboard(m_seed.row->seed); }
 
 } // namespace
 

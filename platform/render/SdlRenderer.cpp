@@ -1,6 +1,7 @@
 #include "platform/render/SdlRenderer.hpp"
 
 #include "platform/input/InputDispatcher.hpp"
+#include "platform/render/VideoDrivers.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -110,7 +112,14 @@ bool SdlRenderer::openWindow()
     // Mouse events only: a touch screen still arrives as the mouse, and no click arrives twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool driverNamed = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    std::string drivers = driverNamed ? "" : videoDriversToTry();
+    if (!drivers.empty())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (!drivers.empty())
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) {
         std::fprintf(stderr, "cannot start the video system: %s\n", SDL_GetError());
         return false;
     }
@@ -118,7 +127,7 @@ bool SdlRenderer::openWindow()
     // unless that driver was asked for by name (the hint, or the variable of the same name).
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     bool invisible = driver == "offscreen" || driver == "dummy";
-    if (invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+    if (invisible && !driverNamed) {
         std::fprintf(stderr, "no display to open a window on (SDL found only its \"%s\" driver)\n", driver.data());
         return false;
     }

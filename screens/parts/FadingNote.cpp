@@ -9,8 +9,8 @@ namespace wk {
 
 namespace {
 
-constexpr float kPaddingX = 16;
-constexpr float kPaddingY = 8;
+constexpr float kPaddingX = 12;
+constexpr float kPaddingY = 5;
 
 } // namespace
 

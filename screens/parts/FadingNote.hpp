@@ -8,8 +8,8 @@ namespace wk {
 
 class Engine;
 
-// A short confirmation ("Copied") in a small dark panel centred on a point: it shows for a moment, fades and takes
-// itself off the screen. It does not catch touches.
+// A short confirmation ("Copied") in a small dark panel centred on a point, or moved once its size is known: it shows
+// for a moment, fades and takes itself off the screen. It does not catch touches.
 class FadingNote : public Group {
 public:
     static constexpr double kShowMs = 900;

@@ -18,11 +18,17 @@ constexpr float kLeafSize = 54;
 constexpr float kLeafLeft = 7;
 constexpr float kLeafTop = 8;
 constexpr float kTextLeft = 70;
-constexpr float kHeaderTop = 3;
-constexpr float kNewsTop = 19;
+constexpr float kNewsTop = 17;
+// The month stays inside the leaf's band, clear of its rounded ends.
+constexpr float kMonthWidth = 44;
+constexpr float kMinMonthScale = 0.75f;
+constexpr std::size_t kMonthAbbreviation = 3;
 constexpr float kShadowHeight = 7;
 // Set solid rather than with the face's own leading, so a four-line text still fits the smallest card.
 constexpr float kNewsLineHeight = 12.2f;
+// The smallest card takes up to 60 measured points of text, more than it has under the headline; its text is
+// set a little tighter still, so four lines keep a margin above the card's bottom edge.
+constexpr float kSmallestCardLineHeight = 11.5f;
 
 const FontSpec kHeaderFont{"Delicious-Heavy", 15};
 const FontSpec kNewsFont{"Delicious-Roman", 12};
@@ -45,7 +51,10 @@ std::vector<std::size_t> characterStarts(std::string_view text)
     return starts;
 }
 
-TextStyle newsStyle() { return TextStyle{kNewsFont, kInk, NewsCard::kTextWidth, TextAlign::Left, kNewsLineHeight}; }
+TextStyle newsStyle(float lineHeight)
+{
+    return TextStyle{kNewsFont, kInk, NewsCard::kTextWidth, TextAlign::Left, lineHeight};
+}
 
 void addShadowStrip(Engine& engine, Group& row, const Box& box)
 {
@@ -61,11 +70,24 @@ Rect& addBox(Group& row, const Box& box)
     return rect;
 }
 
-// A text centred on a point.
-void addCentred(Engine& engine, Group& into, const std::string& text, TextStyle style, Point centre)
+// A text centred on a point, shrunk to `width` when wider.
+Text& addCentred(Engine& engine, Group& into, const std::string& text, TextStyle style, Point centre, float width = 0)
 {
     auto& shown = into.add<Text>(engine.fonts(), text, std::move(style));
-    shown.setPosition(centre.x - shown.width() / 2, centre.y - shown.height() / 2);
+    float scale = width > 0 && shown.width() > width ? width / shown.width() : 1.0f;
+    shown.xScale = shown.yScale = scale;
+    shown.setPosition(centre.x - scale * shown.width() / 2, centre.y - scale * shown.height() / 2);
+    return shown;
+}
+
+// A month name too long for the leaf even shrunk ("September" is not; a service's own spelling may be) shows
+// its first three characters, as months are usually shortened.
+std::string monthThatFits(FontLibrary& fonts, const std::string& month)
+{
+    if (fonts.measureWidth(kMonthFont, month) * kMinMonthScale <= kMonthWidth)
+        return month;
+    auto starts = characterStarts(month);
+    return month.substr(0, starts[std::min(kMonthAbbreviation, starts.size() - 1)]);
 }
 
 } // namespace
@@ -112,7 +134,8 @@ NewsCard::NewsCard(Engine& engine, const seedscript::NewsItem& item, Newest newe
     leaf.add<Image>(engine.images(), ImageSource{isNewest ? "news/leafGreen.png" : "news/leafGrey.png"},
                     Size{kLeafSize, kLeafSize});
     CalendarLeaf dated = calendarLeafOf(item.date);
-    addCentred(engine, leaf, dated.month, TextStyle{kMonthFont, Color::rgb(0xFFFFFF)}, {kLeafSize / 2, 11});
+    addCentred(engine, leaf, monthThatFits(engine.fonts(), dated.month), TextStyle{kMonthFont, Color::rgb(0xFFFFFF)},
+               {kLeafSize / 2, 11}, kMonthWidth);
     addCentred(engine, leaf, dated.day, TextStyle{kDayFont, kInk}, {kLeafSize / 2, 34});
 
     float textLeft = box.x + kTextLeft;
@@ -121,7 +144,8 @@ NewsCard::NewsCard(Engine& engine, const seedscript::NewsItem& item, Newest newe
     fitOneLine(header, item.header, box.right() - 8 - textLeft);
     header.setPosition(textLeft, box.y + kHeaderTop);
 
-    add<Text>(engine.fonts(), item.news, newsStyle()).setPosition(textLeft, box.y + kNewsTop);
+    float lineHeight = cardHeight <= kCardHeight ? kSmallestCardLineHeight : kNewsLineHeight;
+    add<Text>(engine.fonts(), item.news, newsStyle(lineHeight)).setPosition(textLeft, box.y + kNewsTop);
     hitTestable = false;
 }
 

@@ -30,6 +30,8 @@ public:
     // The row is this much taller than its card.
     static constexpr float kRowExtra = 20;
     static constexpr float kTextWidth = 199;
+    // From the box's top to the headline's.
+    static constexpr float kHeaderTop = 2;
 
     // The height of a news text as a card lays it out.
     static float textHeight(FontLibrary& fonts, std::string_view news);

@@ -8,6 +8,7 @@
 #include "platform/widgets/ScrollView.hpp"
 #include "screens/parts/OneLineLabel.hpp"
 #include "screens/parts/WaitingLook.hpp"
+#include "screens/seed/PictureLabel.hpp"
 #include "screens/seed/RatingStrip.hpp"
 #include "screens/seed/SeedStringLine.hpp"
 #include "screens/seed/swipeGallery.hpp"
@@ -21,17 +22,11 @@ constexpr float kStripHeight = 56;
 constexpr float kSectionGap = 14;
 constexpr float kCommentsLoadingHeight = 90;
 
-// Small white text with a dark shadow one point below it, readable over any screenshot.
-void addShadowedText(Group& group, Engine& engine, const std::string& text, Point at, float anchorY)
+// The poster and the version over the gallery's left corners, readable over any screenshot.
+void addCornerLabel(Group& group, Engine& engine, const std::string& text, Point corner, Point anchor)
 {
-    TextStyle style{{kSystemFont, 11}, look::kText};
-    for (bool shadow : {true, false}) {
-        auto& line =
-            group.add<Text>(engine.fonts(), oneLine(text), shadow ? TextStyle{style.font, Color{0, 0, 0, 200}} : style);
-        line.setAnchor(0, anchorY);
-        line.setPosition(at.x, at.y + (shadow ? 1.0f : 0.0f));
-        line.hitTestable = false;
-    }
+    PictureLabel::Look look{{{kSystemFont, 11}, look::kText}, Color{0, 0, 0, 200}};
+    group.add<PictureLabel>(engine, look, corner, anchor).setText(oneLine(text));
 }
 
 } // namespace
@@ -77,8 +72,8 @@ float SeedBody::addGalleryArea(SeedPageContext page, ScrollView& scrollView,
         add<Rect>(width, kGalleryHeight, Color{0, 0, 0, 65}).hitTestable = false;
     add<Rect>(width, 1, Color::rgb(0x3A4759)).setPosition(0, kGalleryHeight);
     const SeedRow& row = *page.seed.row;
-    addShadowedText(*this, engine, row.user, {6, 5}, 0);
-    addShadowedText(*this, engine, "v" + row.version, {6, kGalleryHeight - 5}, 1);
+    addCornerLabel(*this, engine, row.user, {2, 4}, {0, 0});
+    addCornerLabel(*this, engine, "v" + row.version, {2, kGalleryHeight - 3}, {0, 1});
     return kGalleryHeight + 1;
 }
 

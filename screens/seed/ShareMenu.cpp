@@ -29,13 +29,16 @@ ShareMenu::ShareMenu(SeedPageContext page)
 {
     Engine& engine = page.app.engine;
     float width = engine.display().contentWidth;
-    y = engine.display().contentHeight;
-    // Nothing of the page beneath takes a touch while the menu is up.
-    auto& layer = add<Rect>(width, engine.display().contentHeight, Color{0, 0, 0, 0});
-    layer.onTouch = [](const TouchEvent&) { return true; };
-    layer.onTap = [](const TapEvent&) { return true; };
+    // Nothing of the page beneath takes a touch while the menu is up, and the page dims as under the other sheets.
+    m_shade = &add<Rect>(width, engine.display().contentHeight, look::kDim);
+    m_shade->onTouch = [](const TouchEvent&) { return true; };
+    m_shade->onTap = [](const TapEvent&) { return true; };
+    m_shade->alpha = 0;
+    m_shade->visible = false;
 
-    auto& panel = add<Group>();
+    m_sheet = &add<Group>();
+    m_sheet->y = engine.display().contentHeight;
+    auto& panel = m_sheet->add<Group>();
     panel.setPosition(0, kPanelTop);
     panel.add<Image>(engine.images(), ImageSource{"share/menuBackground.png"}).hitTestable = false;
     auto& title = panel.add<Text>(engine.fonts(), kTitle,
@@ -82,23 +85,36 @@ void ShareMenu::present()
     if (Group* page = parent())
         page->toFront(*this);
     Animator& animator = m_page.app.engine.animator();
-    animator.cancelAll(*this);
+    animator.cancelAll(*m_sheet);
+    animator.cancelAll(*m_shade);
+    m_shade->visible = true;
     TransitionSpec up;
     up.y = 0.0f;
     up.durationMs = kSlideUpMs;
     up.easing = Easing::OutQuad;
-    animator.start(*this, up);
+    animator.start(*m_sheet, up);
+    TransitionSpec dim;
+    dim.alpha = 1.0f;
+    dim.durationMs = kSlideUpMs;
+    animator.start(*m_shade, dim);
 }
 
 void ShareMenu::slideAway(double durationMs)
 {
     Animator& animator = m_page.app.engine.animator();
-    animator.cancelAll(*this);
+    animator.cancelAll(*m_sheet);
+    animator.cancelAll(*m_shade);
     TransitionSpec down;
     down.y = m_page.app.engine.display().contentHeight;
     down.durationMs = durationMs;
     down.easing = Easing::InOutQuad;
-    animator.start(*this, down);
+    animator.start(*m_sheet, down);
+    TransitionSpec light;
+    light.alpha = 0.0f;
+    light.durationMs = durationMs;
+    // Gone, the shade no longer holds the page's touches.
+    light.onComplete = [shade = m_shade] { shade->visible = false; };
+    animator.start(*m_shade, light);
 }
 
 void ShareMenu::postToFeed()

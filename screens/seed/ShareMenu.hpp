@@ -5,10 +5,11 @@
 
 namespace wk {
 
+class Rect;
 struct SocialEvent;
 
-// The seed page's share menu: below the screen until the share button calls it, then up over a layer that swallows
-// every touch, with "Share this seed by:" and the social-network, e-mail and close buttons. The feed post goes out
+// The seed page's share menu: below the screen until the share button calls it, then up over a shade that dims the
+// page and swallows every touch, with "Share this seed by:" and the social-network, e-mail and close buttons. The feed post goes out
 // through the social client after its log-in; the mail opens in the mail composer.
 class ShareMenu : public Group {
 public:
@@ -33,6 +34,8 @@ private:
     void mail();
 
     SeedPageContext m_page;
+    Rect* m_shade = nullptr;
+    Group* m_sheet = nullptr;
     // The pending social action: the feed post, from the social button's tap until its log-in has answered.
     bool m_feedPostPending = false;
 };

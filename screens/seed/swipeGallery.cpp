@@ -7,6 +7,7 @@
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/widgets/ScrollView.hpp"
 #include "scenes/stagehand.hpp"
+#include "screens/seed/PictureLabel.hpp"
 #include "service/Downloads.hpp"
 #include "state/AppState.hpp"
 
@@ -18,7 +19,8 @@ namespace wk {
 namespace {
 
 constexpr float kCounterSize = 11;
-constexpr float kCounterMargin = 6;
+// The counter's pill has its top right corner here, so its text stands 6 points in and 4 down.
+constexpr Point kCounterCorner{2, 3};
 constexpr float kShadowHeight = 8;
 
 TransitionSpec slide(float toX, std::function<void()> onComplete = {})
@@ -56,15 +58,9 @@ SwipeGallery::SwipeGallery(Engine& engine, AppState& state, const std::vector<st
     for (const std::string& name : names)
         addPicture(name);
 
-    TextStyle counterStyle{{kSystemFont, kCounterSize}, Color{255, 255, 255, 200}};
-    m_counterShadow = &add<Text>(engine.fonts(), "", TextStyle{counterStyle.font, Color{0, 0, 0, 160}});
-    m_counter = &add<Text>(engine.fonts(), "", counterStyle);
-    for (Text* text : {m_counterShadow, m_counter}) {
-        text->setAnchor(1, 0);
-        text->hitTestable = false;
-    }
-    m_counter->setPosition(m_width - kCounterMargin, kCounterMargin - 2);
-    m_counterShadow->setPosition(m_width - kCounterMargin, kCounterMargin - 1);
+    PictureLabel::Look counterLook{{{kSystemFont, kCounterSize}, Color{255, 255, 255, 200}}, Color{0, 0, 0, 160}};
+    m_counter =
+        &add<PictureLabel>(engine, counterLook, Point{m_width - kCounterCorner.x, kCounterCorner.y}, Point{1, 0});
 
     if (changeHasEnded) {
         layOut();
@@ -228,7 +224,6 @@ void SwipeGallery::placeNeighbours()
         before->x = restOnLeft();
     if (Image* current = picture(m_current))
         m_pictureLayer->toFront(*current);
-    toFront(*m_counterShadow);
     toFront(*m_counter);
 }
 
@@ -246,8 +241,7 @@ void SwipeGallery::snapBack()
 void SwipeGallery::showCounter()
 {
     std::string text = std::to_string(m_current) + "/" + std::to_string(m_state.images);
-    m_counter->setText(text);
-    m_counterShadow->setText(text);
+    m_counter->setText(std::move(text));
 }
 
 } // namespace wk

@@ -13,7 +13,7 @@ namespace wk {
 class Engine;
 class Image;
 class ScrollView;
-class Text;
+class PictureLabel;
 struct AppState;
 
 // Space kept free above and below the gallery's pictures, in points.
@@ -71,8 +71,7 @@ private:
     // Documents-folder files this gallery decoded; dropped from the picture cache when it goes.
     std::vector<std::filesystem::path> m_screenshotFiles;
     Group* m_pictureLayer = nullptr;
-    Text* m_counter = nullptr;
-    Text* m_counterShadow = nullptr;
+    PictureLabel* m_counter = nullptr;
     int m_current = 1;
     bool m_held = false;
     float m_startX = 0;

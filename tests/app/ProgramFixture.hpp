@@ -29,9 +29,10 @@ protected:
     // The exit code; -1 when the program did not exit by itself.
     int run(const std::string& arguments, Window window = Window::Headless)
     {
-        // A window is asked for where no display is: none of the variables that would lead SDL to one.
+        // A window is asked for where no display is: none of the variables that would lead SDL to one, and no
+        // runtime folder, as under a login without a desktop session.
         std::string environment =
-            window == Window::Asked ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " : "";
+            window == Window::Asked ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " : "";
         std::string command = environment + "timeout 60 " WORLDKEYS_BINARY_DIR "/worldkeys " +
             (window == Window::Headless ? "--headless " : "") + "--documents '" + (folder->path() / "docs").string() +
             "' " + arguments + " >'" + (folder->path() / "out.txt").string() + "' 2>&1";

@@ -46,6 +46,8 @@ TEST_F(Program, AWindowWithoutADisplayIsRefusedWithTheWayOut)
 {
     EXPECT_EQ(run("", Window::Asked), 1);
     EXPECT_NE(output().find("--headless"), std::string::npos) << output();
+    // Only the app's own words: no library complains about a runtime folder it could do without.
+    EXPECT_EQ(output().find("XDG_RUNTIME_DIR"), std::string::npos) << output();
 }
 
 } // namespace

@@ -75,6 +75,8 @@ AppHarness::AppHarness(HarnessOptions options)
     app.console = &m_console;
     app.mail = m_options.mail;
     app.urlOpener = [this](const std::string& url) {
+        if (m_options.opener == UrlOpener::Missing)
+            return false;
         m_openedUrls.push_back(url);
         return true;
     };

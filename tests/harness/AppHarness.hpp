@@ -28,6 +28,8 @@ class Stagehand;
 class StartupSequence;
 
 enum class LaunchNow { Yes, No };
+// Whether the desktop has a program that opens addresses.
+enum class UrlOpener { Present, Missing };
 
 struct HarnessOptions {
     std::string model = "iPhone";
@@ -42,6 +44,7 @@ struct HarnessOptions {
     MailAvailability mail = MailAvailability::Available;
     // The folder the photo library shows; none means the device has no photo library.
     std::optional<std::filesystem::path> photos = std::nullopt;
+    UrlOpener opener = UrlOpener::Present;
 };
 
 // The whole app in this process, driven as a user would: an engine on the virtual clock, a fresh documents
@@ -68,7 +71,7 @@ public:
         return m_options.documents ? *m_options.documents : m_documents.path();
     }
     const std::filesystem::path& serviceData() const { return m_serviceData.path(); }
-    // The addresses the app asked the system to open, in order.
+    // The addresses the app asked the system to open, in order (none without an opener).
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
     // The app's scratch folder for this run.
     const std::filesystem::path& temporary() const { return m_temporary.path(); }

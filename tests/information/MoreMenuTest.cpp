@@ -3,6 +3,7 @@
 #include "data/LocalFiles.hpp"
 #include "platform/core/TextFile.hpp"
 #include "platform/native/MailComposer.hpp"
+#include "platform/native/OpenAddress.hpp"
 #include "screens/parts/MenuRow.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
@@ -191,6 +192,58 @@ TEST_F(NoMailTest, TheMailRowsSayThatNoAccountIsSetUp)
         EXPECT_FALSE(harness.hasText("No mail account is set up on this device.")) << row;
     }
     EXPECT_TRUE(outbox().empty());
+}
+
+class NoOpenerTest : public InformationTest {
+protected:
+    NoOpenerTest()
+        : InformationTest({.seedsPerPlatform = 3, .opener = UrlOpener::Missing})
+    {}
+};
+
+TEST_F(NoOpenerTest, EveryLinkThatCannotOpenNamesItsAddressInAnAlert)
+{
+    const AppSettings& settings = harness.app().context().settings;
+    struct Case {
+        const char* control;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"Follow us", settings.makerSocialUrl},
+        {"Like us on facebook", settings.socialPageUrl},
+        {"Rate this app", settings.storeReviewUrl},
+        {"About's social button", settings.socialPageUrl},
+        {"the rating prompt's Rate this app", settings.storeReviewUrl},
+    };
+    for (const Case& c : cases) {
+        std::string control = c.control;
+        if (control == "About's social button") {
+            openMoreFromFeatured();
+            ASSERT_TRUE(go("About"));
+            harness.tap(160, 64 + 367);
+        } else if (control == "the rating prompt's Rate this app") {
+            // The tenth showing of the list asks for a rating.
+            ASSERT_TRUE(replaceTextFile(harness.documents() / kHasRatedFile, "f10 false 10"));
+            openMoreFromFeatured();
+            tapTitleButton();
+            ASSERT_TRUE(settle());
+            ASSERT_TRUE(harness.runUntilText("Rate this app", 1000));
+            ASSERT_TRUE(harness.alertPress("Rate this app"));
+        } else {
+            openMoreFromFeatured();
+            ASSERT_TRUE(harness.tapText(control));
+        }
+        harness.advance(400);
+        EXPECT_TRUE(harness.hasText(cannotOpenMessage(c.url))) << control;
+        EXPECT_TRUE(harness.alertPress("Ok")) << control;
+        harness.advance(400);
+        EXPECT_FALSE(harness.hasText(c.url)) << control;
+        // Back to the featured list for the next control.
+        while (scene() != kFeaturedScene) {
+            tapTitleButton();
+            ASSERT_TRUE(settle());
+        }
+    }
 }
 
 } // namespace

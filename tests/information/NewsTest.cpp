@@ -1,5 +1,7 @@
 #include "tests/information/InformationFixture.hpp"
 
+#include "data/LocalFiles.hpp"
+#include "platform/core/TextFile.hpp"
 #include "platform/core/Timers.hpp"
 #include "screens/parts/NewsCard.hpp"
 #include "state/SceneNames.hpp"
@@ -79,6 +81,49 @@ TEST_F(InformationTest, CardsGrowWithTheirText)
     ASSERT_TRUE(four && five && after);
     EXPECT_NEAR(five->y - four->y, 70 + NewsCard::kRowExtra, 0.01);
     EXPECT_NEAR(after->y - five->y, 91 + NewsCard::kRowExtra, 0.01);
+}
+
+TEST_F(InformationTest, FourLinesKeepAMarginAboveTheSmallestCardsBottomEdge)
+{
+    openNewsAnswering(R"([{"id":2,"header":"Four","news":"Ag\nbg\ncg\ndg","date":"01 Jan 2014"},
+                          {"id":1,"header":"After","news":"a","date":"01 Jan 2014"}])");
+    ASSERT_TRUE(harness.runUntilText("After", 2000));
+    auto header = textBox("Four");
+    auto news = textBox("Ag\nbg\ncg\ndg");
+    ASSERT_TRUE(header && news);
+    float cardBottom = header->y - NewsCard::kHeaderTop + 70;
+    EXPECT_GE(cardBottom - news->bottom(), 4) << "the last line's descenders touch the card's edge";
+    EXPECT_GT(news->y, header->bottom() - 3) << "the text runs into the headline";
+}
+
+TEST_F(InformationTest, EveryMonthNameFitsItsLeafAndAnOverlongOneIsShortened)
+{
+    // The leaf is 54 points wide and centred over the day.
+    struct Case {
+        std::string month;
+        std::string shown;
+    };
+    std::vector<Case> cases;
+    for (const char* month : {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+                              "October", "November", "December"})
+        cases.push_back({month, month});
+    cases.push_back({"Wednesdayember", "Wed"});
+    // Thirteen showings of the list would bring the rating prompt up over the next tap.
+    ASSERT_TRUE(replaceTextFile(harness.documents() / kHasRatedFile, "true"));
+    for (const Case& c : cases) {
+        openNewsAnswering(R"([{"id":1,"header":"Dated","news":"n","date":"17 )" + c.month + R"( 2014"}])");
+        ASSERT_TRUE(harness.runUntilText("Dated", 2000)) << c.month;
+        auto month = textBox(c.shown);
+        auto day = textBox("17");
+        ASSERT_TRUE(month && day) << c.month;
+        float leafMiddle = day->x + day->width / 2;
+        EXPECT_GE(month->x, leafMiddle - 27 + 2) << c.month;
+        EXPECT_LE(month->right(), leafMiddle + 27 - 2) << c.month;
+        for (int page = 0; page < 2; ++page) { // the news, then the menu
+            tapTitleButton();
+            ASSERT_TRUE(settle());
+        }
+    }
 }
 
 TEST_F(InformationTest, AHeadlineHoldingLineBreaksStaysOnItsOneLine)
