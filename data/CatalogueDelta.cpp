@@ -9,7 +9,9 @@
 namespace wk {
 namespace {
 
-constexpr std::string_view kMagic = "catalogue-delta 1\n";
+// 2: the digest is made of range digests (CatalogueDigests); a reader of 1 refuses it and takes the whole file.
+constexpr std::string_view kMagic = "catalogue-delta 2\n";
+constexpr std::string_view kDeltaExtension = ".delta";
 // The head is four short lines; anything longer is not a delta.
 constexpr std::size_t kMaxHeadBytes = 512;
 
@@ -28,6 +30,23 @@ bool takeField(std::string_view& text, std::string_view key, std::string_view& v
 }
 
 } // namespace
+
+std::string catalogueDeltaName(std::string_view base, std::string_view target)
+{
+    return std::string(base) + "-" + std::string(target) + std::string(kDeltaExtension);
+}
+
+std::string catalogueDeltaPath(std::string_view base, std::string_view target)
+{
+    return "deltas/" + catalogueDeltaName(base, target);
+}
+
+bool isCatalogueDeltaName(std::string_view name)
+{
+    constexpr std::size_t kTag = 64;
+    return name.size() == 2 * kTag + 1 + kDeltaExtension.size() && isSha256Hex(name.substr(0, kTag)) &&
+        name[kTag] == '-' && isSha256Hex(name.substr(kTag + 1, kTag)) && name.ends_with(kDeltaExtension);
+}
 
 std::string encodeCatalogueDelta(const CatalogueDelta& delta)
 {

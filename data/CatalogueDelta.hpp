@@ -10,6 +10,15 @@ namespace wk {
 
 // The name a delta answer goes by in A-IM and IM headers.
 inline constexpr std::string_view kCatalogueDeltaFormat = "catalogue-delta";
+// Beside db.sqlite on the server: the current catalogue's tag.
+inline constexpr std::string_view kCatalogueTagPath = "db.sqlite.sha256";
+
+// Where the delta from the catalogue tagged base to the one tagged target is served, below the files' base
+// address: named by both tags, so its bytes never change under its name and any cache may keep it for good.
+std::string catalogueDeltaPath(std::string_view base, std::string_view target);
+// The file name in that path; whether a name is one is told by isCatalogueDeltaName.
+std::string catalogueDeltaName(std::string_view base, std::string_view target);
+bool isCatalogueDeltaName(std::string_view name);
 
 // What turns the catalogue file tagged `base` into the one tagged `target`: a changeset of the catalogue
 // tables, and the digest (catalogueDigest) those tables have once it is applied. Tags and digests are

@@ -88,38 +88,40 @@ Result<std::string> concatChangesets(std::string_view first, std::string_view se
     return takeBuffer(bytes, size);
 }
 
-Status applyCatalogueDelta(const fs::path& held, const CatalogueDelta& delta, const fs::path& result)
+Result<CatalogueDigests> applyCatalogueDelta(const fs::path& held, const CatalogueDelta& delta, const fs::path& result,
+                                             std::optional<CatalogueDigests> heldDigests)
 {
+    using Answer = Result<CatalogueDigests>;
     auto fail = [&](std::string reason) {
         std::error_code ignored;
         fs::remove(result, ignored);
-        return Status::failure(std::move(reason));
+        return Answer::failure(std::move(reason));
     };
     std::error_code error;
     fs::copy_file(held, result, fs::copy_options::overwrite_existing, error);
     if (error)
         return fail("cannot copy the catalogue: " + error.message());
     try {
-        {
-            SQLite::Database db(result.string(), SQLite::OPEN_READWRITE);
-            // The copy is thrown away on any failure, so its rollback journal need not reach the disk.
-            db.exec("PRAGMA journal_mode = MEMORY");
-            db.exec("BEGIN");
-            int status = sqlite3changeset_apply(db.getHandle(), static_cast<int>(delta.changeset.size()),
-                                                const_cast<char*>(delta.changeset.data()), isCatalogueTable,
-                                                abortOnConflict, nullptr);
-            if (status != SQLITE_OK) {
-                db.exec("ROLLBACK");
-                return fail(std::string("the delta does not fit the catalogue held: ") + sqlite3_errstr(status));
-            }
-            auto digest = catalogueDigest(db.getHandle());
-            if (!digest || digest.value() != delta.digest) {
-                db.exec("ROLLBACK");
-                return fail(digest ? "the catalogue after the delta is not the one published" : digest.error());
-            }
-            db.exec("COMMIT");
+        SQLite::Database db(result.string(), SQLite::OPEN_READWRITE);
+        // The copy is thrown away on any failure, so its rollback journal need not reach the disk.
+        db.exec("PRAGMA journal_mode = MEMORY");
+        db.exec("BEGIN");
+        int status = sqlite3changeset_apply(db.getHandle(), static_cast<int>(delta.changeset.size()),
+                                            const_cast<char*>(delta.changeset.data()), isCatalogueTable,
+                                            abortOnConflict, nullptr);
+        if (status != SQLITE_OK) {
+            db.exec("ROLLBACK");
+            return fail(std::string("the delta does not fit the catalogue held: ") + sqlite3_errstr(status));
         }
-        return Status::success();
+        auto digests = heldDigests && heldDigests->update(db.getHandle(), delta.changeset)
+            ? Answer(std::move(*heldDigests))
+            : CatalogueDigests::of(db.getHandle());
+        if (!digests || digests.value().digest() != delta.digest) {
+            db.exec("ROLLBACK");
+            return fail(digests ? "the catalogue after the delta is not the one published" : digests.error());
+        }
+        db.exec("COMMIT");
+        return digests;
     } catch (const std::exception& exception) {
         return fail(std::string("cannot apply the delta: ") + exception.what());
     }

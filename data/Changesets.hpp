@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
 #include "platform/core/Result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +20,11 @@ Result<std::string> catalogueChangeset(const std::filesystem::path& from, const 
 Result<std::string> concatChangesets(std::string_view first, std::string_view second);
 
 // Copies `held` to `result` and applies the delta to the copy in one transaction, which is committed only
-// when every change met the row it expected and the tables' digest is the delta's. `held` is never written;
-// on failure `result` is removed.
-Status applyCatalogueDelta(const std::filesystem::path& held, const CatalogueDelta& delta,
-                           const std::filesystem::path& result);
+// when every change met the row it expected and the tables' digest is the delta's. Given the digests of
+// `held`, only the ranges of rows the delta changes are read again; without them, every row. `held` is
+// never written; on failure `result` is removed. Gives the digests of `result`.
+Result<CatalogueDigests> applyCatalogueDelta(const std::filesystem::path& held, const CatalogueDelta& delta,
+                                             const std::filesystem::path& result,
+                                             std::optional<CatalogueDigests> heldDigests = std::nullopt);
 
 } // namespace wk

@@ -2,6 +2,7 @@
 // decodes is applied to a small catalogue, which must come out applied whole or not at all.
 
 #include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
 #include "data/Changesets.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
 
@@ -47,10 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fs::path held = heldCatalogue();
     fs::path result = held.parent_path() / "result.sqlite";
-    if (!wk::applyCatalogueDelta(held, delta.value(), result)) {
-        if (fs::exists(result))
-            std::abort(); // a refused delta leaves nothing behind
+    // Checked by every row, then by the held catalogue's range digests and only the ranges the changeset names.
+    static const wk::CatalogueDigests heldDigests = [&] {
+        SQLite::Database db(held.string(), SQLite::OPEN_READONLY);
+        return wk::CatalogueDigests::of(db.getHandle()).value();
+    }();
+    for (const auto& digests : {std::optional<wk::CatalogueDigests>(), std::optional(heldDigests)}) {
+        if (!wk::applyCatalogueDelta(held, delta.value(), result, digests)) {
+            if (fs::exists(result))
+                std::abort(); // a refused delta leaves nothing behind
+        }
+        fs::remove(result);
     }
-    fs::remove(result);
     return 0;
 }

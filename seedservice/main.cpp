@@ -198,6 +198,13 @@ int main(int argc, char** argv)
                    "open connections from one client address")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
+    int exportIntervalSeconds = 60;
+    app.add_option("--export-interval", exportIntervalSeconds,
+                   "seconds votes and favourite counts may wait before the catalogue is exported again")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 86400));
+    app.add_option("--publish", options.publishFolder,
+                   "also write every export into this folder for a web server, as `publish --to` does");
     app.add_flag("!--quiet", options.logRequests, "no line per request");
     std::string metricsFrom = "127.0.0.0/8,::1";
     app.add_option("--metrics-from", metricsFrom, "addresses /metrics is served to, e.g. 127.0.0.1,10.0.0.0/8")
@@ -285,6 +292,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "--metrics-from: %s\n", ranges.error().c_str());
             return 2;
         }
+        options.exportInterval = std::chrono::seconds(exportIntervalSeconds);
         return serve(*address, dataDir, options, demo, seedsPerPlatform, ranges.value());
     }
 

@@ -1,11 +1,14 @@
 #include "service/Downloads.hpp"
 
 #include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
 #include "data/Changesets.hpp"
 #include "data/Platform.hpp"
 #include "data/SeedDatabase.hpp"
 #include "platform/core/Sha256.hpp"
 #include "platform/core/TextFile.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <unistd.h>
 
@@ -24,11 +27,21 @@ namespace {
 constexpr std::string_view kReceivedSuffix = ".download";
 // A real ETag is a few dozen characters; a sidecar longer than this is not one the service wrote.
 constexpr std::uintmax_t kMaxTagBytes = 256;
+// Far above the range digests of the largest catalogue a download may bring.
+constexpr std::uintmax_t kMaxDigestsBytes = 64u << 20;
 
 // Database downloads of this process, numbered as they start, and for each target the number of the
 // download whose copy is in place. All on the event thread.
 std::uint64_t g_databaseDownloads = 0;
 std::map<fs::path, std::uint64_t> g_newestInPlace;
+
+fs::path receivedName(const fs::path& documents, std::uint64_t number)
+{
+    // A name of its own, so downloads that overlap never write into or delete each other's file.
+    fs::path received = documents / kSeedDatabaseFile;
+    received += std::string(kReceivedSuffix) + "-" + std::to_string(getpid()) + "-" + std::to_string(number);
+    return received;
+}
 
 bool isUsableTag(std::string_view tag) { return !tag.empty() && tag.size() <= kMaxTagBytes && isSafeHeaderValue(tag); }
 
@@ -88,41 +101,66 @@ bool putInPlace(const fs::path& received, const fs::path& documents, std::option
     return true;
 }
 
-bool isDeltaAnswer(const HttpResponse& response)
+// The digests kept beside the catalogue held, when they are the ones of its tag.
+std::optional<CatalogueDigests> heldDigests(const fs::path& documents, const std::string& tag)
 {
-    auto manipulation = findHeader(response.headers, "IM");
-    return (response.status == 226 || response.status == 200) && manipulation && *manipulation == kCatalogueDeltaFormat;
+    std::error_code error;
+    auto file = databaseDigestsFile(documents);
+    if (fs::file_size(file, error) > kMaxDigestsBytes || error)
+        return std::nullopt;
+    auto text = readTextFile(file);
+    if (!text || !text->starts_with(tag + "\n"))
+        return std::nullopt;
+    return CatalogueDigests::decode(std::string_view(*text).substr(tag.size() + 1));
 }
 
-// Applies a delta answer to a copy of the catalogue held; the copy replaces it only once its rows are
-// the published ones. Nothing when the full file must be fetched instead.
-std::optional<DownloadOutcome> settleDelta(const fs::path& received, const fs::path& documents, std::uint64_t number)
+void keepDigests(const fs::path& documents, const std::string& tag, const CatalogueDigests& digests)
 {
-    fs::path target = documents / kSeedDatabaseFile;
+    replaceTextFile(databaseDigestsFile(documents), tag + "\n" + digests.encode());
+}
+
+// After a whole download: the next delta then reads again only the rows it changes.
+void keepDigestsOf(const fs::path& documents, const std::string& tag)
+{
+    try {
+        SQLite::Database db((documents / kSeedDatabaseFile).string(), SQLite::OPEN_READONLY);
+        if (auto digests = CatalogueDigests::of(db.getHandle()))
+            keepDigests(documents, tag, digests.value());
+    } catch (const std::exception&) {
+        // Without them the next delta reads every row.
+    }
+}
+
+// Applies a downloaded delta from the catalogue held to `target` to a copy of it; the copy replaces it
+// only once its rows are the published ones. Nothing when the whole file must be fetched instead.
+std::optional<DownloadOutcome> settleDelta(const fs::path& received, const fs::path& documents, const std::string& held,
+                                           const std::string& target, std::uint64_t number)
+{
+    fs::path file = documents / kSeedDatabaseFile;
     auto bytes = readTextFile(received);
-    auto held = heldContentTag(documents);
-    if (!bytes || !held)
+    if (!bytes)
         return std::nullopt;
     auto delta = decodeCatalogueDelta(*bytes, kMaxDatabaseBytes);
-    if (!delta || delta.value().base != *held) {
+    if (!delta || delta.value().base != held || delta.value().target != target) {
         std::cout << "catalogue delta refused: " << (delta ? "it is for another catalogue" : delta.error()) << "\n";
         return std::nullopt;
     }
-    auto& newest = g_newestInPlace[target];
-    if (number < newest || delta.value().target == *held)
+    auto& newest = g_newestInPlace[file];
+    if (number < newest || heldContentTag(documents) != held)
         return DownloadOutcome::Unchanged;
     fs::path applied = received;
     applied += ".applied";
-    if (Status done = applyCatalogueDelta(target, delta.value(), applied); !done) {
-        std::cout << "catalogue delta refused: " << done.error() << "\n";
+    auto digests = applyCatalogueDelta(file, delta.value(), applied, heldDigests(documents, held));
+    if (!digests) {
+        std::cout << "catalogue delta refused: " << digests.error() << "\n";
         return std::nullopt;
     }
-    std::string tag = delta.value().target;
-    if (!putInPlace(applied, documents, "\"" + tag + "\"", tag)) {
+    if (!putInPlace(applied, documents, "\"" + target + "\"", target)) {
         std::error_code error;
         fs::remove(applied, error);
         return std::nullopt;
     }
+    keepDigests(documents, target, digests.value());
     newest = number;
     return DownloadOutcome::Replaced;
 }
@@ -132,8 +170,6 @@ DownloadOutcome settle(const HttpResponse& response, const fs::path& received, c
 {
     if (response.isError)
         return DownloadOutcome::NoAnswer;
-    if (isDeltaAnswer(response))
-        return settleDelta(received, documents, number).value_or(DownloadOutcome::NeedsWholeFile);
     std::error_code error;
     fs::path target = documents / kSeedDatabaseFile;
     if (response.status == 304) {
@@ -152,8 +188,11 @@ DownloadOutcome settle(const HttpResponse& response, const fs::path& received, c
     auto& newest = g_newestInPlace[target];
     if (number < newest)
         return DownloadOutcome::Unchanged;
-    if (!putInPlace(received, documents, findHeader(response.headers, "ETag"), sha256OfFile(received)))
+    auto contentTag = sha256OfFile(received);
+    if (!putInPlace(received, documents, findHeader(response.headers, "ETag"), contentTag))
         return DownloadOutcome::KeptPrevious;
+    if (contentTag)
+        keepDigestsOf(documents, *contentTag);
     newest = number;
     return DownloadOutcome::Replaced;
 }
@@ -171,6 +210,13 @@ fs::path databaseContentTagFile(const fs::path& documents)
 {
     auto file = documents / kSeedDatabaseFile;
     file += ".sha256";
+    return file;
+}
+
+fs::path databaseDigestsFile(const fs::path& documents)
+{
+    auto file = documents / kSeedDatabaseFile;
+    file += ".digests";
     return file;
 }
 
@@ -245,43 +291,91 @@ std::optional<std::string> screenshotFileName(const ScreenshotSource& source, in
 
 namespace {
 
-RequestId fetchDatabase(Transport& transport, Owner& owner, std::string base, const fs::path& documents,
-                        std::int64_t unixSeconds, bool offerDelta, DatabaseDone done)
+// The whole file, or 304 when the copy held is current.
+RequestId fetchWholeDatabase(Transport& transport, Owner& owner, const std::string& base, const fs::path& documents,
+                             std::int64_t unixSeconds, DatabaseDone done)
 {
     auto number = ++g_databaseDownloads;
-    // A name of its own, so downloads that overlap never write into or delete each other's file.
-    fs::path received = documents / kSeedDatabaseFile;
-    received += std::string(kReceivedSuffix) + "-" + std::to_string(getpid()) + "-" + std::to_string(number);
-
+    fs::path received = receivedName(documents, number);
     HttpRequest request{HttpRequest::Method::Get, databaseUrl(base, unixSeconds)};
     request.acceptGzip = true;
     request.maxBytes = kMaxDatabaseBytes;
     auto tag = heldTag(documents, databaseTagFile(documents));
     auto contentTag = heldContentTag(documents);
-    // Both tags, when they differ: the validator a plain web server gave, and the catalogue's own tag,
-    // which names the delta that leads from it.
+    // Both tags, when they differ: the validator a plain web server gave, and the catalogue's own tag.
     std::string tags = tag.value_or("");
     if (contentTag && tags.find(*contentTag) == std::string::npos)
         tags += (tags.empty() ? "\"" : ", \"") + *contentTag + "\"";
     if (!tags.empty())
         request.headers.push_back({"If-None-Match", tags});
-    if (offerDelta && contentTag)
-        request.headers.push_back({"A-IM", std::string(kCatalogueDeltaFormat)});
-    return transport.download(owner, std::move(request), received,
-                              [&transport, &owner, base, documents, received, number, unixSeconds,
-                               sentTag = !tags.empty(), done = std::move(done)](const HttpResponse& response) mutable {
-                                  auto outcome = settle(response, received, documents, sentTag, number);
-                                  std::error_code error;
-                                  fs::remove(received, error);
-                                  if (outcome == DownloadOutcome::NeedsWholeFile) {
-                                      // The held copy is untouched; this download ends with the whole file.
-                                      fetchDatabase(transport, owner, base, documents, unixSeconds, false,
-                                                    std::move(done));
-                                      return;
-                                  }
+    return transport.download(
+        owner, std::move(request), received,
+        [documents, received, number, sentTag = !tags.empty(), done = std::move(done)](const HttpResponse& response) {
+            auto outcome = settle(response, received, documents, sentTag, number);
+            std::error_code error;
+            fs::remove(received, error);
+            if (done)
+                done(outcome);
+        });
+}
+
+// The delta from the catalogue held to `target`, under its content-addressed name; anything but a delta
+// that applies and gives the published rows is followed by the whole file.
+void fetchDelta(Transport& transport, Owner& owner, const std::string& base, const fs::path& documents,
+                std::int64_t unixSeconds, const std::string& held, const std::string& target, DatabaseDone done)
+{
+    auto number = ++g_databaseDownloads;
+    fs::path received = receivedName(documents, number);
+    // No cache buster: the name says what it holds, so any cache may keep it.
+    HttpRequest request{HttpRequest::Method::Get, base + catalogueDeltaPath(held, target)};
+    request.maxBytes = kMaxDatabaseBytes;
+    transport.download(owner, std::move(request), received,
+                       [&transport, &owner, base, documents, received, number, unixSeconds, held, target,
+                        done = std::move(done)](const HttpResponse& response) mutable {
+                           std::optional<DownloadOutcome> outcome;
+                           if (!response.isError && response.status == 200)
+                               outcome = settleDelta(received, documents, held, target, number);
+                           std::error_code error;
+                           fs::remove(received, error);
+                           if (!outcome) {
+                               // The held copy is untouched; this download ends with the whole file.
+                               fetchWholeDatabase(transport, owner, base, documents, unixSeconds, std::move(done));
+                               return;
+                           }
+                           if (done)
+                               done(*outcome);
+                       });
+}
+
+RequestId fetchDatabase(Transport& transport, Owner& owner, std::string base, const fs::path& documents,
+                        std::int64_t unixSeconds, DatabaseDone done)
+{
+    auto held = heldContentTag(documents);
+    if (!held)
+        return fetchWholeDatabase(transport, owner, base, documents, unixSeconds, std::move(done));
+    // First the current catalogue's tag, a few bytes, which names the delta from the one held.
+    HttpRequest request{HttpRequest::Method::Get, withCacheBuster(base + std::string(kCatalogueTagPath), unixSeconds)};
+    request.maxBytes = kMaxTagBytes;
+    return transport.send(owner, std::move(request),
+                          [&transport, &owner, base, documents, unixSeconds, held = *held,
+                           done = std::move(done)](const HttpResponse& response) mutable {
+                              std::string_view current = response.body;
+                              while (current.ends_with('\n'))
+                                  current.remove_suffix(1);
+                              if (response.isError || response.status != 200 || !isSha256Hex(current)) {
+                                  // A server that does not publish the tag, or answers it with something
+                                  // else: the whole file, or 304, which also tells a network that is down.
+                                  fetchWholeDatabase(transport, owner, base, documents, unixSeconds, std::move(done));
+                                  return;
+                              }
+                              if (current == held) {
                                   if (done)
-                                      done(outcome);
-                              });
+                                      done(DownloadOutcome::Unchanged);
+                                  return;
+                              }
+                              fetchDelta(transport, owner, base, documents, unixSeconds, held, std::string(current),
+                                         std::move(done));
+                          });
 }
 
 } // namespace
@@ -289,7 +383,7 @@ RequestId fetchDatabase(Transport& transport, Owner& owner, std::string base, co
 RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view base, const fs::path& documents,
                            std::int64_t unixSeconds, DatabaseDone done)
 {
-    return fetchDatabase(transport, owner, std::string(base), documents, unixSeconds, true, std::move(done));
+    return fetchDatabase(transport, owner, std::string(base), documents, unixSeconds, std::move(done));
 }
 
 bool startDatabaseDownload(Transport& transport, Owner& owner, std::string_view base, const fs::path& documents,

@@ -43,12 +43,11 @@ std::optional<std::string> screenshotFileName(const ScreenshotSource& source, in
 inline constexpr std::size_t kMaxDatabaseBytes = 256 * 1024 * 1024;
 inline constexpr std::size_t kMaxScreenshotBytes = 8 * 1024 * 1024;
 
-// Unchanged: the service says the copy held is current (304), or a download started later has already
-// put its copy in place. NoAnswer: no whole HTTP answer came (start-up retries those). KeptPrevious: an
-// answer came but it was not a usable database, so the previous copy stays.
-// NeedsWholeFile: a delta answer could not be used; the download goes on to fetch the whole file and
-// never ends with it.
-enum class DownloadOutcome { Replaced, Unchanged, KeptPrevious, NoAnswer, NeedsWholeFile };
+// Unchanged: the service says the copy held is current (304, or the current tag is its tag), or a
+// download started later has already put its copy in place. NoAnswer: no whole HTTP answer came
+// (start-up retries those). KeptPrevious: an answer came but it was not a usable database, so the
+// previous copy stays.
+enum class DownloadOutcome { Replaced, Unchanged, KeptPrevious, NoAnswer };
 using DatabaseDone = std::function<void(DownloadOutcome)>;
 // The device holds the service's current catalogue after this download.
 inline bool holdsCurrentDatabase(DownloadOutcome outcome)
@@ -62,6 +61,9 @@ std::filesystem::path databaseTagFile(const std::filesystem::path& documents);
 // Beside db.sqlite: the SHA-256 of the catalogue it holds, as the service tags it, which names the delta
 // that brings it up to date.
 std::filesystem::path databaseContentTagFile(const std::filesystem::path& documents);
+// Beside db.sqlite: the content tag and the range digests (CatalogueDigests) of the catalogue it holds, so
+// a delta is checked by reading again only the rows it changes.
+std::filesystem::path databaseDigestsFile(const std::filesystem::path& documents);
 // Drops both tags, so the next download fetches the whole file rather than confirming or patching the copy.
 void forgetDatabaseTags(const std::filesystem::path& documents);
 // Removes what downloads cut off by the end of an earlier run left behind.
@@ -69,9 +71,9 @@ void removeLeftoverDownloads(const std::filesystem::path& documents);
 
 // Fetches db.sqlite under a name of its own and puts it in place only when it is a whole database with
 // the catalogue's tables, so an error answer, a cut-off body or a foreign file leaves the previous copy
-// usable, and downloads that overlap never spoil each other. Holding a tagged catalogue, it offers to take
-// a delta instead (A-IM); a delta that cannot be applied, or gives other rows than published, is followed
-// by a request for the whole file.
+// usable, and downloads that overlap never spoil each other. Holding a tagged catalogue, it first asks for
+// the current catalogue's tag and then for the delta between the two; a delta that is missing, cannot be
+// applied or gives other rows than published is followed by a request for the whole file.
 RequestId downloadDatabase(Transport& transport, Owner& owner, std::string_view base,
                            const std::filesystem::path& documents, std::int64_t unixSeconds, DatabaseDone done);
 // The list screens' refresh: starts only while `isDownloading` is false, sets it, and clears it when the

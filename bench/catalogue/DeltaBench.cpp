@@ -1,6 +1,7 @@
 // A catalogue of 100,000 seeds per platform gains 200: what the next start costs on the wire with a delta
 // beside the whole gzip copy, how long the service takes to build the delta, and how long the app takes
-// from the answer to a catalogue it can list (apply, digest check, rename, open and count).
+// from the answer to a catalogue it can list (apply, check by the range digests it kept, open and count),
+// beside the same checked by reading every row.
 // usage: catalogue_delta_bench [SEEDS_PER_PLATFORM] [NEW_SEEDS]
 
 #include "bench/support/Timing.hpp"
@@ -8,6 +9,7 @@
 #include "data/CatalogueDigest.hpp"
 #include "data/Changesets.hpp"
 #include "data/SeedDatabase.hpp"
+#include "platform/core/TextFile.hpp"
 #include "seedservice/catalogue/CatalogueExport.hpp"
 #include "seedservice/demo/DemoCatalogue.hpp"
 #include "seedservice/http/Router.hpp"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using wk::bench::elapsedMs;
@@ -90,16 +93,45 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no delta answer (%d)\n", delta.status);
         return 1;
     }
-    auto applyStart = std::chrono::steady_clock::now();
-    auto decoded = wk::decodeCatalogueDelta(delta.body, wk::kMaxDatabaseBytes);
+    // What the app keeps after the whole download: the range digests of the catalogue it holds.
+    auto keepStart = std::chrono::steady_clock::now();
+    std::string keptDigests;
+    {
+        SQLite::Database db(held.string(), SQLite::OPEN_READONLY);
+        keptDigests = wk::CatalogueDigests::of(db.getHandle()).value().encode();
+    }
+    wk::replaceTextFile(data / "held.digests", keptDigests);
+    double keepMs = elapsedMs(keepStart);
+
+    // The app from the delta answer on: the kept digests read back, the delta applied and checked by the
+    // ranges it touches, the result's digests kept, the file renamed, opened and counted.
     fs::path result = data / "result.sqlite";
-    bool applied = decoded && wk::applyCatalogueDelta(held, decoded.value(), result).ok();
+    auto timeApply = [&](bool withKeptDigests) {
+        auto start = std::chrono::steady_clock::now();
+        auto decoded = wk::decodeCatalogueDelta(delta.body, wk::kMaxDatabaseBytes);
+        std::optional<wk::CatalogueDigests> digests;
+        if (withKeptDigests)
+            digests = wk::CatalogueDigests::decode(wk::readTextFile(data / "held.digests").value_or(""));
+        if (!decoded || (withKeptDigests && !digests))
+            return -1.0;
+        auto applied = wk::applyCatalogueDelta(held, decoded.value(), result, std::move(digests));
+        if (!applied)
+            return -1.0;
+        wk::replaceTextFile(data / "result.digests", applied.value().encode());
+        auto database = wk::SeedDatabase::open(result);
+        if (!database || database.value().countRows("PC") != seedsPerPlatform + newSeeds)
+            return -1.0;
+        return elapsedMs(start);
+    };
+    // Every row read: what each delta cost before range digests were kept.
+    double everyRowMs = timeApply(false);
+    double applyMs = timeApply(true);
+    bool applied = everyRowMs >= 0 && applyMs >= 0;
     fs::rename(result, held);
     auto database = wk::SeedDatabase::open(held);
     auto rows = database ? database.value().countRows("PC") : 0;
-    double applyMs = elapsedMs(applyStart);
 
-    // Where the app's time goes: the copy of the file, and the digest of every row.
+    // Where the time goes: the copy of the file, and the digest of every row.
     auto copyStart = std::chrono::steady_clock::now();
     fs::copy_file(held, data / "copy.sqlite");
     double copyMs = elapsedMs(copyStart);
@@ -115,10 +147,12 @@ int main(int argc, char** argv)
     std::printf("next start, whole gzip copy: %zu bytes\n", whole.body.size());
     std::printf("next start, delta:           %zu bytes (%.3f %% of the gzip copy)\n", delta.body.size(),
                 100.0 * static_cast<double>(delta.body.size()) / static_cast<double>(whole.body.size()));
-    std::printf("app, delta answer to a catalogue it lists (apply, digest, rename, open, count): %.1f ms%s\n", applyMs,
-                applied ? "" : " (APPLY FAILED)");
-    std::printf("  of which copying the file: %.1f ms, the digest of its rows: %.1f ms (%.1f MB)\n", copyMs, digestMs,
+    std::printf("app, delta answer to a catalogue it lists (apply, check, keep digests, open, count): %.1f ms%s\n",
+                applyMs, applied ? "" : " (APPLY FAILED)");
+    std::printf("  the same checked by every row instead of the ranges it touches: %.1f ms\n", everyRowMs);
+    std::printf("  copying the file: %.1f ms, the digest of every row: %.1f ms (%.1f MB)\n", copyMs, digestMs,
                 static_cast<double>(fs::file_size(held)) / 1e6);
+    std::printf("app, range digests kept after a whole download: %.1f ms (%zu bytes)\n", keepMs, keptDigests.size());
     std::printf("  PC rows after: %lld\n", static_cast<long long>(rows));
     std::printf("service, changeset between the two snapshots, deflated: %.1f ms\n", diffMs);
     std::printf("service, whole export (copy, tag, deltas, gzip copy): %.1f ms\n", exportMs);

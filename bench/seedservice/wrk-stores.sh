@@ -95,20 +95,31 @@ request = function()
   return wrk.format("GET", wrk.path .. "&pop=25&start=" .. ((counter * 7919) % 2500))
 end
 LUA
-# Each write names a device of its own, so every one is a real change.
+# Each write names a device of its own, so every one is a real change: wrk's threads each run the
+# script from the same start, so the thread's number goes into the name too, and the run's (its port,
+# as the two PostgreSQL runs share one database).
 cat >"$work/unique.lua" <<'LUA'
+local run = ""
+function init(args)
+  run = args[1] or ""
+end
+local threads = 0
+function setup(thread)
+  thread:set("number", threads)
+  threads = threads + 1
+end
 local counter = 0
 request = function()
   counter = counter + 1
-  return wrk.format("GET", wrk.path .. "&udid=bench" .. counter .. "x" .. math.random(1e9))
+  return wrk.format("GET", wrk.path .. "&udid=bench" .. run .. "t" .. number .. "x" .. counter)
 end
 LUA
 two_categories=$(printf '%s' "WHERE directions LIKE '%caves%' OR directions LIKE '%villages%' AND version='1.8' OR version='1.9' ORDER BY id DESC" | jq -sRr @uri)
 
 measure() {
   local url=$1 script=${2:-}
-  local out
-  out=$(wrk -t4 -c"$connections" -d"${duration}s" --timeout 30s --latency ${script:+-s "$script"} "$url")
+  local out run=${1#http://127.0.0.1:}
+  out=$(wrk -t4 -c"$connections" -d"${duration}s" --timeout 30s --latency ${script:+-s "$script"} "$url" -- "${run%%/*}")
   printf '%s %s' "$(awk '/Requests\/sec/ {printf "%.0f", $2}' <<<"$out")" "$(awk '$1 == "99%" {print $2}' <<<"$out")"
 }
 
@@ -130,3 +141,5 @@ getUserUploads ${q}getUserUploads=Yes&platform=PC&sqlQuery=${two_categories} $wo
 rate ${q}rate=4&which=1&platform=PC&version=1.8&prevScene=featured $work/unique.lua
 addFav ${q}addFav=Yes&which=2&platform=PC&version=1.8 $work/unique.lua
 LIST
+echo "stored by the write runs: $("/usr/lib/postgresql/15/bin/psql" -X -q -A -t -h "$work/postgres" -U postgres -d worldkeys \
+  -c "SELECT (SELECT count(*) FROM votes) || ' votes, ' || (SELECT count(*) FROM favourites) || ' favourites'") on PostgreSQL"

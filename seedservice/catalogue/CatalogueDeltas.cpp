@@ -89,9 +89,29 @@ std::vector<wk::CatalogueDelta> carriedForward(const fs::path& dataDir, const st
     return deltas;
 }
 
+// Under its content-addressed name, written once, and under its base's name, which moves on each export.
 Status writeDelta(const fs::path& dataDir, const wk::CatalogueDelta& delta)
 {
-    return writeFileAtomically(deltaFrom(dataDir, delta.base), wk::encodeCatalogueDelta(delta));
+    std::string bytes = wk::encodeCatalogueDelta(delta);
+    fs::path named = deltaBetween(dataDir, delta.base, delta.target);
+    std::error_code error;
+    if (!fs::exists(named, error))
+        if (Status written = writeFileAtomically(named, bytes); !written)
+            return written;
+    return writeFileAtomically(deltaFrom(dataDir, delta.base), bytes);
+}
+
+// Whether a file in the delta folder still leads somewhere a client may be sent: the kept generations'
+// deltas to the newest, and those to the catalogue before it, for a client that read its tag just before
+// the newest was put in place.
+bool stillLeadsOn(const std::string& name, const std::string& generations, const std::string& nextTag,
+                  const std::string& previousTag)
+{
+    if (wk::isCatalogueDeltaName(name)) {
+        std::string target = name.substr(65, 64);
+        return target == nextTag || target == previousTag;
+    }
+    return name.ends_with(".delta") && generations.find(name.substr(0, name.size() - 6) + "\n") != std::string::npos;
 }
 
 } // namespace
@@ -99,6 +119,11 @@ Status writeDelta(const fs::path& dataDir, const wk::CatalogueDelta& delta)
 fs::path deltaFrom(const fs::path& dataDir, const std::string& baseTag)
 {
     return deltaFolder(dataDir) / (baseTag + ".delta");
+}
+
+fs::path deltaBetween(const fs::path& dataDir, const std::string& baseTag, const std::string& targetTag)
+{
+    return deltaFolder(dataDir) / wk::catalogueDeltaName(baseTag, targetTag);
 }
 
 Status writeCatalogueDeltas(const fs::path& dataDir, const fs::path& previous, const fs::path& next,
@@ -113,13 +138,15 @@ Status writeCatalogueDeltas(const fs::path& dataDir, const fs::path& previous, c
         return Failure{digest.error()};
 
     std::vector<wk::CatalogueDelta> deltas;
+    std::string previousTag;
     if (fs::exists(previous, error)) {
-        auto previousTag = tagOf(previous);
-        if (previousTag && previousTag.value() == nextTag && fs::exists(deltaFrom(dataDir, nextTag), error))
+        auto tag = tagOf(previous);
+        if (tag && tag.value() == nextTag && fs::exists(deltaFrom(dataDir, nextTag), error))
             return Status::success();
-        if (previousTag && previousTag.value() != nextTag) {
+        if (tag && tag.value() != nextTag) {
+            previousTag = tag.value();
             if (auto step = wk::catalogueChangeset(previous, next))
-                deltas = carriedForward(dataDir, previousTag.value(), step.value());
+                deltas = carriedForward(dataDir, previousTag, step.value());
             else
                 std::fprintf(stderr, "no catalogue deltas this time: %s\n", step.error().c_str());
         }
@@ -142,7 +169,7 @@ Status writeCatalogueDeltas(const fs::path& dataDir, const fs::path& previous, c
     // Deltas that no longer lead to the newest catalogue would only send clients the wrong way.
     for (const auto& entry : fs::directory_iterator(deltaFolder(dataDir), error)) {
         std::string name = entry.path().filename().string();
-        if (name.ends_with(".delta") && generations.find(name.substr(0, name.size() - 6) + "\n") == std::string::npos)
+        if (name.ends_with(".delta") && !stillLeadsOn(name, generations, nextTag, previousTag))
             fs::remove(entry.path(), error);
     }
     return Status::success();

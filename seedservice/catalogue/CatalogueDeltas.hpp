@@ -14,6 +14,10 @@ inline constexpr std::size_t kKeptGenerations = 16;
 // <dataDir>/deltas/<tag>.delta: for each of the last kKeptGenerations catalogues, the delta (see
 // wk::CatalogueDelta) from it to the newest; the newest has an empty one to itself.
 std::filesystem::path deltaFrom(const std::filesystem::path& dataDir, const std::string& baseTag);
+// The same delta under the name wk::catalogueDeltaName gives it, whose bytes never change; those to the
+// catalogue before the newest are kept one export longer.
+std::filesystem::path deltaBetween(const std::filesystem::path& dataDir, const std::string& baseTag,
+                                   const std::string& targetTag);
 
 // Brings the deltas up to `next` (the catalogue copy tagged nextTag, not yet in place) from `previous`
 // (the file in place now, if any): each kept delta is joined with the change from previous to next, so a

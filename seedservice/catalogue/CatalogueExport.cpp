@@ -39,11 +39,16 @@ std::optional<uint64_t> sizeByHeader(const OpenFile& file)
     return static_cast<uint64_t>(pageSize) * bigEndian(header + 28, 4);
 }
 
+// Measured on 100,000 seeds a platform (bench/catalogue/GzipLevelBench.cpp): below 6 each level costs 3-8 %
+// more bytes on every whole download; above it, 9 saves 1.3 % for twice the time. Exports run at most once
+// an interval at the lowest priority, so the bytes weigh more than the time.
+constexpr int kGzipLevel = 6;
+
 Status writeGzip(const OpenFile& source, PartFile& target)
 {
     z_stream stream{};
     // 16 over the window bits asks for a gzip wrapper rather than a zlib one.
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return Failure{"cannot compress the catalogue"};
     std::string input(1 << 16, '\0');
     std::string output(1 << 16, '\0');

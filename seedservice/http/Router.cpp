@@ -200,6 +200,10 @@ Response Router::route(const ParsedRequest& parsed)
     }
     if (request.path == "/db.sqlite")
         return catalogueFile(request);
+    if (request.path.size() == wk::kCatalogueTagPath.size() + 1 && request.path.ends_with(wk::kCatalogueTagPath))
+        return catalogueTag();
+    if (request.path.starts_with("/deltas/"))
+        return deltaFile(request.path.substr(8));
     if (request.path.starts_with("/seeds/")) {
         auto decoded = percentDecode(request.path.substr(7), PlusMeans::Plus);
         if (!decoded)
@@ -213,16 +217,43 @@ Response Router::route(const ParsedRequest& parsed)
     return refuse(404, "not found");
 }
 
+std::optional<CatalogueFiles> Router::currentCatalogue()
+{
+    if (auto files = m_catalogue->current())
+        return files;
+    if (auto exported = exportCatalogue(m_store, m_dataDir); !exported)
+        return std::nullopt;
+    return m_catalogue->current();
+}
+
+Response Router::catalogueTag()
+{
+    auto files = currentCatalogue();
+    if (!files)
+        return refuse(500, "the catalogue is not ready");
+    Response answer = textResponse(files->tag);
+    answer.headers = {{"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}};
+    return answer;
+}
+
+Response Router::deltaFile(const std::string& name)
+{
+    // Only the content-addressed names: a base's own name moves on with each export and is sent as a 226.
+    if (!wk::isCatalogueDeltaName(name))
+        return refuse(404, "not found");
+    auto file = OpenFile::open(m_dataDir / "deltas" / name);
+    if (!file)
+        return refuse(404, "not found");
+    Response answer{200, "application/octet-stream", {}, file.value(), {}};
+    answer.headers = {{"Cache-Control", "public, max-age=31536000, immutable"}, {"X-Content-Type-Options", "nosniff"}};
+    return answer;
+}
+
 Response Router::catalogueFile(const Request& request)
 {
-    auto files = m_catalogue->current();
-    if (!files) {
-        if (auto exported = exportCatalogue(m_store, m_dataDir); !exported)
-            return refuse(500, "the catalogue is not ready");
-        files = m_catalogue->current();
-        if (!files)
-            return refuse(500, "the catalogue is not ready");
-    }
+    auto files = currentCatalogue();
+    if (!files)
+        return refuse(500, "the catalogue is not ready");
     // Each encoding is its own representation, so each has its own strong tag.
     std::string plainTag = "\"" + files->tag + "\"";
     std::string gzipTag = "\"" + files->tag + "-gz\"";

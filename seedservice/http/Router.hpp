@@ -17,6 +17,7 @@ namespace seedservice {
 
 class AdminPage;
 class CatalogueShelf;
+struct CatalogueFiles;
 class ScriptActions;
 class Store;
 
@@ -55,7 +56,11 @@ public:
     void allowMetricsFrom(AddressRanges ranges) { m_metricsFrom = std::move(ranges); }
 
 private:
+    // The catalogue in place, exported first when there is none yet.
+    std::optional<CatalogueFiles> currentCatalogue();
     Response catalogueFile(const Request& request);
+    Response catalogueTag();
+    Response deltaFile(const std::string& name);
     std::optional<Response> catalogueDelta(const Request& request, const std::string& currentTag);
     Response screenshot(const std::string& decodedPath);
     Response socialPost(const Request& request);

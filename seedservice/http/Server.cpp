@@ -1,5 +1,7 @@
 #include "seedservice/http/Server.hpp"
 
+#include "seedservice/catalogue/CatalogueExport.hpp"
+#include "seedservice/catalogue/FilePublisher.hpp"
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Responses.hpp"
 #include "seedservice/core/WorkerPool.hpp"
@@ -451,7 +453,15 @@ Status Server::start()
     }
     // The daemon closes the listening socket when it stops.
     m_listenSocket = -1;
-    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), m_router.dataDir(), m_options.exportTick,
+    auto exporter = [&store = m_router.store(), dataDir = m_router.dataDir(), folder = m_options.publishFolder] {
+        Status exported = exportCatalogue(store, dataDir);
+        if (!exported || folder.empty())
+            return exported;
+        auto published = publishExported(dataDir, folder);
+        return published ? Status::success() : Status::failure("cannot publish: " + published.error());
+    };
+    m_refresher = std::make_unique<CatalogueRefresher>(m_router.store(), std::move(exporter),
+                                                       ExportSchedule{m_options.exportTick, m_options.exportInterval},
                                                        &m_router.metrics());
     return Status::success();
 }

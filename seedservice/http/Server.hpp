@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,7 +37,11 @@ struct ServerOptions {
     std::chrono::milliseconds bodyDeadline{60000};
     int maxConnections = 10000;
     int maxConnectionsPerAddress = 256;
+    // How soon a new seed is exported, and how long votes and favourite counts may wait (ExportSchedule).
     std::chrono::milliseconds exportTick{500};
+    std::chrono::milliseconds exportInterval{60000};
+    // Where every export is also published for a web server (see publishFiles); nowhere when empty.
+    std::filesystem::path publishFolder;
     bool logRequests = true;
     // Where libmicrohttpd's own errors go, a line each; stderr when empty.
     std::function<void(const std::string&)> errorLog = {};

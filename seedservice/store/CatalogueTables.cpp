@@ -40,7 +40,7 @@ Status SqliteStore::addVersion(const VersionRecord& version)
         return true;
     });
     if (added)
-        m_parts->catalogueChanged();
+        m_parts->catalogueChanged(CatalogueChange::Seeds);
     return statusOf(added);
 }
 
@@ -97,7 +97,7 @@ Result<int> SqliteStore::insertSeeds(const std::vector<SeedRecord>& seeds, Unkno
         return static_cast<int>(seeds.size());
     });
     if (inserted)
-        m_parts->catalogueChanged();
+        m_parts->catalogueChanged(CatalogueChange::Seeds);
     return inserted;
 }
 

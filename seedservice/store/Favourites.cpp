@@ -29,7 +29,7 @@ Result<FavouriteOutcome> SqliteStore::changeFavourite(const std::string& udid, c
             return FavouriteOutcome::Changed;
         });
     if (outcome && outcome.value() == FavouriteOutcome::Changed)
-        m_parts->catalogueChanged();
+        m_parts->catalogueChanged(CatalogueChange::Counts);
     return outcome;
 }
 

@@ -14,14 +14,15 @@ constexpr int64_t kSchemaLock = 0x776b736368656d61;
 // Counters that move with every committed change to a group of tables, read as their sum in one
 // snapshot. A change counts on the row of its connection, so writers on different connections do
 // not wait for each other's commits as they would on one row.
-std::string generationCounter(const std::string& name, const std::vector<std::string>& tables)
+std::string generationCounter(const std::string& name, const std::vector<std::string>& tables,
+                              const std::string& events = "INSERT OR UPDATE OR DELETE")
 {
     std::string sql = "CREATE TABLE " + name + "(shard INTEGER PRIMARY KEY, n BIGINT NOT NULL);\n" + "INSERT INTO " +
         name + " SELECT s, 0 FROM generate_series(0, 15) s;\n" + "CREATE FUNCTION " + name +
         "_moved() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN UPDATE " + name +
         " SET n = n + 1 WHERE shard = pg_backend_pid() % 16; RETURN NULL; END $$;\n";
     for (const std::string& table : tables) {
-        sql += "CREATE TRIGGER " + name + "_of_" + table + " AFTER INSERT OR UPDATE OR DELETE ON \"" + table +
+        sql += "CREATE TRIGGER " + name + "_of_" + table + " AFTER " + events + " ON \"" + table +
             "\" FOR EACH STATEMENT EXECUTE FUNCTION " + name + "_moved();\n";
     }
     return sql;
@@ -77,7 +78,22 @@ CREATE TABLE social_posts(id BIGSERIAL PRIMARY KEY, message TEXT, link TEXT, pic
         generationCounter("catalogue_generation", catalogue);
 }
 
-std::vector<std::string> schemaChanges() { return {firstSchema()}; }
+// 2: a counter of the changes to seeds and versions alone, not to their vote and favourite counts,
+// which may wait for the export interval where these may not.
+std::string seedGenerationCounter()
+{
+    std::string sql = generationCounter("seed_generation", {"Versions"});
+    for (std::string_view platform : wk::kPlatformKeys) {
+        std::string table(platform);
+        sql += "CREATE TRIGGER seed_generation_of_" + table +
+            " AFTER INSERT OR DELETE OR UPDATE OF seed, header,"
+            " \"user\", directions, filename, pictures, version, categories ON \"" +
+            table + "\" FOR EACH STATEMENT EXECUTE FUNCTION seed_generation_moved();\n";
+    }
+    return sql;
+}
+
+std::vector<std::string> schemaChanges() { return {firstSchema(), seedGenerationCounter()}; }
 
 } // namespace
 

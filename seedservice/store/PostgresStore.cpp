@@ -84,13 +84,22 @@ void PostgresStore::inWriterGroup(std::function<void()> work, std::function<void
 
 std::size_t PostgresStore::writerQueueDepth() { return m_queued.load(); }
 
-uint64_t PostgresStore::catalogueGeneration() const { return m_catalogueGeneration.load(); }
+uint64_t PostgresStore::catalogueGeneration() const { return m_catalogueGeneration.load() + m_sharedCatalogue.load(); }
+
+uint64_t PostgresStore::seedGeneration() const { return m_sharedSeeds.load(); }
 
 Result<int64_t> PostgresStore::dataVersion()
 {
-    // Moves with every committed change to the catalogue tables, whichever process made it.
-    return read<int64_t>("read data version", [](PgSession& session) {
-        return integerOf(session.exec("SELECT SUM(n) FROM catalogue_generation")[0][0]);
+    // The database's counters, which every process's commits move: changes to seeds and versions are
+    // the data version, as another process's changes are on SQLite; those to counts join the
+    // catalogue generation, which may wait for the export interval.
+    return read<int64_t>("read data version", [this](PgSession& session) {
+        pqxx::result counters =
+            session.exec("SELECT (SELECT SUM(n) FROM seed_generation), (SELECT SUM(n) FROM catalogue_generation)");
+        int64_t seeds = integerOf(counters[0][0]);
+        m_sharedSeeds = static_cast<uint64_t>(seeds);
+        m_sharedCatalogue = static_cast<uint64_t>(integerOf(counters[0][1]));
+        return seeds;
     });
 }
 

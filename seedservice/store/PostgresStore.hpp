@@ -74,6 +74,7 @@ public:
     void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed) override;
     Status copyCatalogue(const std::filesystem::path& target) override;
     uint64_t catalogueGeneration() const override;
+    uint64_t seedGeneration() const override;
     std::size_t writerQueueDepth() override;
     Result<int64_t> dataVersion() override;
     bool exportsCatalogue() override;
@@ -97,6 +98,9 @@ private:
     PgPool m_pool;
     GenerationCache<std::vector<int64_t>> m_uploadLists{16u << 20};
     std::atomic<uint64_t> m_catalogueGeneration{0};
+    // The database's counters as dataVersion last read them.
+    std::atomic<uint64_t> m_sharedCatalogue{0};
+    std::atomic<uint64_t> m_sharedSeeds{0};
     std::atomic<std::size_t> m_queued{0};
     std::string m_url;
     // The connection holding the export lock while this process is the one that exports.

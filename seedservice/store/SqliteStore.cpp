@@ -79,6 +79,8 @@ std::size_t SqliteStore::writerQueueDepth() { return m_parts->writer.queued(); }
 
 uint64_t SqliteStore::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
 
+uint64_t SqliteStore::seedGeneration() const { return m_parts->seedGeneration.load(); }
+
 Result<int64_t> SqliteStore::dataVersion()
 {
     // Asked on the writer's connection, whose own commits leave it alone: it moves for other processes.

@@ -69,6 +69,7 @@ public:
     void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed) override;
     Status copyCatalogue(const std::filesystem::path& target) override;
     uint64_t catalogueGeneration() const override;
+    uint64_t seedGeneration() const override;
     std::size_t writerQueueDepth() override;
     Result<int64_t> dataVersion() override;
     bool exportsCatalogue() override;

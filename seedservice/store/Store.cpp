@@ -129,6 +129,7 @@ void Store::inWriterGroup(std::function<void()> work, std::function<void(const S
 }
 Status Store::copyCatalogue(const std::filesystem::path& target) { return m_engine->copyCatalogue(target); }
 uint64_t Store::catalogueGeneration() const { return m_engine->catalogueGeneration(); }
+uint64_t Store::seedGeneration() const { return m_engine->seedGeneration(); }
 std::size_t Store::writerQueueDepth() { return m_engine->writerQueueDepth(); }
 Result<int64_t> Store::dataVersion() { return m_engine->dataVersion(); }
 bool Store::exportsCatalogue() { return m_engine->exportsCatalogue(); }

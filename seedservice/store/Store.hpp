@@ -219,6 +219,8 @@ public:
     Status copyCatalogue(const std::filesystem::path& target);
     // Grows with every change to the catalogue tables made through this object.
     uint64_t catalogueGeneration() const;
+    // Grows with the changes among those that add or alter seeds or versions, not only their counts.
+    uint64_t seedGeneration() const;
     // Changes queued for the writer and not yet in a group.
     std::size_t writerQueueDepth();
     // Changes when another connection (an admin command) commits to the file.

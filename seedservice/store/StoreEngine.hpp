@@ -65,6 +65,7 @@ public:
     virtual void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed) = 0;
     virtual Status copyCatalogue(const std::filesystem::path& target) = 0;
     virtual uint64_t catalogueGeneration() const = 0;
+    virtual uint64_t seedGeneration() const = 0;
     virtual std::size_t writerQueueDepth() = 0;
     virtual Result<int64_t> dataVersion() = 0;
     virtual bool exportsCatalogue() = 0;

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <optional>
 
-// What the per-table parts of Store share: the connections and the two ways of reaching them.
 namespace seedservice {
 
+// Votes and favourites change only counts, which a snapshot may show late; seeds and versions are news.
+enum class CatalogueChange { Counts, Seeds };
+
+// What the per-table parts of Store share: the connections and the two ways of reaching them.
 struct SqliteStore::Parts {
     explicit Parts(const std::filesystem::path& storeFile)
         : file(storeFile)
@@ -24,11 +27,16 @@ struct SqliteStore::Parts {
     // The ids each user-uploads filter matches, in its order; see approvedUploads.
     GenerationCache<std::vector<int64_t>> uploadLists{16u << 20};
     std::atomic<uint64_t> catalogueGeneration{0};
+    std::atomic<uint64_t> seedGeneration{0};
 
     // Counted once the change is in the file, so an export that sees the count also sees the change.
-    void catalogueChanged()
+    void catalogueChanged(CatalogueChange change)
     {
-        writer.afterCommit([this] { ++catalogueGeneration; });
+        writer.afterCommit([this, change] {
+            if (change == CatalogueChange::Seeds)
+                ++seedGeneration;
+            ++catalogueGeneration;
+        });
     }
 };
 

@@ -46,7 +46,7 @@ Result<RatingOutcome> SqliteStore::rate(const std::string& udid, const std::stri
         return before ? RatingOutcome::Changed : RatingOutcome::Counted;
     });
     if (outcome && outcome.value() != RatingOutcome::UnknownSeed && key.kind == SeedKey::Kind::Catalogue)
-        m_parts->catalogueChanged();
+        m_parts->catalogueChanged(CatalogueChange::Counts);
     return outcome;
 }
 

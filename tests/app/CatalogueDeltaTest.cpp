@@ -4,6 +4,7 @@
 #include "tests/harness/AppHarness.hpp"
 
 #include "data/CatalogueDelta.hpp"
+#include "data/CatalogueDigest.hpp"
 #include "data/Changesets.hpp"
 #include "platform/core/Sha256.hpp"
 #include "platform/core/TextFile.hpp"
@@ -50,13 +51,19 @@ std::vector<std::string> catalogueRows(const fs::path& file)
     return rows;
 }
 
-std::vector<HttpRequest> databaseRequests(AppHarness& harness)
+// What each catalogue request asked for: "tag", "delta" or "whole".
+std::vector<std::string> catalogueRequests(AppHarness& harness)
 {
-    std::vector<HttpRequest> found;
-    for (const auto& request : harness.network().sent())
-        if (request.url.find("db.sqlite?a=") != std::string::npos)
-            found.push_back(request);
-    return found;
+    std::vector<std::string> asked;
+    for (const auto& request : harness.network().sent()) {
+        if (request.url.find("/db.sqlite.sha256?a=") != std::string::npos)
+            asked.push_back("tag");
+        else if (request.url.find("/deltas/") != std::string::npos)
+            asked.push_back(request.url.find('?') == std::string::npos ? "delta" : "delta with a cache buster");
+        else if (request.url.find("/db.sqlite?a=") != std::string::npos)
+            asked.push_back("whole");
+    }
+    return asked;
 }
 
 // A device that ran the app once and holds the catalogue the service then had.
@@ -81,15 +88,21 @@ protected:
         EXPECT_TRUE(seedservice::exportCatalogue(harness->store(), harness->serviceData()).ok());
         EXPECT_EQ(sha256(readTextFile(served(*harness)).value()), m_heldTag)
             << "the service starts where the device is";
-        auto versions = harness->store().versions().value();
+        addSeed(*harness, kNewSeed);
+        return harness;
+    }
+
+    // A new PC seed for the latest version, imported and exported.
+    static void addSeed(AppHarness& harness, const std::string& header)
+    {
+        auto versions = harness.store().versions().value();
         auto current = std::find_if(versions.begin(), versions.end(),
                                     [](auto& v) { return v.platform == "PC" && v.latest == seedservice::Latest::Yes; });
-        EXPECT_NE(current, versions.end());
-        seedservice::SeedRecord seed{"PC", 0, "deltapeak",      kNewSeed,    "Flo", "Peak at 1, 99, 1", "deltapeak", 0,
+        ASSERT_NE(current, versions.end());
+        seedservice::SeedRecord seed{"PC", 0, "deltapeak",      header,      "Flo", "Peak at 1, 99, 1", "deltapeak", 0,
                                      0,    0, current->version, "Mountains", 0};
-        EXPECT_TRUE(harness->store().insertSeeds({seed}, seedservice::UnknownVersions::Refuse).ok());
-        EXPECT_TRUE(seedservice::exportCatalogue(harness->store(), harness->serviceData()).ok());
-        return harness;
+        EXPECT_TRUE(harness.store().insertSeeds({seed}, seedservice::UnknownVersions::Refuse).ok());
+        EXPECT_TRUE(seedservice::exportCatalogue(harness.store(), harness.serviceData()).ok());
     }
 
     static fs::path served(AppHarness& harness) { return harness.serviceData() / "db.sqlite"; }
@@ -98,34 +111,57 @@ protected:
     std::string m_heldTag;
 };
 
-TEST_F(HeldCatalogue, TheNextStartAppliesTheDeltaAndListsTheNewSeed)
+TEST_F(HeldCatalogue, TheNextStartsApplyDeltasAndListTheNewSeeds)
 {
     auto harness = serviceWithANewSeed();
     harness->launch();
     ASSERT_TRUE(harness->runUntilText(kNewSeed, 2000));
 
-    auto asked = databaseRequests(*harness);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(findHeader(asked[0].headers, "A-IM"), "catalogue-delta");
+    // Entering the list asks again, and finds the catalogue current.
+    EXPECT_EQ(catalogueRequests(*harness), (std::vector<std::string>{"tag", "delta", "tag"}));
     std::string servedBytes = readTextFile(served(*harness)).value();
     EXPECT_EQ(catalogueRows(database()), catalogueRows(served(*harness)));
     EXPECT_TRUE(readTextFile(database()) != servedBytes) << "patched in place, not fetched whole";
     EXPECT_EQ(readTextFile(databaseContentTagFile(m_documents.path())), sha256(servedBytes));
-    for (const auto& request : asked)
-        EXPECT_TRUE(findHeader(request.headers, "A-IM")) << "no whole file was needed";
+    EXPECT_TRUE(readTextFile(databaseDigestsFile(m_documents.path())).value_or("").starts_with(sha256(servedBytes)))
+        << "the range digests of the catalogue now held are kept for the next delta";
+    harness.reset();
+
+    // The next start after another change is checked from those range digests.
+    auto again = std::make_unique<AppHarness>(HarnessOptions{.launch = LaunchNow::No, .documents = m_documents.path()});
+    addSeed(*again, kNewSeed);
+    EXPECT_EQ(sha256(readTextFile(served(*again)).value()), sha256(servedBytes)) << "where the device is";
+    addSeed(*again, "Second Peak");
+    again->launch();
+    ASSERT_TRUE(again->runUntilText("Second Peak", 2000));
+    EXPECT_EQ(catalogueRequests(*again), (std::vector<std::string>{"tag", "delta", "tag"}));
+    EXPECT_EQ(catalogueRows(database()), catalogueRows(served(*again)));
 }
 
 TEST_F(HeldCatalogue, ADeltaThatCannotBeTrustedIsFollowedByTheWholeFile)
 {
-    // Each spoils the delta the service holds for the device's catalogue.
-    using Spoil = std::function<std::string(const std::string& delta, const fs::path& serviceData)>;
+    // Each spoils the delta the service holds for the device's catalogue (none: the service has none), or
+    // what the device kept to check it.
+    using Spoil = std::function<std::optional<std::string>(const std::string& delta, const fs::path& serviceData)>;
     auto recoded = [](const std::string& bytes, const std::function<void(CatalogueDelta&)>& change) {
         auto delta = decodeCatalogueDelta(bytes, 1 << 24).value();
         change(delta);
         return encodeCatalogueDelta(delta);
     };
     const std::pair<const char*, Spoil> cases[] = {
+        {"missing", [](const std::string&, const fs::path&) { return std::nullopt; }},
         {"cut off", [](const std::string& delta, const fs::path&) { return delta.substr(0, delta.size() - 9); }},
+        {"range digests kept for another catalogue",
+         [&](const std::string& delta, const fs::path&) {
+             // The device's catalogue with other votes on iOS, which the delta does not touch.
+             fs::path other = m_documents.path() / "other.sqlite";
+             fs::copy_file(database(), other, fs::copy_options::overwrite_existing);
+             SQLite::Database db(other.string(), SQLite::OPEN_READWRITE);
+             db.exec("UPDATE iOS SET votes = votes + 1000");
+             auto digests = CatalogueDigests::of(db.getHandle()).value();
+             replaceTextFile(databaseDigestsFile(m_documents.path()), m_heldTag + "\n" + digests.encode());
+             return delta;
+         }},
         {"garbled",
          [](std::string delta, const fs::path&) {
              delta[delta.size() - 5] = static_cast<char>(delta[delta.size() - 5] ^ 0x21);
@@ -153,25 +189,30 @@ TEST_F(HeldCatalogue, ADeltaThatCannotBeTrustedIsFollowedByTheWholeFile)
              });
          }},
     };
+    fs::path keptDigests = databaseDigestsFile(m_documents.path());
+    std::string heldDigests = readTextFile(keptDigests).value_or("");
+    ASSERT_TRUE(heldDigests.starts_with(m_heldTag + "\n")) << "kept after the whole download";
     for (const auto& [name, spoil] : cases) {
         SCOPED_TRACE(name);
         fs::copy_file(database(), m_documents.path() / "held.sqlite", fs::copy_options::overwrite_existing);
         auto harness = serviceWithANewSeed();
-        fs::path delta = seedservice::deltaFrom(harness->serviceData(), m_heldTag);
-        ASSERT_TRUE(replaceTextFile(delta, spoil(readTextFile(delta).value(), harness->serviceData())));
+        std::string target = sha256(readTextFile(served(*harness)).value());
+        fs::path delta = seedservice::deltaBetween(harness->serviceData(), m_heldTag, target);
+        if (auto spoilt = spoil(readTextFile(delta).value(), harness->serviceData()))
+            ASSERT_TRUE(replaceTextFile(delta, *spoilt));
+        else
+            fs::remove(delta);
         harness->launch();
         ASSERT_TRUE(harness->runUntilText(kNewSeed, 2000));
 
-        auto asked = databaseRequests(*harness);
-        ASSERT_GE(asked.size(), 2u);
-        EXPECT_TRUE(findHeader(asked[0].headers, "A-IM"));
-        EXPECT_FALSE(findHeader(asked[1].headers, "A-IM")) << "the second asks for the whole file";
+        EXPECT_EQ(catalogueRequests(*harness), (std::vector<std::string>{"tag", "delta", "whole", "tag"}));
         EXPECT_TRUE(readTextFile(database()) == readTextFile(served(*harness))) << "the whole file, as served";
         harness.reset();
         // The next case starts from the catalogue the device held before.
         fs::rename(m_documents.path() / "held.sqlite", database());
         replaceTextFile(databaseContentTagFile(m_documents.path()), m_heldTag);
         replaceTextFile(databaseTagFile(m_documents.path()), "\"" + m_heldTag + "\"");
+        replaceTextFile(keptDigests, heldDigests);
     }
 }
 

@@ -120,8 +120,12 @@ TEST_F(EarlierDevice, AnUnchangedCatalogueIsNotSentAgainAndStartUpGoesOnAsAfterA
     harness.network().setStatus(304, "db.sqlite");
     harness.launch();
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000)) << "opened well before the fallback";
-    const HttpRequest& download = harness.network().sent().at(1);
-    ASSERT_NE(download.url.find("db.sqlite?a="), std::string::npos) << "the cache-buster stays";
+    // The 304 answers the tag's address too, so the whole file is asked for.
+    const auto& sent = harness.network().sent();
+    auto whole = std::find_if(sent.begin(), sent.end(),
+                              [](const HttpRequest& r) { return r.url.find("db.sqlite?a=") != std::string::npos; });
+    ASSERT_NE(whole, sent.end()) << "the cache-buster stays";
+    const HttpRequest& download = *whole;
     // The service's own validator, and the catalogue's content tag that names a delta from it.
     std::string sentTags = findHeader(download.headers, "If-None-Match").value_or("");
     EXPECT_TRUE(sentTags.starts_with("\"catalogue-1\", \"")) << sentTags;
@@ -153,14 +157,18 @@ TEST_F(EarlierDevice, ADatabaseWithoutTheCatalogueNeverReplacesTheGoodOne)
         ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000)) << schema;
         EXPECT_EQ(readTextFile(database()), m_goodCopy) << schema;
         EXPECT_GT(harness.state().numrows["PC"], 0) << schema;
-        EXPECT_EQ(requestsContaining(harness, "db.sqlite"), 2u) << "one from start-up, one from the list: " << schema;
+        EXPECT_EQ(requestsContaining(harness, "db.sqlite?a="), 2u)
+            << "one from start-up, one from the list, each after the tag: " << schema;
     }
 }
 
 TEST(CatalogueTag, TheListsRefreshSendsTheServicesTagBackAndKeepsTheCopyOnA304)
 {
-    // The service's own tags and 304, through the in-process network.
-    AppHarness harness;
+    // The service's own tags and 304, through the in-process network, from a service that does not say its
+    // current tag.
+    AppHarness harness({.launch = LaunchNow::No});
+    harness.network().setStatus(404, "db.sqlite.sha256");
+    harness.launch();
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
     fs::path database = harness.documents() / "db.sqlite";
     auto tag = readTextFile(databaseTagFile(harness.documents()));
@@ -238,13 +246,17 @@ TEST_F(EarlierDevice, ACopyThatCannotBeOpenedIsFetchedWholeNotConfirmedByItsTag)
     ASSERT_TRUE(harness.hasText(StartupSequence::kUnreachable));
 
     const auto& sent = harness.network().sent();
-    EXPECT_TRUE(findHeader(sent.at(1).headers, "If-None-Match")) << "the first try still trusts the copy";
+    auto isWhole = [](const HttpRequest& r) { return r.url.find("db.sqlite?a=") != std::string::npos; };
+    auto first = std::find_if(sent.begin(), sent.end(), isWhole);
+    ASSERT_NE(first, sent.end());
+    EXPECT_TRUE(findHeader(first->headers, "If-None-Match")) << "the first try still trusts the copy";
     std::size_t triedBefore = sent.size();
     harness.network().clearSwitches();
     ASSERT_TRUE(harness.runUntilText(kFeaturedShown, StartupSequence::kLongestRetryMs + 1000));
     auto next = std::find_if(sent.begin() + static_cast<std::ptrdiff_t>(triedBefore), sent.end(),
-                             [](const HttpRequest& r) { return r.url.find("db.sqlite?a=") != std::string::npos; });
+                             [](const HttpRequest& r) { return r.url.find("db.sqlite") != std::string::npos; });
     ASSERT_NE(next, sent.end());
+    EXPECT_TRUE(isWhole(*next)) << "the current tag would confirm the broken copy";
     EXPECT_FALSE(findHeader(next->headers, "If-None-Match")) << "a 304 would leave the broken copy in place";
     EXPECT_TRUE(SeedDatabase::open(database()).ok());
 }

@@ -34,7 +34,8 @@ files="$WORK/files"
 start_service() {
   local log=$1
   : >"$log"
-  "$build/seedservice" --store "$url" --data "$files" --port 0 >"$log" 2>&1 &
+  # Votes wait for the export interval: the shortest, so the catalogue check does not wait long.
+  "$build/seedservice" --store "$url" --data "$files" --port 0 --export-interval 1 >"$log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 300); do
     local port

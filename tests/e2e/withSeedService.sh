@@ -11,7 +11,10 @@ log="$WORK/service.log"
 # Made here, not by the service's redirection, which opens it only once the child runs.
 : >"$log"
 
-"$build/seedservice" --data "$WORK/service" --demo --port 0 >"$log" 2>&1 &
+# SEEDSERVICE_PUBLISH names a folder under WORK the service publishes every export into.
+publish=()
+[ -n "${SEEDSERVICE_PUBLISH:-}" ] && publish=(--publish "$WORK/$SEEDSERVICE_PUBLISH")
+"$build/seedservice" --data "$WORK/service" --demo --port 0 "${publish[@]}" >"$log" 2>&1 &
 service=$!
 trap 'kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 

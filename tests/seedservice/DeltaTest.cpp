@@ -117,10 +117,24 @@ protected:
             return {};
         }
         EXPECT_EQ(delta.value().base, heldTag);
+        // Checked by reading every row, and by reading again only the ranges the delta touches.
+        fs::path everyRow = dir() / "applied-every-row.sqlite";
+        auto checkedWhole = wk::applyCatalogueDelta(held, delta.value(), everyRow);
+        EXPECT_TRUE(checkedWhole.ok()) << checkedWhole.error();
         fs::path result = dir() / "applied.sqlite";
-        Status applied = wk::applyCatalogueDelta(held, delta.value(), result);
+        auto applied = wk::applyCatalogueDelta(held, delta.value(), result, digestsOf(held));
         EXPECT_TRUE(applied.ok()) << applied.error();
-        return applied ? catalogueRows(result) : std::vector<std::string>{};
+        if (!applied || !checkedWhole)
+            return {};
+        EXPECT_EQ(applied.value().encode(), digestsOf(result).encode()) << "the ranges kept are the ranges read";
+        EXPECT_EQ(catalogueRows(everyRow), catalogueRows(result));
+        return catalogueRows(result);
+    }
+
+    static wk::CatalogueDigests digestsOf(const fs::path& file)
+    {
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        return wk::CatalogueDigests::of(db.getHandle()).value();
     }
 
     using Status = wk::Status;
@@ -192,6 +206,36 @@ TEST_F(DeltaTest, WhoGetsTheWholeFile)
     EXPECT_EQ(askFor(current).status, 226) << "still kept";
 }
 
+TEST_F(DeltaTest, ADeltaIsServedUnderTheNameOfItsTwoTagsForAnyCacheToKeep)
+{
+    std::string first = exportNow();
+    change(kChanges[0].sql);
+    std::string next = exportNow();
+
+    auto tag = router().handle({"GET", "/db.sqlite.sha256", "a=1", ""});
+    EXPECT_EQ(tag.status, 200);
+    EXPECT_EQ(tag.body, next);
+    auto named = router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""});
+    ASSERT_EQ(named.status, 200);
+    EXPECT_EQ(named.body, askFor(first).body) << "the same delta as the 226 answer";
+    EXPECT_TRUE(
+        std::count(named.headers.begin(), named.headers.end(),
+                   std::pair<std::string, std::string>{"Cache-Control", "public, max-age=31536000, immutable"}));
+
+    change(kChanges[2].sql);
+    std::string third = exportNow();
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""}).status, 200)
+        << "kept one export longer, for a client that read the tag just before";
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, third), "", ""}).status, 200);
+    change(kChanges[1].sql);
+    exportNow();
+    EXPECT_EQ(router().handle({"GET", "/" + wk::catalogueDeltaPath(first, next), "", ""}).status, 404);
+
+    for (const std::string& path : {"/deltas/" + first + ".delta", std::string("/deltas/../store.sqlite"),
+                                    "/deltas/" + first + "-" + next + ".delta/x", std::string("/deltas/generations")})
+        EXPECT_EQ(router().handle({"GET", path, "", ""}).status, 404) << path;
+}
+
 TEST_F(DeltaTest, ADamagedDeltaLeavesTheHeldCatalogueUntouched)
 {
     std::string held = exportNow();
@@ -225,14 +269,51 @@ TEST_F(DeltaTest, ADamagedDeltaLeavesTheHeldCatalogueUntouched)
                           {"garbled", garbled},
                           {"wrong digest", wk::encodeCatalogueDelta(wrongDigest)},
                           {"conflict", wk::encodeCatalogueDelta(conflicting)}};
+    // Checked by every row, and by the held copy's range digests: neither lets a wrong catalogue through.
+    const std::optional<wk::CatalogueDigests> kept[] = {std::nullopt, digestsOf(heldCopy)};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path result = dir() / "result.sqlite";
-        auto delta = wk::decodeCatalogueDelta(c.bytes, 1 << 24);
-        if (delta) {
-            EXPECT_FALSE(wk::applyCatalogueDelta(heldCopy, delta.value(), result).ok());
+        for (const auto& digests : kept) {
+            SCOPED_TRACE(std::string(c.name) + (digests ? ", range digests" : ", every row"));
+            fs::path result = dir() / "result.sqlite";
+            auto delta = wk::decodeCatalogueDelta(c.bytes, 1 << 24);
+            if (delta) {
+                EXPECT_FALSE(wk::applyCatalogueDelta(heldCopy, delta.value(), result, digests).ok());
+            }
+            EXPECT_FALSE(fs::exists(result));
+            EXPECT_EQ(readFile(heldCopy), heldBytes);
         }
-        EXPECT_FALSE(fs::exists(result));
-        EXPECT_EQ(readFile(heldCopy), heldBytes);
     }
+    // Range digests kept for another catalogue than the one held, where the delta changes nothing: the
+    // good delta's result is not taken on their word.
+    fs::path elsewhere = keepCopy("elsewhere.sqlite");
+    {
+        SQLite::Database db(elsewhere.string(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE iOS SET votes = 77 WHERE id = 1");
+    }
+    auto otherDigests = digestsOf(elsewhere);
+    fs::path result = dir() / "result.sqlite";
+    EXPECT_FALSE(wk::applyCatalogueDelta(heldCopy, good.value(), result, otherDigests).ok());
+    EXPECT_TRUE(wk::applyCatalogueDelta(heldCopy, good.value(), result, digestsOf(heldCopy)).ok());
+}
+
+TEST_F(DeltaTest, RangeDigestsAreReadBackOnlyWhole)
+{
+    exportNow();
+    auto digests = digestsOf(catalogue());
+    std::string text = digests.encode();
+    auto back = wk::CatalogueDigests::decode(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encode(), text);
+
+    std::string line = text.substr(text.find('\n') + 1);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"cut off", text.substr(0, text.size() - 5)},
+        {"no head", line},
+        {"a table out of range", text + "9 0 " + std::string(64, 'a') + "\n"},
+        {"a range twice", text + line.substr(0, line.find('\n') + 1)},
+        {"a short digest", text + "0 99 abc\n"},
+        {"a range that is no number", text + "0 x " + std::string(64, 'a') + "\n"},
+    };
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_FALSE(wk::CatalogueDigests::decode(bytes)) << name;
 }

@@ -16,6 +16,7 @@ protected:
         m_options.port = 0;
         m_options.logRequests = false;
         m_options.exportTick = std::chrono::milliseconds(50);
+        m_options.exportInterval = std::chrono::milliseconds(50);
     }
 
     void TearDown() override

@@ -141,9 +141,11 @@ TEST_F(DownloadsTest, OnlyOneListRefreshRunsAtATime)
     EXPECT_FALSE(isDownloading);
     EXPECT_EQ(done, 1);
 
+    // Holding a tagged catalogue now, the download asks for the current tag first, then the whole file.
     transport.setStatus(500);
     EXPECT_TRUE(startDatabaseDownload(transport, owner, kBase, folder.path(), kNow, isDownloading));
-    transport.poll(2000);
+    for (double at = 2000; isDownloading && at < 10000; at += 1000)
+        transport.poll(at);
     EXPECT_FALSE(isDownloading);
 
     // The screen that started it goes away before the answer: the flag does not stay set.

@@ -399,10 +399,26 @@ TYPED_TEST(StoreContract, TheCatalogueGenerationsMoveWithCatalogueChangesFromAny
     generation = store.catalogueGeneration();
     this->upload("d1", "Elsewhere");
     EXPECT_EQ(store.catalogueGeneration(), generation);
-    // Another handle's change is seen through the data version.
-    int64_t version = store.dataVersion().value();
+    // Another handle's change is seen by the marks an export is scheduled by: a new seed as the data
+    // version, which does not wait, a count at least through one of the three.
+    auto marks = [&] {
+        int64_t version = store.dataVersion().value();
+        return std::tuple{version, store.catalogueGeneration(), store.seedGeneration()};
+    };
+    auto before = marks();
     ASSERT_EQ(opened.value().changeFavourite("d1", "PC", 2, FavouriteChange::Add).value(), FavouriteOutcome::Changed);
+    EXPECT_NE(marks(), before);
+    int64_t version = store.dataVersion().value();
+    ASSERT_TRUE(opened.value().addVersion({"PC", "2.0", seedservice::Latest::Yes}).ok());
     EXPECT_NE(store.dataVersion().value(), version);
+    // Seeds and versions through this handle are news as well.
+    uint64_t seeds = store.seedGeneration();
+    version = store.dataVersion().value();
+    ASSERT_TRUE(store
+                    .insertSeeds({{"PC", 0, "New", "", "", "", "", 0, 0, 0, "1.8", "", 0}},
+                                 seedservice::UnknownVersions::Refuse)
+                    .ok());
+    EXPECT_TRUE(store.seedGeneration() != seeds || store.dataVersion().value() != version);
 }
 
 TYPED_TEST(StoreContract, WorkInAWriterGroupCommitsTogetherAndARefusedPartStandsAlone)

@@ -43,7 +43,8 @@ TYPED_TEST_SUITE(StoreProcesses, StoreKinds, KindNames);
 
 TYPED_TEST(StoreProcesses, AWriteThroughOneProcessIsReadThroughTheOtherAndBothServeOneCatalogue)
 {
-    const std::vector<std::string> store{"--store", this->storeText()};
+    // Votes wait for the export interval: the shortest, so the test does not wait long.
+    const std::vector<std::string> store{"--store", this->storeText(), "--export-interval", "1"};
     ServiceProcess first(this->folder(), ServiceProcess::Errors::Shown, store);
     ServiceProcess second(this->folder(), ServiceProcess::Errors::Shown, store);
     ASSERT_NE(first.port(), 0);
