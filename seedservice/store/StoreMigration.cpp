@@ -120,10 +120,11 @@ public:
     std::vector<std::string> finish()
     {
         std::vector<std::string> done;
-        for (std::string& literal : m_literals)
-            done.push_back(literal + "}");
-        for (std::string& literal : m_literals)
+        for (std::string& literal : m_literals) {
+            literal.push_back('}');
+            done.push_back(std::move(literal));
             literal = "{";
+        }
         return done;
     }
 
@@ -140,10 +141,14 @@ int64_t copyTable(SQLite::Database& source, pqxx::work& target, const Table& tab
     std::string unnest;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const Column& column = table.columns[i];
-        select +=
-            (i == 0 ? "" : ", ") + (i == 0 && !table.sourceOfFirst.empty() ? table.sourceOfFirst : quoted(column.name));
-        names += (i == 0 ? "" : ", ") + quoted(column.name);
-        unnest += (i == 0 ? "$" : ", $") + std::to_string(i + 1) + "::" + column.type + "[]";
+        if (i > 0) {
+            select += ", ";
+            names += ", ";
+            unnest += ", ";
+        }
+        select += i == 0 && !table.sourceOfFirst.empty() ? table.sourceOfFirst : quoted(column.name);
+        names += quoted(column.name);
+        unnest += "$" + std::to_string(i + 1) + "::" + column.type + "[]";
     }
     SQLite::Statement rows(source, select + " FROM " + quoted(table.name) + " ORDER BY rowid");
     std::string insert = "INSERT INTO " + quoted(table.name) + "(" + names + ") SELECT * FROM unnest(" + unnest + ")";
