@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace seedservice {
@@ -119,12 +120,9 @@ public:
 
     std::vector<std::string> finish()
     {
-        std::vector<std::string> done;
-        for (std::string& literal : m_literals) {
+        std::vector<std::string> done = std::exchange(m_literals, std::vector<std::string>(m_literals.size(), "{"));
+        for (std::string& literal : done)
             literal.push_back('}');
-            done.push_back(std::move(literal));
-            literal = "{";
-        }
         return done;
     }
 
@@ -148,7 +146,9 @@ int64_t copyTable(SQLite::Database& source, pqxx::work& target, const Table& tab
         }
         select += i == 0 && !table.sourceOfFirst.empty() ? table.sourceOfFirst : quoted(column.name);
         names += quoted(column.name);
-        unnest += "$" + std::to_string(i + 1) + "::" + column.type + "[]";
+        unnest.push_back('$');
+        unnest += std::to_string(i + 1);
+        unnest += "::" + column.type + "[]";
     }
     SQLite::Statement rows(source, select + " FROM " + quoted(table.name) + " ORDER BY rowid");
     std::string insert = "INSERT INTO " + quoted(table.name) + "(" + names + ") SELECT * FROM unnest(" + unnest + ")";
