@@ -192,8 +192,10 @@ void StartupSequence::checkStatus()
         HttpRequest::Method::Get, seedscript::checkStat(m_context.settings.serviceBaseUrl, m_context.state.udid), {}};
     m_context.engine.transport().send(*this, std::move(request), [this](const HttpResponse& response) {
         // Even an answer after the fallback sets stat, for the screens built from then on.
-        if (auto picturesOff = seedscript::parseStatusSwitch(response))
+        if (auto picturesOff = seedscript::parseStatusSwitch(response)) {
             m_context.state.stat = *picturesOff;
+            m_context.state.statAnswered = true;
+        }
         finishStartup();
     });
 }

@@ -4,6 +4,7 @@
 #include "platform/driver/Driver.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/engine/Engine.hpp"
+#include "platform/net/InProcessTransport.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppFolders.hpp"
 #include "state/AppState.hpp"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct Screen {
     std::string text = {};
 };
 
+// Gone: from this step on, every request finds no connection, as on a trip without one.
+enum class Network { Kept, Gone };
+
 struct TourStep {
     std::string actions; // driver lines, run before the wait
     Screen screen;
@@ -36,6 +41,7 @@ struct TourStep {
     double limitMs = 5000;
     // Frames run once the screen is up, so what still moves on it comes to rest before the shot.
     double settleMs = 0;
+    Network network = Network::Kept;
 };
 
 Screen featured(const std::string& platform, const std::string& sort = {})
@@ -180,6 +186,14 @@ const std::vector<TourStep>& tourSteps()
         {"type \"frozen\"", shown("the search results", kSearchScene, "seeds found"), "search-results.png", 10000, 400},
         {"key return", shown("the search results", kSearchScene, "seeds found"), "search-results-all.png", 3000, 400},
         {"tap \"PC\"", featured("PC"), {}, 3000},
+        // Last, as the network goes for good: the favourites, and the first seed page's favourite from the
+        // screenshots the device kept, its rating and comments saying they need a connection.
+        {"tap 26,42", kCategories, {}, 3000, 700, Network::Gone},
+        {"tap \"Favorites\"", shown("the favourites", kFavouritesScene, ""), {}, 3000, 700},
+        {"tap 160,139", shown("a favourite's page offline", kSeedScene, "Rating needs a connection"),
+         "favourite-offline.png", 5000, 900},
+        {"drag 160,400 -> 160,250", shown("a favourite's page offline", kSeedScene, "Comments need a connection"),
+         "favourite-offline-comments.png", 3000, 900},
     };
     return steps;
 }
@@ -196,6 +210,14 @@ bool isShowing(App& app, Engine& engine, const Screen& screen)
     if (!screen.sort.empty() && (sort == state.cat.end() || sort->second != screen.sort))
         return false;
     return screen.text.empty() || findVisibleText(visibleTexts(engine), screen.text).has_value();
+}
+
+// Every request ends at once without an answer, as when the device has no connection.
+std::unique_ptr<Transport> unreachableNetwork()
+{
+    auto network = std::make_unique<InProcessTransport>([](const HttpRequest&) { return HttpResponse{}; });
+    network->fail();
+    return network;
 }
 
 } // namespace
@@ -222,6 +244,8 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
     auto total = std::count_if(steps.begin(), steps.end(), [](const TourStep& step) { return !step.shot.empty(); });
     int shots = 0;
     for (const auto& step : steps) {
+        if (step.network == Network::Gone)
+            engine.setTransport(unreachableNetwork());
         if (!step.actions.empty())
             if (int failed = play(step.actions))
                 return failed;

@@ -184,48 +184,82 @@ SeedSearch::SeedSearch(SeedSearch&&) noexcept = default;
 SeedSearch& SeedSearch::operator=(SeedSearch&&) noexcept = default;
 SeedSearch::~SeedSearch() = default;
 
-std::vector<std::int64_t> SeedSearch::find(std::string_view platform, const SearchQuery& query) const
+SearchRun SeedSearch::start(std::string_view platform, const SearchQuery& query) const
 {
     if (query.isEmpty() || !isPlatformKey(platform))
-        return {};
+        return SearchRun(std::vector<std::int64_t>{});
+    if (m_source == Source::Index)
+        return SearchRun(m_db.get(), std::string(platform), query);
     try {
-        return m_source == Source::Index ? findInIndex(platform, query) : findInCatalogue(platform, query);
+        return SearchRun(findInCatalogue(platform, query));
     } catch (const std::exception& failure) {
         std::cout << "search failed: " << failure.what() << "\n";
-        return {};
+        return SearchRun(std::vector<std::int64_t>{});
     }
 }
 
-// Three statements, each reading its matches newest first as the index holds them, best tier first: the
-// seed-string matches, the title matches, the other word matches without the title's. Only a seed whose
-// seed string matched can come twice; nothing is sorted but those few.
-std::vector<std::int64_t> SeedSearch::findInIndex(std::string_view platform, const SearchQuery& query) const
+SearchRun::SearchRun(const SQLite::Database* db, std::string platform, SearchQuery query)
+    : m_db(db)
+    , m_platform(std::move(platform))
+    , m_query(std::move(query))
+    , m_stage(Stage::Prefix)
+{}
+
+SearchRun::SearchRun(std::vector<std::int64_t> all)
+    : m_ids(std::move(all))
+{}
+
+SearchRun::SearchRun(SearchRun&&) noexcept = default;
+SearchRun& SearchRun::operator=(SearchRun&&) noexcept = default;
+SearchRun::~SearchRun() = default;
+
+void SearchRun::prepare()
 {
-    std::vector<std::int64_t> ids;
-    SQLite::Statement prefixed(
-        *m_db, "SELECT id FROM " + seedsTable(platform) + " WHERE folded >= ? AND folded < ? ORDER BY id DESC");
-    prefixed.bind(1, query.seedPrefix);
-    // No UTF-8 text holds the byte 0xFF, so every text that starts with the prefix sorts below this bound.
-    prefixed.bind(2, query.seedPrefix + "\xFF");
-    while (prefixed.executeStep())
-        ids.push_back(prefixed.getColumn(0).getInt64());
-    if (query.words.empty())
-        return ids;
-    std::unordered_set<std::int64_t> byPrefix(ids.begin(), ids.end());
-    std::string expression = wordsExpression(query);
-    std::string inTitle = "{header} : (" + expression + ")";
-    for (const std::string& match : {inTitle, "(" + expression + ") NOT " + inTitle}) {
-        SQLite::Statement words(*m_db,
-                                "SELECT rowid FROM " + wordsTable(platform) + " WHERE " + wordsTable(platform) +
-                                    " MATCH ? ORDER BY rowid DESC");
-        words.bind(1, match);
-        while (words.executeStep()) {
-            auto id = words.getColumn(0).getInt64();
-            if (byPrefix.empty() || !byPrefix.contains(id))
-                ids.push_back(id);
-        }
+    const SQLite::Database& db = *m_db;
+    if (m_stage == Stage::Prefix) {
+        m_statement = std::make_unique<SQLite::Statement>(
+            db, "SELECT id FROM " + seedsTable(m_platform) + " WHERE folded >= ? AND folded < ? ORDER BY id DESC");
+        m_statement->bind(1, m_query.seedPrefix);
+        // No UTF-8 text holds the byte 0xFF, so every text that starts with the prefix sorts below this bound.
+        m_statement->bind(2, m_query.seedPrefix + "\xFF");
+        return;
     }
-    return ids;
+    std::string expression = wordsExpression(m_query);
+    std::string inTitle = "{header} : (" + expression + ")";
+    m_statement = std::make_unique<SQLite::Statement>(db,
+                                                      "SELECT rowid FROM " + wordsTable(m_platform) + " WHERE " +
+                                                          wordsTable(m_platform) + " MATCH ? ORDER BY rowid DESC");
+    m_statement->bind(1, m_stage == Stage::Title ? inTitle : "(" + expression + ") NOT " + inTitle);
+}
+
+bool SearchRun::read(std::size_t rows, std::size_t enough)
+{
+    try {
+        for (; rows > 0 && !isDone() && m_ids.size() < enough; --rows) {
+            if (!m_statement)
+                prepare();
+            if (!m_statement->executeStep()) {
+                m_statement.reset();
+                bool wordsLeft = m_stage != Stage::Fields && !m_query.words.empty();
+                m_stage = wordsLeft ? static_cast<Stage>(static_cast<int>(m_stage) + 1) : Stage::Done;
+                continue;
+            }
+            auto id = m_statement->getColumn(0).getInt64();
+            // Only a seed whose seed string matched can come twice; it stays where it ranks best.
+            if (m_stage == Stage::Prefix) {
+                if (!m_query.words.empty())
+                    m_byPrefix.insert(id);
+            } else if (m_byPrefix.contains(id)) {
+                continue;
+            }
+            m_ids.push_back(id);
+        }
+    } catch (const std::exception& failure) {
+        std::cout << "search failed: " << failure.what() << "\n";
+        m_statement.reset();
+        m_stage = Stage::Done;
+    }
+    return isDone();
 }
 
 std::vector<std::int64_t> SeedSearch::findInCatalogue(std::string_view platform, const SearchQuery& query) const

@@ -42,6 +42,9 @@ constexpr float kBarHeight = 44;
 constexpr float kNoteHeight = 20;
 constexpr float kListTop = kBarTop + kBarHeight + kNoteHeight;
 constexpr double kReadyCheckMs = 250;
+// A keystroke shows its first page at once; the rest of a large result is read this many rows a frame, so
+// typing never waits for a count of thousands.
+constexpr std::size_t kRowsPerFrame = 5000;
 
 bool isCurrent(const AppState& state, const std::string& version)
 {
@@ -68,6 +71,9 @@ private:
     void waitForIndex();
     // Runs the search for the text in the field and shows at least `rows` results.
     void run(std::int64_t rows);
+    void readOn();
+    void stopReading();
+    const std::vector<std::int64_t>& ids() const;
     void showRows(std::int64_t upTo);
     void renderRow(std::size_t index, Group& row);
     void rowTouched(const RowEvent& event);
@@ -75,14 +81,16 @@ private:
     void open(int which);
     void updateNote();
     std::size_t footerIndex() const { return m_rows.size(); }
-    bool offersMore() const { return m_rows.size() < m_ids.size(); }
+    bool offersMore() const { return m_rows.size() < ids().size(); }
 
     AppContext& m_context;
     AppState& m_state;
     const std::string m_platform;
     const std::string m_seenList;
     std::optional<SeedSearch> m_search;
-    std::vector<std::int64_t> m_ids;
+    // Declared after the search it reads from, so it goes first.
+    std::optional<SearchRun> m_run;
+    TimerId m_reading = 0;
     std::vector<SeedListEntry> m_rows;
     Group* m_native = nullptr;
     TextField* m_field = nullptr;
@@ -164,6 +172,7 @@ void SearchScreen::openSearch()
 {
     const auto& documents = m_context.folders.documents;
     SearchIndexer& indexer = m_context.searchIndex;
+    stopReading();
     bool ready = indexer.isReady();
     if (!ready)
         indexer.refresh();
@@ -194,21 +203,51 @@ void SearchScreen::waitForIndex()
 
 void SearchScreen::run(std::int64_t rows)
 {
-    m_ids = m_search ? m_search->find(m_platform, parseSearch(m_field->text())) : std::vector<std::int64_t>{};
+    stopReading();
+    if (m_search)
+        m_run.emplace(m_search->start(m_platform, parseSearch(m_field->text())));
     m_rows.clear();
     m_list->deleteAllRows();
     showRows(std::max(rows, Paging::kFirstPageLimit));
     updateNote();
+    if (m_run && !m_run->isDone())
+        m_reading = m_context.engine.timers().every(*this, Engine::kFrameMs, Timers::kEndless, [this] { readOn(); });
+}
+
+void SearchScreen::readOn()
+{
+    if (!m_run->read(kRowsPerFrame))
+        return;
+    m_context.engine.timers().cancel(m_reading);
+    m_reading = 0;
+    updateNote();
+}
+
+void SearchScreen::stopReading()
+{
+    m_context.engine.timers().cancel(m_reading);
+    m_reading = 0;
+    m_run.reset();
+}
+
+const std::vector<std::int64_t>& SearchScreen::ids() const
+{
+    static const std::vector<std::int64_t> none;
+    return m_run ? m_run->ids() : none;
 }
 
 void SearchScreen::showRows(std::int64_t upTo)
 {
     // Without a catalogue there is nothing to search and no row to show.
-    if (!m_search)
+    if (!m_search || !m_run)
         return;
-    auto end = std::min(static_cast<std::size_t>(upTo), m_ids.size());
-    std::vector<std::int64_t> page(m_ids.begin() + static_cast<std::ptrdiff_t>(m_rows.size()),
-                                   m_ids.begin() + static_cast<std::ptrdiff_t>(end));
+    auto wanted = static_cast<std::size_t>(upTo);
+    // One more than shown says at once whether "Load more" is offered.
+    m_run->read(SIZE_MAX, wanted + 1);
+    const auto& found = ids();
+    auto end = std::min(wanted, found.size());
+    std::vector<std::int64_t> page(found.begin() + static_cast<std::ptrdiff_t>(m_rows.size()),
+                                   found.begin() + static_cast<std::ptrdiff_t>(end));
     for (SeedRow& seed : m_search->rows(m_platform, page)) {
         SeedListEntry entry{.seed = std::move(seed.seed), .header = std::move(seed.header)};
         if (isCurrent(m_state, seed.version)) {
@@ -257,7 +296,10 @@ void SearchScreen::loadMore()
 
 void SearchScreen::open(int which)
 {
-    m_state.pageTable.assign(m_ids.begin(), m_ids.end());
+    // The arrows walk every result, so the rest are read now.
+    if (m_run)
+        m_run->read(SIZE_MAX);
+    m_state.pageTable.assign(ids().begin(), ids().end());
     m_state.which = which;
     m_state.searchText = m_field->text();
     m_state.searchRows = static_cast<int>(m_rows.size());
@@ -272,8 +314,11 @@ void SearchScreen::updateNote()
     bool preparing = !m_search || m_search->source() == SeedSearch::Source::Catalogue;
     if (preparing)
         m_note->setText(kPreparing);
+    else if (parseSearch(m_field->text()).isEmpty() || !m_run || !m_run->isDone())
+        // Counted once every match is read, a few frames later for a large result.
+        m_note->setText("");
     else
-        m_note->setText(parseSearch(m_field->text()).isEmpty() ? "" : countText(m_ids.size()));
+        m_note->setText(countText(ids().size()));
 }
 
 } // namespace

@@ -60,6 +60,7 @@ private:
     AppState& m_state;
     ShownSeed m_seed;
     SeedPageContext m_page{m_context, m_seed, visit()};
+    bool m_keptOnly = false;
     int m_expectedArrivals = 1;
     int m_arrivals = 0;
     Group* m_bodyLayer = nullptr;
@@ -77,6 +78,8 @@ SeedScreen::SeedScreen(AppContext& context)
     float width = engine.display().contentWidth;
     enter();
     std::vector<std::string> names = screenshotNames();
+    if (m_keptOnly)
+        m_state.images = static_cast<int>(names.size());
 
     m_bodyLayer = &add<Group>();
     float middle = (kBodyTop + engine.display().contentHeight - SeedBottomBar::kHeight) / 2;
@@ -114,6 +117,10 @@ void SeedScreen::enter()
     m_seed = chooseShownSeed(m_state, m_context.folders.documents);
     m_state.imgKind = m_seed.origin == SeedOrigin::UserUpload ? "U-" : "";
     m_state.images = m_seed.pictures();
+    // Pictures are off only for want of the service's answer: a favourite shows what it keeps, and the page
+    // fetches nothing.
+    m_keptOnly = m_state.stat && !m_state.statAnswered && m_state.prevScene == kFavouritesScene &&
+        m_seed.origin == SeedOrigin::Catalogue;
     // A seed the catalogue no longer holds has nothing to be marked under.
     if (m_seed.row)
         markSeen(m_context.folders.documents, m_seed.platform, m_seed.seenKey());
@@ -122,17 +129,21 @@ void SeedScreen::enter()
 std::vector<std::string> SeedScreen::screenshotNames() const
 {
     std::vector<std::string> names;
-    if (m_state.stat || !m_seed.row)
+    if (!m_seed.row || (m_state.stat && !m_keptOnly))
         return names;
-    for (int n = 1; n <= m_seed.pictures(); ++n)
+    ScreenshotSource source = m_seed.screenshotSource();
+    for (int n = 1; n <= m_seed.pictures(); ++n) {
+        if (m_keptOnly && !isKeptScreenshot(m_context.folders.documents, source, n))
+            continue;
         names.push_back(m_seed.row->filename + std::to_string(n));
+    }
     return names;
 }
 
 void SeedScreen::startScreenshots(const std::vector<std::string>& names)
 {
     // Without screenshots to wait for, one arrival builds the body at once.
-    if (names.empty()) {
+    if (names.empty() || m_keptOnly) {
         arrived(names);
         return;
     }

@@ -57,6 +57,9 @@ struct AppState {
     std::string udid;
     // Pictures off: while true, no screenshots are fetched or shown.
     bool stat = true;
+    // The service has answered the status this run; until then stat is true for want of an answer (offline
+    // at start-up, or opened by the fallback), and a favourite's page shows the screenshots it keeps.
+    bool statAnswered = false;
     bool organizeImages = false;
     bool isDownloading = false;
     int images = 0;

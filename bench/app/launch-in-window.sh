@@ -1,9 +1,11 @@
 #!/bin/bash
 # A warm launch of the app as a user makes it: the process started, its window opened, the probe, the
 # database check and the status asked of a real service on loopback, until the featured list is on show;
-# beside it the floor, curl and sqlite3 doing the same requests and the list's first page. Each launch
-# runs a one-line script that waits for the list and exits, so a time is process start to exit: the first
-# featured frame plus the teardown. Without a display it runs itself again under xvfb-run.
+# beside it two floors: curl and sqlite3 doing the same requests and the list's first page, and
+# window_floor, a process that opens the same window, presents one picture and exits. Each launch runs a
+# one-line script that waits for the list and exits, so a time is process start to exit: the first
+# featured frame plus the teardown, as the window floor's is. Without a display it runs itself again under
+# xvfb-run.
 #
 #   bench/app/launch-in-window.sh [BUILD_DIR] [LAUNCHES]   (default build-bench, 9)
 set -euo pipefail
@@ -54,7 +56,15 @@ for _ in $(seq "$launches"); do
   echo $((($(now) - start) / 1000))
 done >"$work/floor.us"
 
+picture="$build/app-resources/backgrounds/appBackground@2x.png"
+for _ in $(seq "$launches"); do
+  start=$(now)
+  "$build/window_floor" "$picture" || { echo "the window floor could not draw"; exit 1; }
+  echo $((($(now) - start) / 1000))
+done >"$work/window.us"
+
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 echo "warm launch in a window to the featured list and exit, $launches launches:" \
   "median $(ms "$(median <"$work/app.us")") ms, max $(ms "$(sort -n "$work/app.us" | tail -1)") ms"
 echo "curl + sqlite3 floor (ping, database check, status, first page): median $(ms "$(median <"$work/floor.us")") ms"
+echo "window floor (process start, the window, one picture presented, exit): median $(ms "$(median <"$work/window.us")") ms"

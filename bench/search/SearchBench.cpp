@@ -33,6 +33,8 @@ using namespace wk;
 
 constexpr int kRowsPerPlatform = 100000;
 constexpr int kBuildRuns = 1;
+// About 200 ms between keys, a quick typist's pace.
+constexpr int kFramesBetweenKeys = 12;
 
 const std::vector<std::string> kWords{
     "castle",   "river",    "village",   "temple",    "desert",     "island",    "glacier",  "cave",   "ravine",
@@ -215,6 +217,7 @@ int main()
     std::vector<double> keystrokes;
     std::vector<double> queries;
     std::vector<double> handled;
+    std::vector<double> following;
     for (int round = 0; round < 3; ++round) {
         for (const std::string& text : typed) {
             std::string sofar;
@@ -226,6 +229,12 @@ int main()
                 engine.frame();
                 keystrokes.push_back(bench::elapsedMs(start));
                 queries.push_back(rawQueryMs(raw, sofar));
+                // The pause before the next key: the frames in which the rest of a large result is read.
+                for (int frame = 0; frame < kFramesBetweenKeys; ++frame) {
+                    auto next = std::chrono::steady_clock::now();
+                    engine.advance(Engine::kFrameMs);
+                    following.push_back(bench::elapsedMs(next));
+                }
             }
             for (std::size_t i = 0; i < text.size(); ++i)
                 engine.input().key(KeyEvent{Key::Backspace});
@@ -244,6 +253,10 @@ int main()
                 keyP50, keyP99, bench::percentile(handled, 0.5), bench::percentile(handled, 0.99));
     std::printf("  same query alone p50 %6.2f ms  p99 %6.2f ms   p99 ratio %.2f (goal at most 1.2)\n", rawP50, rawP99,
                 keyP99 / rawP99);
+    std::printf("  the %d frames after each keystroke, the rest of its result read and counted: p50 %6.2f ms  p99 "
+                "%6.2f ms  max %6.2f ms\n",
+                kFramesBetweenKeys, bench::percentile(following, 0.5), bench::percentile(following, 0.99),
+                bench::percentile(following, 1.0));
     fs::remove_all(folder);
     return 0;
 }

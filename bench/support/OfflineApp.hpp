@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/App.hpp"
+#include "platform/display/DisplayObject.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/engine/makeRenderer.hpp"
 #include "platform/net/InProcessTransport.hpp"
+#include "state/AppContext.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +28,10 @@ struct OfflineApp {
         options.folders = AppFolders{documents, folder, WORLDKEYS_RESOURCE_DIR};
         app = std::make_unique<App>(engine, options);
         app->launch();
+        // The start-up sequence, which is not run here, takes the splash's launch picture away; left under the
+        // screens it would be drawn every frame.
+        if (DisplayObject* launchPicture = app->context().launchPicture.get())
+            launchPicture->visible = false;
     }
 
     Engine engine;

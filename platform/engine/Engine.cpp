@@ -171,9 +171,13 @@ bool Engine::runUntil(const std::function<bool()>& done, double limitMs)
         if (m_config.clock == ClockMode::Virtual) {
             stepTo(std::min(m_now + kFrameMs, end));
         } else {
-            auto frameStart = std::chrono::steady_clock::now();
+            double frameStart = readRealClock();
             frame();
-            std::this_thread::sleep_until(frameStart + std::chrono::duration<double, std::milli>(kFrameMs));
+            if (m_transport->pendingCount() > 0)
+                waitOnTransfersUntil(frameStart + kFrameMs);
+            double early = frameStart + kFrameMs - readRealClock();
+            if (early > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(early));
         }
     }
     return true;
@@ -190,21 +194,44 @@ int Engine::run()
     return m_exitCode;
 }
 
+bool Engine::isMoving() const
+{
+    return m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() || !m_doomed.empty();
+}
+
 std::optional<double> Engine::nextWakeMs() const
 {
-    bool moving =
-        m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() || !m_doomed.empty();
-    if (moving)
+    if (isMoving())
         return m_now + 1000.0 / m_config.display.framesPerSecond;
     return m_timers.nextDueMs();
+}
+
+void Engine::waitOnTransfersUntil(double endMs)
+{
+    // A chain of requests (one answer sending the next) moves on as each answer lands, not once a frame.
+    while (m_transport->pendingCount() > 0 && !m_quitting) {
+        double left = endMs - readRealClock();
+        if (left <= 0)
+            return;
+        m_transport->waitForActivity(left);
+        m_now = std::max(m_now, readRealClock());
+        m_timers.setNow(m_now);
+        m_animator.setNow(m_now);
+        m_transport->poll(m_now);
+        runDeferred();
+    }
 }
 
 void Engine::waitForWork(double frameStartMs)
 {
     double nextFrame = frameStartMs + 1000.0 / m_config.display.framesPerSecond;
+    // Input waits for the next frame while a transfer runs, as it would for the frame being drawn.
+    if (m_transport->pendingCount() > 0)
+        waitOnTransfersUntil(nextFrame);
     // Every piece of work announces itself (a timer, a transition, a transfer, input), so with none of
     // them due the loop sleeps until input comes.
-    double timeout = nextWakeMs().value_or(HUGE_VAL) - readRealClock();
+    double wake = isMoving() ? nextFrame : m_timers.nextDueMs().value_or(HUGE_VAL);
+    double timeout = wake - readRealClock();
     if (m_renderer)
         m_renderer->waitForInput(timeout);
     else if (timeout > 0)

@@ -111,7 +111,11 @@ private:
     void stepTo(double nowMs);
     void runDeferred();
     void drawIfChanged();
+    // Something runs that wants the next frame: a transition, a transfer, deferred work.
+    bool isMoving() const;
     void waitForWork(double frameStartMs);
+    // Real clock: delivers transfers' completions as they come until endMs or none is left running.
+    void waitOnTransfersUntil(double endMs);
     double readRealClock() const;
 
     EngineConfig m_config;

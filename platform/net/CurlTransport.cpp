@@ -3,6 +3,7 @@
 #include "platform/net/PartFile.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 
@@ -252,6 +253,16 @@ void CurlTransport::poll(double)
         // Nothing of this transport is touched after the completion: it may destroy owners or send again.
         done(response);
     }
+}
+
+void CurlTransport::waitForActivity(double timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    // Transfers that failed to start are news already.
+    if (!m_failedToStart.empty())
+        return;
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::ceil(timeoutMs)), nullptr);
 }
 
 std::optional<HttpResponse> CurlTransport::blockingGet(const std::string& url, int timeoutMs)

@@ -41,6 +41,7 @@ public:
     void cancel(RequestId id) override;
     std::size_t pendingCount() const override { return m_transfers.size(); }
     void poll(double nowMs) override;
+    void waitForActivity(double timeoutMs) override;
     std::optional<HttpResponse> blockingGet(const std::string& url, int timeoutMs) override;
 
 private:

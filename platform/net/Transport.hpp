@@ -3,12 +3,14 @@
 #include "platform/core/Lifetime.hpp"
 #include "platform/net/HttpHeaders.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace wk {
 
@@ -71,6 +73,12 @@ public:
     virtual std::size_t pendingCount() const = 0;
     // Delivers the completions that are due at nowMs (virtual or real milliseconds).
     virtual void poll(double nowMs) = 0;
+    // Real time: sleeps until a transfer may have news for poll() or timeoutMs pass.
+    virtual void waitForActivity(double timeoutMs)
+    {
+        if (timeoutMs > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeoutMs));
+    }
     // The one blocking call: a GET that holds the event thread until it answers or timeoutMs passes.
     virtual std::optional<HttpResponse> blockingGet(const std::string& url, int timeoutMs) = 0;
 };

@@ -84,8 +84,9 @@ SdlRenderer::SdlRenderer(RenderTarget target, const DisplayConfig& config, FontL
     m_painter =
         std::make_unique<SurfacePainter>(m_frameRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts, images);
     if (m_windowRenderer)
-        m_windowPainter = std::make_unique<SurfacePainter>(m_windowRenderer, m_mapping.toPixels,
-                                                           m_mapping.contentPixels, fonts, images);
+        m_windowPainter =
+            std::make_unique<SurfacePainter>(m_windowRenderer, m_mapping.toPixels, m_mapping.contentPixels, fonts,
+                                             images, SurfacePainter::Output::Composited);
 }
 
 SdlRenderer::~SdlRenderer()
@@ -222,6 +223,11 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 input.key(KeyEvent{*key, (event.key.keysym.mod & KMOD_SHIFT) != 0});
             break;
         case SDL_TEXTINPUT: input.textInput(event.text.text); break;
+        case SDL_RENDER_TARGETS_RESET:
+            if (m_windowPainter)
+                m_windowPainter->texturesReset();
+            redrawWindow();
+            break;
         default: break;
         }
     }
@@ -256,6 +262,7 @@ void SdlRenderer::drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, con
     overlay.draw(painter, root);
     if (m_config.statusBar == StatusBarStyle::Dark)
         m_statusBar.draw(painter);
+    painter.finishFrame();
 }
 
 void SdlRenderer::render(const Group& stage, const Group& overlay)
@@ -320,7 +327,9 @@ bool SdlRenderer::capture(const DisplayObject& object, int width, int height, co
         Transform undo{1 / local.scaleX, 1 / local.scaleY, -local.dx / local.scaleX, -local.dy / local.scaleY};
         DrawState state;
         state.transform = fill.then(undo);
+        painter.startFrame();
         object.draw(painter, state);
+        painter.finishFrame();
         SDL_RenderFlush(renderer);
         saved = IMG_SaveJPG(surface, jpeg.c_str(), kJpegQuality) == 0;
         if (!saved)

@@ -1,5 +1,7 @@
 #include "platform/render/SurfacePainter.hpp"
 
+#include "platform/render/DrawReplay.hpp"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -20,10 +22,32 @@ std::size_t textCacheBytes(const Box& pixelBounds)
     return SurfacePainter::kTextCacheScreens * pixels * kBytesPerPixel;
 }
 
+// No pixel lets anything show through. Most pictures drawn from SVG carry an alpha channel that is opaque
+// throughout (backgrounds, bars); such a picture is copied without blending, many times faster.
+bool isWhollyOpaque(SDL_Surface* picture)
+{
+    const SDL_PixelFormat& format = *picture->format;
+    if (SDL_HasColorKey(picture) == SDL_TRUE)
+        return false;
+    if (format.Amask == 0)
+        return true;
+    if (format.BytesPerPixel != 4 || SDL_LockSurface(picture) != 0)
+        return false;
+    bool opaque = true;
+    for (int y = 0; y < picture->h && opaque; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w && opaque; ++x)
+            opaque = (row[x] & format.Amask) == format.Amask;
+    }
+    SDL_UnlockSurface(picture);
+    return opaque;
+}
+
 } // namespace
 
 SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds,
-                               FontLibrary& fonts, ImageLibrary& images)
+                               FontLibrary& fonts, ImageLibrary& images, Output output)
     : m_renderer(renderer)
     , m_toPixels(toPixels)
     , m_bounds(pixelBounds)
@@ -32,11 +56,25 @@ SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels
     , m_imageGeneration(images.generation())
     , m_texts(renderer, fonts, textCacheBytes(pixelBounds))
 {
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (output == Output::Composited) {
+        // The frame's whole size, letterbox included: the compositor's kept bottom covers it.
+        int width = 0;
+        int height = 0;
+        SDL_RenderGetLogicalSize(renderer, &width, &height);
+        if (width <= 0 || height <= 0)
+            SDL_GetRendererOutputSize(renderer, &width, &height);
+        m_compositor = std::make_unique<WindowCompositor>(renderer, width, height);
+    }
     resetClip();
 }
 
-SurfacePainter::~SurfacePainter() { dropImageTextures(); }
+SurfacePainter::~SurfacePainter()
+{
+    m_compositor.reset();
+    dropImageTextures();
+    for (SDL_Texture* texture : m_retired)
+        SDL_DestroyTexture(texture);
+}
 
 SDL_Rect SurfacePainter::pixelRect(const Box& box) const
 {
@@ -46,12 +84,17 @@ SDL_Rect SurfacePainter::pixelRect(const Box& box) const
     return {left, top, toPixel(mapped.right()) - left, toPixel(mapped.bottom()) - top};
 }
 
-void SurfacePainter::fillPixels(const SDL_Rect& rect, Color color)
+void SurfacePainter::fillPixels(const SDL_Rect& rect, Color color, SDL_BlendMode blend)
 {
     if (rect.w <= 0 || rect.h <= 0 || color.a == 0)
         return;
-    SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
-    SDL_RenderFillRect(m_renderer, &rect);
+    DrawCommand fill;
+    fill.kind = DrawCommand::Kind::Fill;
+    fill.blend = blend;
+    fill.color = color;
+    fill.clip = m_clip;
+    fill.destination = rect;
+    m_commands.push_back(fill);
 }
 
 void SurfacePainter::fillRect(const Box& box, Color color)
@@ -78,21 +121,17 @@ void SurfacePainter::fillGradient(const Box& box, Color top, Color bottom)
         };
         return Color{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
     };
-    bool opaque = top.a == 255 && bottom.a == 255;
-    if (opaque)
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_BlendMode blend = top.a == 255 && bottom.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     int runStart = 0;
     Color runColor = rowColor(0);
     for (int row = 1; row <= r.h; ++row) {
         Color color = row < r.h ? rowColor(row) : runColor;
         if (row < r.h && color == runColor)
             continue;
-        fillPixels({r.x, r.y + runStart, r.w, row - runStart}, runColor);
+        fillPixels({r.x, r.y + runStart, r.w, row - runStart}, runColor, blend);
         runStart = row;
         runColor = color;
     }
-    if (opaque)
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
 void SurfacePainter::strokeRect(const Box& box, Color color, float width)
@@ -122,16 +161,21 @@ void SurfacePainter::drawImage(const std::filesystem::path& file, const Box& box
     SDL_Rect destination = pixelRect(box);
     if (destination.w <= 0 || destination.h <= 0)
         return;
-    SDL_Texture* texture = image->texture;
     Uint8 opacity = toByte(alpha);
-    SDL_SetTextureBlendMode(texture, image->opaque && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(texture, opacity);
-    if (source) {
-        SDL_Rect part{toPixel(source->x), toPixel(source->y), toPixel(source->width), toPixel(source->height)};
-        SDL_RenderCopy(m_renderer, texture, &part, &destination);
-    } else {
-        SDL_RenderCopy(m_renderer, texture, nullptr, &destination);
-    }
+    DrawCommand copy;
+    copy.kind = DrawCommand::Kind::Copy;
+    copy.blend = image->opaque && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    copy.color = Color{255, 255, 255, opacity};
+    copy.clip = m_clip;
+    copy.destination = destination;
+    copy.source = source
+        ? SDL_Rect{toPixel(source->x), toPixel(source->y), toPixel(source->width), toPixel(source->height)}
+        : SDL_Rect{0, 0, image->width, image->height};
+    copy.texture = image->texture;
+    copy.textureSerial = image->serial;
+    copy.textureWidth = image->width;
+    copy.textureHeight = image->height;
+    m_commands.push_back(copy);
 }
 
 void SurfacePainter::drawText(const FontSpec& font, const std::string& line, Point origin, Point scale, Color color)
@@ -151,8 +195,17 @@ void SurfacePainter::drawText(const FontSpec& font, const std::string& line, Poi
     SDL_Rect destination{toPixel(mapped.x), toPixel(mapped.y), toPixel(mapped.width), toPixel(mapped.height)};
     if (destination.w <= 0 || destination.h <= 0)
         return;
-    SDL_SetTextureAlphaMod(rendered.texture, color.a);
-    SDL_RenderCopy(m_renderer, rendered.texture, nullptr, &destination);
+    DrawCommand copy;
+    copy.kind = DrawCommand::Kind::Copy;
+    copy.color = Color{255, 255, 255, color.a};
+    copy.clip = m_clip;
+    copy.destination = destination;
+    copy.source = SDL_Rect{0, 0, rendered.width, rendered.height};
+    copy.texture = rendered.texture;
+    copy.textureSerial = rendered.serial;
+    copy.textureWidth = rendered.width;
+    copy.textureHeight = rendered.height;
+    m_commands.push_back(copy);
 }
 
 void SurfacePainter::setClip(const Box& box) { clipToPixels(m_toPixels.apply(box)); }
@@ -162,7 +215,29 @@ void SurfacePainter::resetClip() { clipToPixels(m_bounds); }
 void SurfacePainter::startFrame()
 {
     m_texts.startFrame();
+    m_commands.clear();
     resetClip();
+}
+
+void SurfacePainter::finishFrame()
+{
+    if (m_compositor)
+        m_compositor->draw(m_commands);
+    else
+        drawEachCommand(m_renderer, m_commands);
+    // What the frame drew is queued in the renderer, which holds the textures until it is flushed.
+    if (!m_retired.empty()) {
+        SDL_RenderFlush(m_renderer);
+        for (SDL_Texture* texture : m_retired)
+            SDL_DestroyTexture(texture);
+        m_retired.clear();
+    }
+}
+
+void SurfacePainter::texturesReset()
+{
+    if (m_compositor)
+        m_compositor->forgetKeptBottom();
 }
 
 void SurfacePainter::clipToPixels(const Box& pixels)
@@ -173,11 +248,8 @@ void SurfacePainter::clipToPixels(const Box& pixels)
     SDL_Rect rect{left, top, toPixel(visible.right()) - left, toPixel(visible.bottom()) - top};
     // Older SDL releases take an empty clip rectangle as "no clipping"; an empty clip is kept here and draws nothing.
     m_clipEmpty = rect.w <= 0 || rect.h <= 0;
-    if (m_clipEmpty || (m_clipSet && SDL_RectEquals(&rect, &m_clip)))
-        return;
-    m_clip = rect;
-    m_clipSet = true;
-    SDL_RenderSetClipRect(m_renderer, &m_clip);
+    if (!m_clipEmpty)
+        m_clip = rect;
 }
 
 const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::filesystem::path& file)
@@ -193,18 +265,23 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     // A missing picture is not remembered: a download may bring it later.
     if (!picture)
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, picture);
+    bool opaque = isWhollyOpaque(picture);
+    // An opaque picture in the frame's own format is copied row by row, with nothing to convert or blend.
+    SDL_Surface* converted = opaque ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, converted ? converted : picture);
+    SDL_FreeSurface(converted);
     if (!texture)
         return nullptr;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    bool opaque = picture->format->Amask == 0 && SDL_HasColorKey(picture) == SDL_FALSE;
-    return &m_imageTextures.emplace(file, ImageTexture{texture, opaque}).first->second;
+    ImageTexture made{texture, nextTextureSerial(), picture->w, picture->h, opaque};
+    return &m_imageTextures.emplace(file, made).first->second;
 }
 
 void SurfacePainter::dropImageTextures()
 {
+    // Commands of the frame being recorded may still name them.
     for (auto& [file, image] : m_imageTextures)
-        SDL_DestroyTexture(image.texture);
+        m_retired.push_back(image.texture);
     m_imageTextures.clear();
 }
 

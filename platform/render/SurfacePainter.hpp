@@ -3,12 +3,16 @@
 #include "platform/display/FontLibrary.hpp"
 #include "platform/display/ImageLibrary.hpp"
 #include "platform/display/Painter.hpp"
+#include "platform/render/DrawCommand.hpp"
 #include "platform/render/TextTextureCache.hpp"
+#include "platform/render/WindowCompositor.hpp"
 
 #include <SDL2/SDL_rect.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -17,15 +21,19 @@ namespace wk {
 
 // Carries out the display list's drawing operations with one SDL renderer, mapping stage points to its
 // pixels. Pictures and lines of text become textures of that renderer once and are reused every frame.
+// A frame is recorded as a list of commands between startFrame() and finishFrame(), which draws it: one SDL
+// call per command on a surface whose pixels are compared, or through a WindowCompositor in a window.
 class SurfacePainter final : public Painter {
 public:
+    enum class Output { EachCommand, Composited };
+
     // Text textures are kept up to this many content areas' worth of pixels: a scene change draws two
     // screens at once, and what is on show must not fall out of the cache while it is drawn.
     static constexpr std::size_t kTextCacheScreens = 1;
 
     // Nothing is drawn outside pixelBounds (the content's area; letterbox bars stay empty).
     SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds, FontLibrary& fonts,
-                   ImageLibrary& images);
+                   ImageLibrary& images, Output output = Output::EachCommand);
     ~SurfacePainter() override;
     SurfacePainter(const SurfacePainter&) = delete;
     SurfacePainter& operator=(const SurfacePainter&) = delete;
@@ -42,14 +50,22 @@ public:
     void resetClip();
     // A new frame: the whole content area may be drawn, and texts drawn before now may make room.
     void startFrame();
+    // Draws what was recorded since startFrame() over what the renderer holds.
+    void finishFrame();
+    // The window lost what its textures held: the compositor's kept bottom is drawn anew.
+    void texturesReset();
+    const DrawList& lastFrame() const { return m_commands; }
 
 private:
     // Edges are rounded one by one, so boxes that touch in points touch in pixels.
     SDL_Rect pixelRect(const Box& box) const;
-    void fillPixels(const SDL_Rect& rect, Color color);
+    void fillPixels(const SDL_Rect& rect, Color color, SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
     void clipToPixels(const Box& pixels);
     struct ImageTexture {
         SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+        int width = 0;
+        int height = 0;
         // A picture without transparency drawn at full opacity is copied, not blended: the cost of the
         // large screenshots.
         bool opaque = false;
@@ -65,8 +81,11 @@ private:
     std::map<std::filesystem::path, ImageTexture> m_imageTextures;
     unsigned m_imageGeneration;
     TextTextureCache m_texts;
+    std::unique_ptr<WindowCompositor> m_compositor;
+    DrawList m_commands;
+    // Pictures dropped while a frame is recorded are destroyed once it is drawn.
+    std::vector<SDL_Texture*> m_retired;
     SDL_Rect m_clip{};
-    bool m_clipSet = false;
     bool m_clipEmpty = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/render/TextTextureCache.hpp"
 
+#include "platform/render/DrawCommand.hpp"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -71,7 +73,7 @@ TextTextureCache::Line TextTextureCache::render(const Key& key)
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, key.line.c_str(), ink);
     if (!surface)
         return {};
-    Line line{SDL_CreateTextureFromSurface(m_renderer, surface), surface->w, surface->h};
+    Line line{SDL_CreateTextureFromSurface(m_renderer, surface), surface->w, surface->h, nextTextureSerial()};
     SDL_FreeSurface(surface);
     if (line.texture)
         SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);

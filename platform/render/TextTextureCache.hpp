@@ -24,6 +24,8 @@ public:
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        // Tells this texture apart from any other, also from one made later at the same address.
+        std::uint64_t serial = 0;
     };
 
     TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t budgetBytes);

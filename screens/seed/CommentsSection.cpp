@@ -8,11 +8,13 @@
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/Pressable.hpp"
 #include "screens/parts/WaitingLook.hpp"
+#include "screens/seed/UntilAnswered.hpp"
 #include "service/ScriptRequests.hpp"
 #include "state/AppContext.hpp"
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace wk {
 
@@ -43,8 +45,24 @@ void CommentsSection::load(SeedPageContext page)
 {
     const AppContext& app = page.app;
     std::string url = seedscript::fetchComments(app.settings.serviceBaseUrl, page.target());
-    app.engine.transport().send(page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                [this](const HttpResponse& answer) { show(answer); });
+    getUntilAnswered(
+        app.engine, page.visit, std::move(url), [this] { showUnreachable(); },
+        [this](const HttpResponse& answer) {
+            if (m_unreachable)
+                remove(*m_unreachable);
+            m_unreachable = nullptr;
+            show(answer);
+        });
+}
+
+void CommentsSection::showUnreachable()
+{
+    if (m_unreachable)
+        return;
+    m_unreachable = &addNote(kNeedsConnection, m_bottom);
+    // Said in the loading look's place: nothing spins while nothing can come.
+    if (auto shown = onShown)
+        shown();
 }
 
 void CommentsSection::show(const HttpResponse& answer)
@@ -67,16 +85,17 @@ void CommentsSection::show(const HttpResponse& answer)
         shown();
 }
 
-float CommentsSection::addNote(const char* text, float top)
+Group& CommentsSection::addNote(const char* text, float top)
 {
-    auto& note = add<Text>(m_engine.fonts(), text,
-                           TextStyle{{kSystemFontBold, 14}, look::kText, m_width - 20, TextAlign::Center});
-    note.setPosition(10, top);
-    note.hitTestable = false;
+    auto& note = add<Group>();
+    note.setPosition(0, top);
+    auto& line = note.add<Text>(m_engine.fonts(), text,
+                                TextStyle{{kSystemFontBold, 14}, look::kText, m_width - 20, TextAlign::Center});
+    line.setPosition(10, 0);
+    line.hitTestable = false;
     // The empty space under the note belongs to the section, so the page ends below it.
-    float bottom = note.y + note.height() + kNoteGap;
-    add<Rect>(m_width, bottom - top, Color{0, 0, 0, 0}).setPosition(0, top);
-    return bottom;
+    note.add<Rect>(m_width, line.height() + kNoteGap, Color{0, 0, 0, 0}).hitTestable = false;
+    return note;
 }
 
 void CommentsSection::drawNext()

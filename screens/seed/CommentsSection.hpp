@@ -26,11 +26,13 @@ public:
     static constexpr const char* kLoadMore = "Load more comments";
     static constexpr const char* kFetching = "Fetching comments..";
     static constexpr const char* kUnreadable = "Comments could not be loaded";
+    static constexpr const char* kNeedsConnection = "Comments need a connection";
 
     // Replies hidden: the seed takes no comments (an older game version).
     CommentsSection(Engine& engine, float width, ReplyButton replies);
 
     // Asks the service for the seed's comments and shows them when they come, unless the page was left by then.
+    // Without a connection it says so and keeps asking, so they come in once the network is back.
     void load(SeedPageContext page);
     // Shows the comments of an answer, or says that they could not be loaded.
     void show(const HttpResponse& answer);
@@ -42,7 +44,8 @@ public:
     int shownCount() const { return m_shown; }
 
 private:
-    float addNote(const char* text, float top);
+    Group& addNote(const char* text, float top);
+    void showUnreachable();
     void drawNext();
     void addLoadMore();
     void fetchMore();
@@ -54,6 +57,7 @@ private:
     int m_shown = 0;
     float m_bottom = 0;
     Group* m_loadMore = nullptr;
+    Group* m_unreachable = nullptr;
 };
 
 } // namespace wk

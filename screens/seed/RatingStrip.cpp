@@ -4,13 +4,17 @@
 #include "platform/display/Text.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/NativeLook.hpp"
 #include "platform/net/Transport.hpp"
 #include "platform/widgets/ActivityIndicator.hpp"
 #include "platform/widgets/Button.hpp"
 #include "screens/parts/Stars.hpp"
+#include "screens/seed/UntilAnswered.hpp"
 #include "service/ScriptAnswers.hpp"
 #include "state/AppContext.hpp"
 #include "state/AppState.hpp"
+
+#include <utility>
 
 namespace wk {
 
@@ -18,6 +22,7 @@ namespace {
 
 constexpr float kLabelGap = 22;
 const FontSpec kSmallFont{kSystemFont, 11};
+constexpr Color kLabelColor = Color::rgb(0xFFFFFF);
 
 std::string ratings(std::int64_t votes) { return std::to_string(votes) + " ratings"; }
 
@@ -35,17 +40,16 @@ RatingStrip::RatingStrip(SeedPageContext page)
     const SeedRow& row = *m_page.seed.row;
     auto starX = [](int index) { return static_cast<float>(index) * kStarSpacing; };
 
-    std::array<Button*, kStars> buttons{};
+    m_stars = &add<Group>();
     for (int i = 0; i < kStars; ++i) {
-        auto& star = add<Button>(engine, ButtonLook{{"stars/empty.png"}, {"stars/emptyPressed.png"}});
+        auto& star = m_stars->add<Button>(engine, ButtonLook{{"stars/empty.png"}, {"stars/emptyPressed.png"}});
         star.setPosition(starX(i), kLabelHeight);
         star.onPress = [this, i] { press(i + 1); };
         star.onTap = [this, i] { vote(i + 1); };
-        buttons[static_cast<std::size_t>(i)] = &star;
     }
     StarCount average = starCount(row.stars, row.votes);
     auto lay = [&](const char* picture, int index) {
-        auto& image = add<Image>(engine.images(), ImageSource{picture}, Size{kStarSize, kStarSize});
+        auto& image = m_stars->add<Image>(engine.images(), ImageSource{picture}, Size{kStarSize, kStarSize});
         image.setPosition(starX(index), kLabelHeight);
         image.hitTestable = false;
         return &image;
@@ -60,7 +64,7 @@ RatingStrip::RatingStrip(SeedPageContext page)
     }
 
     m_count = &add<Text>(engine.fonts(), ratings(row.votes), TextStyle{kSmallFont, Color{255, 255, 255, 128}});
-    m_label = &add<Text>(engine.fonts(), kRateNow, TextStyle{kSmallFont, Color::rgb(0xFFFFFF)});
+    m_label = &add<Text>(engine.fonts(), kRateNow, TextStyle{kSmallFont, kLabelColor});
     m_spinner = &add<ActivityIndicator>(engine, ActivityIndicator::kNaturalSize * 0.45f, 0.7f);
     m_spinner->setAnchor(0.5f, 0.5f);
     m_spinner->visible = false;
@@ -85,13 +89,25 @@ void RatingStrip::askOwnVote()
     const AppContext& app = m_page.app;
     std::string url =
         seedscript::checkVotes(app.settings.serviceBaseUrl, app.state.udid, m_page.target(), app.state.prevScene);
-    app.engine.transport().send(m_page.visit, HttpRequest{HttpRequest::Method::Get, url, {}},
-                                [this](const HttpResponse& response) {
-                                    if (auto stars = seedscript::parseOwnVote(response); stars && isStarCount(*stars)) {
-                                        m_rated = true;
-                                        showVoted(*stars);
-                                    }
-                                });
+    getUntilAnswered(
+        app.engine, m_page.visit, std::move(url), [this] { setReachable(false); },
+        [this](const HttpResponse& response) {
+            setReachable(true);
+            if (auto stars = seedscript::parseOwnVote(response); stars && isStarCount(*stars)) {
+                m_rated = true;
+                showVoted(*stars);
+            }
+        });
+}
+
+// A vote needs the service, so without it the stars take no touch and the label says why.
+void RatingStrip::setReachable(bool reachable)
+{
+    m_stars->alpha = reachable ? 1 : kGreyedAlpha;
+    m_stars->hitTestable = reachable;
+    m_label->setText(reachable ? kRateNow : kNeedsConnection);
+    m_label->setColor(reachable ? kLabelColor : look::kMuted);
+    placeLabels();
 }
 
 void RatingStrip::press(int stars)

@@ -13,8 +13,9 @@ class Image;
 class Text;
 
 // The five rating stars at the right of the strip under the gallery, with the seed's average laid over them, the
-// ratings count and the vote label above. Asks the service once for this device's own vote. A vote shows at once;
-// one the service did not take is said, and the strip goes back to what the answered votes showed.
+// ratings count and the vote label above. Asks the service for this device's own vote; without a connection the stars
+// are greyed and say so until an answer comes. A vote shows at once; one the service did not take is said, and the
+// strip goes back to what the answered votes showed.
 class RatingStrip : public Group {
 public:
     static constexpr int kStars = 5;
@@ -26,12 +27,16 @@ public:
     static constexpr Color kVotedColor{249, 163, 255, 190};
     static constexpr const char* kRateNow = "Rate now!";
     static constexpr const char* kNotSent = "Your rating could not be sent. Please try again.";
+    static constexpr const char* kNeedsConnection = "Rating needs a connection";
+    // How much of the stars shows while they cannot be used.
+    static constexpr float kGreyedAlpha = 0.35f;
 
     // The seed must have its row.
     explicit RatingStrip(SeedPageContext page);
 
 private:
     void askOwnVote();
+    void setReachable(bool reachable);
     void press(int stars);
     void vote(int stars);
     void showVoted(const std::string& stars);
@@ -39,6 +44,7 @@ private:
     void placeLabels();
 
     SeedPageContext m_page;
+    Group* m_stars = nullptr;
     std::array<Image*, kStars> m_voted{};
     Text* m_count = nullptr;
     Text* m_label = nullptr;

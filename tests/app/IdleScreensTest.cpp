@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace wk {
 namespace {
 
@@ -15,6 +18,8 @@ struct Visit {
     SceneName scene;
     // Reached from the featured list: by the scene manager, or by a tap where the screen needs a choice.
     std::optional<Point> tapFromFeatured = std::nullopt;
+    // A field that takes the keyboard on arrival has a blinking caret, which moves; Return puts it away.
+    bool putKeyboardAway = false;
 };
 
 void PrintTo(const Visit& visit, std::ostream* out) { *out << visit.scene; }
@@ -30,6 +35,7 @@ const Visit kVisits[] = {
     {kFavouritesScene},
     {kUserUploadsScene},
     {kContactScene},
+    {kSearchScene, std::nullopt, true},
     // The newest seed's page, with its screenshots, rating, favourite and comments.
     {kSeedScene, Point{160, 140}},
 };
@@ -52,8 +58,15 @@ TEST_P(IdleScreens, HaveNothingToWakeForOnceSettled)
                 engine.transport().pendingCount() == 0;
         },
         10'000));
-    // Glides, fades and delayed loads come to rest.
+    if (visit.putKeyboardAway)
+        harness.key(Key::Return);
+    // Glides, fades and delayed loads come to rest; work on threads of its own (the search index) ends in
+    // real time, and what waits for it may look now and then until it has.
     engine.advance(5000);
+    for (int look = 0; look < 200 && engine.nextWakeMs(); ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine.advance(300);
+    }
     auto wake = engine.nextWakeMs();
     EXPECT_FALSE(wake) << "wakes at " << *wake << " ms, " << *wake - engine.now() << " ms from now";
 }

@@ -1,11 +1,15 @@
 #include "platform/engine/Engine.hpp"
+#include "platform/input/InputDispatcher.hpp"
+#include "platform/net/Transport.hpp"
 #include "platform/render/Renderer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wk {
@@ -49,13 +53,19 @@ public:
         : m_engine(engine)
     {}
 
-    bool pumpEvents(InputDispatcher&) override { return true; }
+    // Once a frame.
+    bool pumpEvents(InputDispatcher&) override
+    {
+        ++frames;
+        return true;
+    }
     void waitForInput(double timeoutMs) override { naps.push_back({timeoutMs, m_engine.now(), m_engine.nextWakeMs()}); }
     void render(const Group&, const Group&) override {}
     bool screenshot(const std::filesystem::path&) override { return false; }
     bool capture(const DisplayObject&, int, int, const std::filesystem::path&) override { return false; }
 
     std::vector<Nap> naps;
+    int frames = 0;
 
 private:
     const Engine& m_engine;
@@ -85,6 +95,73 @@ TEST(EngineClock, AnIdleRunSleepsUntilTheNextTimerAndNoLonger)
         EXPECT_DOUBLE_EQ(*nap.wakeMs, nap.nowMs < first ? first : second) << "at " << nap.nowMs;
         EXPECT_LE(nap.timeoutMs, *nap.wakeMs - nap.nowMs) << "at " << nap.nowMs << " it slept past the timer";
     }
+}
+
+// Answers come as a socket's would: news while the loop waits on the network, or else at the poll after.
+class SocketLikeTransport final : public Transport {
+public:
+    RequestId send(Owner&, HttpRequest request, Completion done) override
+    {
+        m_pending.push_back(Pending{std::move(request.url), std::move(done), false});
+        return m_pending.size();
+    }
+    RequestId download(Owner&, HttpRequest, std::filesystem::path, Completion) override { return 0; }
+    void cancel(RequestId) override {}
+    std::size_t pendingCount() const override { return m_pending.size(); }
+    void waitForActivity(double) override
+    {
+        for (auto& request : m_pending)
+            request.arrived = true;
+    }
+    void poll(double) override
+    {
+        std::vector<Pending> due;
+        std::erase_if(m_pending, [&](Pending& request) {
+            if (!request.arrived) {
+                request.arrived = true;
+                return false;
+            }
+            due.push_back(std::move(request));
+            return true;
+        });
+        for (auto& request : due)
+            request.done(HttpResponse{200, request.url});
+    }
+    std::optional<HttpResponse> blockingGet(const std::string&, int) override { return std::nullopt; }
+
+private:
+    struct Pending {
+        std::string url;
+        Completion done;
+        bool arrived;
+    };
+    std::vector<Pending> m_pending;
+};
+
+TEST(EngineClock, AChainOfRequestsMovesOnAsEachAnswerLandsNotOnceAFrame)
+{
+    Engine engine{EngineConfig{ClockMode::Real, {}, {}}};
+    auto recorder = std::make_unique<NapRecorder>(engine);
+    const int& frames = recorder->frames;
+    engine.setRenderer(std::move(recorder));
+    engine.setTransport(std::make_unique<SocketLikeTransport>());
+    constexpr int kChain = 5;
+    std::vector<std::string> answered;
+    std::function<void(int)> ask = [&](int step) {
+        engine.transport().send(engine.scope(), HttpRequest{HttpRequest::Method::Get, "step" + std::to_string(step)},
+                                [&, step](const HttpResponse& response) {
+                                    answered.push_back(response.body);
+                                    if (step + 1 < kChain)
+                                        ask(step + 1);
+                                    else
+                                        engine.quit(0);
+                                });
+    };
+    ask(0);
+    EXPECT_EQ(engine.run(), 0);
+    EXPECT_EQ(answered, (std::vector<std::string>{"step0", "step1", "step2", "step3", "step4"}));
+    // Answered once a frame, the chain would take a frame or two per request.
+    EXPECT_LE(frames, 2);
 }
 
 } // namespace

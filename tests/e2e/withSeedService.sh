@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a real seed service with a small demo catalogue on a free loopback port, runs the command with
-# SERVICE_URL, WORK (a scratch folder) and SOURCE_DIR (the repository) set, and stops the service again.
+# SERVICE_URL, WORK (a scratch folder), SOURCE_DIR (the repository) and SERVICE_PID (for a test that stops
+# the service itself) set, and stops the service again.
 # usage: withSeedService.sh BUILD_DIR COMMAND...
 source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
@@ -26,5 +27,6 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$SERVICE_URL" ] || { cat "$log"; echo "seed service did not start" >&2; exit 1; }
-export SERVICE_URL WORK SOURCE_DIR
+SERVICE_PID=$service
+export SERVICE_URL WORK SOURCE_DIR SERVICE_PID
 "$@"

@@ -271,5 +271,28 @@ TEST_F(SearchTest, PagesAThousandMatchesAndBackReturnsToTheSamePlace)
     EXPECT_EQ(lastSeedShown(), opened);
 }
 
+// A keystroke reads only what its first page needs; the rest of a large result comes in over the next frames,
+// and a result opened before then still walks every match.
+TEST_F(SearchTest, ALargeResultShowsItsFirstPageAtOnceAndItsCountOnceAllAreRead)
+{
+    open(testSeeds(12000));
+    openSearch();
+    ASSERT_TRUE(waitForIndex());
+    harness.type("seed");
+    EXPECT_TRUE(harness.expectOrder({"seed12000", "seed11999", "seed11998"}));
+    EXPECT_FALSE(harness.hasText("12000 seeds found")) << "not all read in the keystroke's frame";
+    harness.advance(300);
+    EXPECT_TRUE(harness.hasText("12000 seeds found"));
+
+    harness.key(Key::Backspace);
+    harness.type("d");
+    ASSERT_FALSE(harness.hasText("12000 seeds found"));
+    harness.key(Key::Return);
+    ASSERT_TRUE(harness.tapText("seed11999"));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(currentScene(), kSeedScene);
+    EXPECT_EQ(harness.state().pageTable.size(), 12000u);
+}
+
 } // namespace
 } // namespace wk

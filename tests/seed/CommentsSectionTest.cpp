@@ -83,7 +83,8 @@ TEST_F(CommentsTest, AnAnswerThatCannotBeReadSaysSoAndAHalfReadableOneShowsItsGo
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"failed", [](InProcessTransport& n) { n.fail("fetchComments="); }, {"Comments could not be loaded"}},
+        // No answer at all is no connection, not a bad answer.
+        {"failed", [](InProcessTransport& n) { n.fail("fetchComments="); }, {"Comments need a connection"}},
         {"error status",
          [](InProcessTransport& n) { n.setStatus(500, "fetchComments="); },
          {"Comments could not be loaded"}},

@@ -73,7 +73,7 @@ SeedPageTest::SeedPageTest()
 
 SeedPageTest::~SeedPageTest() = default;
 
-void SeedPageTest::launchWith(const std::vector<seedservice::SeedRecord>& seeds)
+void publishSeeds(AppHarness& harness, const std::vector<seedservice::SeedRecord>& seeds)
 {
     ASSERT_TRUE(harness.store().insertSeeds(seeds, seedservice::UnknownVersions::AddAsOlder));
     ASSERT_TRUE(seedservice::exportCatalogue(harness.store(), harness.serviceData()));
@@ -86,6 +86,11 @@ void SeedPageTest::launchWith(const std::vector<seedservice::SeedRecord>& seeds)
             ASSERT_TRUE(seedservice::writeJpeg(seedservice::paintWorldMap(seed.seed, n, 64, 42), file));
         }
     }
+}
+
+void SeedPageTest::launchWith(const std::vector<seedservice::SeedRecord>& seeds)
+{
+    publishSeeds(harness, seeds);
     harness.launch();
     ASSERT_TRUE(harness.engine().runUntil(
         [this] { return currentScene() == kFeaturedScene && !harness.stagehand().isChangingScene(); }, 15000));

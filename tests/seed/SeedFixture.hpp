@@ -24,6 +24,9 @@ seedservice::SeedRecord pageSeed(std::int64_t id, int pictures = 2, std::string 
 // A user upload as the uploads list hands it to the seed page: "upload" + id, its screenshots "<filename>1.jpg" ...
 std::shared_ptr<const UploadRecord> upload(std::int64_t id, int pictures, std::string filename = "up");
 
+// Puts exactly these seeds in the harness's service, with their screenshots, before the app is launched.
+void publishSeeds(AppHarness& harness, const std::vector<seedservice::SeedRecord>& seeds);
+
 // The app launched over a catalogue that holds exactly the seeds a test gives, with their screenshots on
 // the service, and the featured list on show.
 class SeedPageTest : public ::testing::Test {
