@@ -93,7 +93,31 @@ std::string seedGenerationCounter()
     return sql;
 }
 
-std::vector<std::string> schemaChanges() { return {firstSchema(), seedGenerationCounter()}; }
+// 3: counters that move with every change to one seed's comments and to the news, in the change's own
+// transaction, so an answer kept as sent is known to be current whichever process changed them.
+std::string answerGenerations()
+{
+    std::string sql = R"sql(
+CREATE TABLE comment_generations(platform TEXT NOT NULL, seed_key TEXT NOT NULL, n BIGINT NOT NULL,
+    PRIMARY KEY(platform, seed_key));
+CREATE FUNCTION comment_generations_moved() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        INSERT INTO comment_generations AS g(platform, seed_key, n) VALUES(OLD.platform, OLD.seed_key, 1)
+            ON CONFLICT(platform, seed_key) DO UPDATE SET n = g.n + 1;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        INSERT INTO comment_generations AS g(platform, seed_key, n) VALUES(NEW.platform, NEW.seed_key, 1)
+            ON CONFLICT(platform, seed_key) DO UPDATE SET n = g.n + 1;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER comment_generations_of_comments AFTER INSERT OR UPDATE OR DELETE ON comments
+    FOR EACH ROW EXECUTE FUNCTION comment_generations_moved();
+)sql";
+    return sql + generationCounter("news_generation", {"news"});
+}
+
+std::vector<std::string> schemaChanges() { return {firstSchema(), seedGenerationCounter(), answerGenerations()}; }
 
 } // namespace
 

@@ -309,6 +309,15 @@ Result<std::vector<wk::protocol::Comment>> PostgresStore::comments(const std::st
     });
 }
 
+Result<int64_t> PostgresStore::commentsGeneration(const std::string& platform, SeedKey key)
+{
+    return read<int64_t>("read comments generation", [&](PgSession& session) {
+        pqxx::result row = session.exec("SELECT n FROM comment_generations WHERE platform = $1 AND seed_key = $2",
+                                        platform, key.text());
+        return row.empty() ? int64_t{0} : integerOf(row[0][0]);
+    });
+}
+
 Result<int64_t> PostgresStore::addNews(const NewsRecord& item)
 {
     return write<int64_t>("add news", [&](PgSession& session) {
@@ -324,6 +333,13 @@ Result<std::vector<NewsRecord>> PostgresStore::news()
         for (const pqxx::row& row : session.exec("SELECT id, header, news, date FROM news ORDER BY id DESC"))
             items.push_back({integerOf(row[0]), textOf(row[1]), textOf(row[2]), textOf(row[3])});
         return items;
+    });
+}
+
+Result<int64_t> PostgresStore::newsGeneration()
+{
+    return read<int64_t>("read news generation", [](PgSession& session) {
+        return integerOf(session.exec("SELECT SUM(n) FROM news_generation")[0][0]);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "seedservice/store/PgStoreParts.hpp"
 #include "seedservice/store/UploadRules.hpp"
 
-// The uploads, with the rules of the SQLite store's store/Uploads.cpp.
+// The uploads, with the rules both stores keep in store/UploadRules.
 namespace seedservice {
 namespace {
 
@@ -73,27 +73,22 @@ std::shared_ptr<const std::vector<int64_t>> matchingUploads(PgSession& session, 
     std::vector<std::string> patterns;
     for (const std::string& word : filter.words)
         patterns.push_back(foldAscii(likePattern(word)));
-    // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
-    // highest first; ties by votes; unrated uploads last.
-    std::string order = filter.order == UploadOrder::Rating
-        ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * GREATEST(votes, 1)) DESC, votes DESC, id"
-        : " ORDER BY id DESC";
-    pqxx::result rows =
-        session.exec("SELECT id FROM uploads WHERE platform = $1 AND status = 'approved' AND version = ANY($2::text[])"
-                     " AND (cardinality($3::text[]) = 0 OR nocase(directions) LIKE ANY($3::text[]))" +
-                         order,
-                     platform, textArray(filter.versions), textArray(patterns));
-    auto ids = std::make_shared<std::vector<int64_t>>();
-    ids->reserve(rows.size());
+    pqxx::result rows = session.exec("SELECT id, votes, stars FROM uploads WHERE platform = $1 AND status = 'approved'"
+                                     " AND version = ANY($2::text[])"
+                                     " AND (cardinality($3::text[]) = 0 OR nocase(directions) LIKE ANY($3::text[]))",
+                                     platform, textArray(filter.versions), textArray(patterns));
+    std::vector<UploadPlace> places;
+    places.reserve(rows.size());
     for (const pqxx::row& row : rows)
-        ids->push_back(integerOf(row[0]));
-    return ids;
+        places.push_back(orderedPlace(filter.order, integerOf(row[0]), static_cast<int>(integerOf(row[1])),
+                                      static_cast<int>(integerOf(row[2]))));
+    return idsInOrder(std::move(places));
 }
 
 std::shared_ptr<const std::vector<int64_t>> searchedUploads(PgSession& session, const std::string& platform,
                                                             const wk::SearchQuery& query)
 {
-    std::vector<std::pair<wk::SearchTier, int64_t>> hits;
+    std::vector<UploadPlace> hits;
     for (const pqxx::row& row : session.exec("SELECT id, seed, header, directions, \"user\" FROM uploads"
                                              " WHERE platform = $1 AND status = 'approved'",
                                              platform)) {
@@ -102,9 +97,9 @@ std::shared_ptr<const std::vector<int64_t>> searchedUploads(PgSession& session, 
         std::string directions = textOf(row[3]);
         std::string user = textOf(row[4]);
         if (auto tier = wk::matchSearch(query, {seed, header, {directions, user}}))
-            hits.emplace_back(*tier, integerOf(row[0]));
+            hits.push_back(searchPlace(integerOf(row[0]), static_cast<int64_t>(*tier)));
     }
-    return bestFirst(std::move(hits));
+    return idsInOrder(std::move(hits));
 }
 
 void insertUpload(PgSession& session, StoredUpload& record)

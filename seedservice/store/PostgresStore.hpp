@@ -45,9 +45,11 @@ public:
     Result<CommentOutcome> addComment(const CommentRecord& comment) override;
     Status insertComments(const std::vector<CommentRecord>& comments) override;
     Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key) override;
+    Result<int64_t> commentsGeneration(const std::string& platform, SeedKey key) override;
 
     Result<int64_t> addNews(const NewsRecord& item) override;
     Result<std::vector<NewsRecord>> news() override;
+    Result<int64_t> newsGeneration() override;
 
     Result<StoredUpload> addUpload(StoredUpload draft,
                                    const std::function<Status(StoredUpload&)>& placePictures) override;

@@ -5,6 +5,7 @@
 namespace seedservice {
 
 class Connection;
+struct UploadListRecipe;
 
 // The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
 // "Versions") and the service's own tables. Safe to share between threads: reads each take a connection
@@ -40,9 +41,11 @@ public:
     Result<CommentOutcome> addComment(const CommentRecord& comment) override;
     Status insertComments(const std::vector<CommentRecord>& comments) override;
     Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key) override;
+    Result<int64_t> commentsGeneration(const std::string& platform, SeedKey key) override;
 
     Result<int64_t> addNews(const NewsRecord& item) override;
     Result<std::vector<NewsRecord>> news() override;
+    Result<int64_t> newsGeneration() override;
 
     Result<StoredUpload> addUpload(StoredUpload draft,
                                    const std::function<Status(StoredUpload&)>& placePictures) override;
@@ -77,10 +80,10 @@ public:
 private:
     struct Parts;
     explicit SqliteStore(std::unique_ptr<Parts> parts);
-    // The page from start of the upload list the key names, made by match unless kept since the uploads
-    // last changed.
+    // The page from start of the upload list the key names: the list is kept, and brought up to date
+    // with the uploads changed since, rather than made anew by the recipe.
     UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                      const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
+                      const UploadListRecipe& recipe);
     // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
     // exceptions into a Failure.
     template<typename T, typename Operation>

@@ -81,8 +81,13 @@ Result<std::vector<wk::protocol::Comment>> Store::comments(const std::string& pl
 {
     return m_engine->comments(platform, key);
 }
+Result<int64_t> Store::commentsGeneration(const std::string& platform, SeedKey key)
+{
+    return m_engine->commentsGeneration(platform, key);
+}
 Result<int64_t> Store::addNews(const NewsRecord& item) { return m_engine->addNews(item); }
 Result<std::vector<NewsRecord>> Store::news() { return m_engine->news(); }
+Result<int64_t> Store::newsGeneration() { return m_engine->newsGeneration(); }
 Result<StoredUpload> Store::addUpload(StoredUpload draft, const std::function<Status(StoredUpload&)>& placePictures)
 {
     return m_engine->addUpload(std::move(draft), placePictures);

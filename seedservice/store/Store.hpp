@@ -171,9 +171,13 @@ public:
     // Comments as given, without the owner check; for catalogues built by the service itself.
     Status insertComments(const std::vector<CommentRecord>& comments);
     Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key);
+    // Moves with every change to the seed's comments, whichever process makes it, and with no other.
+    Result<int64_t> commentsGeneration(const std::string& platform, SeedKey key);
 
     Result<int64_t> addNews(const NewsRecord& item);
     Result<std::vector<NewsRecord>> news();
+    // Moves with every change to the news, whichever process makes it.
+    Result<int64_t> newsGeneration();
 
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.

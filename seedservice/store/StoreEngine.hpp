@@ -35,9 +35,11 @@ public:
     virtual Result<CommentOutcome> addComment(const CommentRecord& comment) = 0;
     virtual Status insertComments(const std::vector<CommentRecord>& comments) = 0;
     virtual Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key) = 0;
+    virtual Result<int64_t> commentsGeneration(const std::string& platform, SeedKey key) = 0;
 
     virtual Result<int64_t> addNews(const NewsRecord& item) = 0;
     virtual Result<std::vector<NewsRecord>> news() = 0;
+    virtual Result<int64_t> newsGeneration() = 0;
 
     virtual Result<StoredUpload> addUpload(StoredUpload draft,
                                            const std::function<Status(StoredUpload&)>& placePictures) = 0;

@@ -35,15 +35,37 @@ std::string likePattern(const std::string& word)
     return pattern + "%";
 }
 
-std::shared_ptr<const std::vector<int64_t>> bestFirst(std::vector<std::pair<wk::SearchTier, int64_t>> hits)
+namespace {
+
+// Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
+// highest first; ties by votes; unrated uploads last. Packed into one rank, each part bounded.
+int64_t ratingRank(int votes, int stars)
 {
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    });
+    constexpr int64_t kPart = (int64_t{1} << 31) - 1;
+    int64_t v = std::clamp<int64_t>(votes, 0, kPart);
+    int64_t rounded = std::clamp<int64_t>((4 * int64_t{stars} + v) / (2 * std::max<int64_t>(v, 1)), 0, kPart);
+    return (v == 0 ? int64_t{1} << 62 : 0) + (kPart - rounded) * (int64_t{1} << 31) + (kPart - v);
+}
+
+} // namespace
+
+UploadPlace orderedPlace(UploadOrder order, int64_t id, int votes, int stars)
+{
+    // Ties of rating by id; newest first by id alone.
+    if (order == UploadOrder::Rating)
+        return UploadPlace{ratingRank(votes, stars), id};
+    return UploadPlace{0, -id};
+}
+
+UploadPlace searchPlace(int64_t id, int64_t tier) { return UploadPlace{tier, -id}; }
+
+std::shared_ptr<const std::vector<int64_t>> idsInOrder(std::vector<UploadPlace> places)
+{
+    std::sort(places.begin(), places.end());
     auto ids = std::make_shared<std::vector<int64_t>>();
-    ids->reserve(hits.size());
-    for (const auto& hit : hits)
-        ids->push_back(hit.second);
+    ids->reserve(places.size());
+    for (const UploadPlace& place : places)
+        ids->push_back(place.id());
     return ids;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/core/SearchText.hpp"
 #include "seedservice/store/Store.hpp"
+#include "seedservice/store/UploadFilter.hpp"
+#include "seedservice/store/UploadList.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 // The rules of uploads that do not depend on the database they are kept in.
@@ -22,7 +22,13 @@ Moderation afterVerdict(Moderation before, Verdict verdict);
 // a backslash).
 std::string likePattern(const std::string& word);
 
-// A search's hits in the order they are listed: best first, then newest.
-std::shared_ptr<const std::vector<int64_t>> bestFirst(std::vector<std::pair<wk::SearchTier, int64_t>> hits);
+// Where an upload with these votes and stars stands in a list of the order.
+UploadPlace orderedPlace(UploadOrder order, int64_t id, int votes, int stars);
+
+// Where a search's hit stands: best tier first, then newest.
+UploadPlace searchPlace(int64_t id, int64_t tier);
+
+// The ids of the places, in their order.
+std::shared_ptr<const std::vector<int64_t>> idsInOrder(std::vector<UploadPlace> places);
 
 } // namespace seedservice

@@ -4,6 +4,7 @@
 #include "../seedservice/ServiceProcess.hpp"
 
 #include <chrono>
+#include <functional>
 
 // Several service processes on one store behave as one service.
 template<typename Kind>
@@ -83,4 +84,50 @@ TYPED_TEST(StoreProcesses, OneHandleAtATimeExportsAndAnotherTakesOverWhenItGoes)
     other.reset();
     this->closeStore();
     EXPECT_TRUE(third.value().exportsCatalogue());
+}
+
+TYPED_TEST(StoreProcesses, AnAnswerKeptByEachProcessShowsAWriteMadeElsewhere)
+{
+    const std::vector<std::string> store{"--store", this->storeText()};
+    ServiceProcess first(this->folder(), ServiceProcess::Errors::Shown, store);
+    ServiceProcess second(this->folder(), ServiceProcess::Errors::Shown, store);
+    ASSERT_NE(first.port(), 0);
+    ASSERT_NE(second.port(), 0);
+    ASSERT_EQ(this->ask(first.port(), "addNick=Sharer&udid=dev1"), "OK");
+    struct Case {
+        const char* name;
+        std::string query;
+        std::function<void()> write;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a comment through the first process", "fetchComments=Yes&which=1&platform=PC&version=1.8",
+         [&] {
+             EXPECT_EQ(this->ask(first.port(),
+                                 "addComment=Sharer&platform=PC&which=1&seed=Glacier&version=1.8"
+                                 "&udid=dev1&comment=Seen%20by%20both"),
+                       "OK");
+         },
+         "Seen by both"},
+        {"news through another handle", "getNews=Y",
+         [&] {
+             ASSERT_TRUE(this->store().addNews({0, "Shared news", "For both", "03 Dec 2026"}).ok());
+         },
+         "Shared news"},
+        {"an upload listed through another handle",
+         "getUserUploads=Yes&platform=PC&start=0&pop=50&sqlQuery="
+         "WHERE%20version%3D%271.8%27%20AND%20status%3D%27approved%27%20ORDER%20BY%20id%20DESC",
+         [&] { this->upload("d1", "Listed", seedservice::Moderation::Approved); }, "Title Listed"},
+        {"an upload found by a search, through another handle",
+         "searchUploads=Yes&platform=PC&text=Found&start=0&pop=25",
+         [&] { this->upload("d1", "Found", seedservice::Moderation::Approved); }, "Title Found"},
+    };
+    for (const Case& c : cases) {
+        // Asked first, so each process keeps the answer from before the write.
+        for (int port : {first.port(), second.port()})
+            ASSERT_EQ(this->ask(port, c.query).find(c.shown), std::string::npos) << c.name;
+        c.write();
+        for (int port : {first.port(), second.port()})
+            EXPECT_NE(this->ask(port, c.query).find(c.shown), std::string::npos) << c.name << " on port " << port;
+    }
 }
