@@ -8,7 +8,9 @@
 #include "seedservice/http/Router.hpp"
 #include "seedservice/http/Server.hpp"
 #include "seedservice/store/Store.hpp"
+#include "seedservice/store/StoreAddress.hpp"
 #include "seedservice/store/StoreBackup.hpp"
+#include "seedservice/store/StoreMigration.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +24,32 @@ namespace {
 
 using namespace seedservice;
 
-std::optional<Store> openStore(const std::filesystem::path& dataDir)
+// Where the rows are and where the files are: --store sqlite:DIR is --data DIR; a PostgreSQL store
+// keeps only the rows, so its files still need --data.
+std::optional<StoreAddress> storeAddress(const std::string& store, std::filesystem::path& dataDir)
+{
+    if (store.empty()) {
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "--data or --store is required\n");
+            return std::nullopt;
+        }
+        return StoreAddress::sqlite(dataDir);
+    }
+    auto address = StoreAddress::parse(store);
+    if (!address) {
+        std::fprintf(stderr, "--store: %s\n", address.error().c_str());
+        return std::nullopt;
+    }
+    if (dataDir.empty() && address.value().kind == StoreAddress::Kind::Sqlite)
+        dataDir = address.value().folder;
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "--data is required with a PostgreSQL store: the folder for pictures and snapshots\n");
+        return std::nullopt;
+    }
+    return address.value();
+}
+
+std::optional<Store> openStore(const StoreAddress& address, const std::filesystem::path& dataDir, int connections)
 {
     std::error_code error;
     std::filesystem::create_directories(dataDir, error);
@@ -30,7 +57,7 @@ std::optional<Store> openStore(const std::filesystem::path& dataDir)
         std::fprintf(stderr, "cannot create %s: %s\n", dataDir.c_str(), error.message().c_str());
         return std::nullopt;
     }
-    auto store = Store::open(dataDir / "store.sqlite");
+    auto store = Store::open(address, connections);
     if (!store) {
         std::fprintf(stderr, "%s\n", store.error().c_str());
         return std::nullopt;
@@ -66,8 +93,8 @@ bool storeIsEmpty(Store& store)
     return true;
 }
 
-int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo, int seedsPerPlatform,
-          const AddressRanges& metricsFrom)
+int serve(const StoreAddress& address, const std::filesystem::path& dataDir, ServerOptions options, bool demo,
+          int seedsPerPlatform, const AddressRanges& metricsFrom)
 {
     // Signals are taken by sigwait below, so every thread started from here on must have them blocked.
     sigset_t signals;
@@ -76,7 +103,7 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto store = openStore(dataDir);
+    auto store = openStore(address, dataDir, options.threads);
     if (!store)
         return 1;
     // What a crash or kill -9 left half-written: exports, pictures of uploads that were never answered.
@@ -114,6 +141,18 @@ int serve(const std::filesystem::path& dataDir, ServerOptions options, bool demo
     return 0;
 }
 
+int runMigration(const std::string& fromText, const std::string& toText)
+{
+    auto from = StoreAddress::parse(fromText);
+    auto to = StoreAddress::parse(toText);
+    if (!from || from.value().kind != StoreAddress::Kind::Sqlite)
+        return report(Failure{"--from: a SQLite store, sqlite:DIR"}, "");
+    if (!to || to.value().kind != StoreAddress::Kind::Postgres)
+        return report(Failure{"--to: a PostgreSQL store, postgresql://user@host:port/db"}, "");
+    return report(migrateStore(from.value().folder / "store.sqlite", to.value().url,
+                               [](const std::string& line) { std::printf("%s\n", line.c_str()); }));
+}
+
 // Each open connection takes a descriptor; the soft limit is often far below the connection cap.
 void raiseDescriptorLimit()
 {
@@ -140,7 +179,9 @@ int main(int argc, char** argv)
     ServerOptions options;
     bool demo = false;
     int seedsPerPlatform = DemoOptions{}.seedsPerPlatform;
+    std::string storeText;
     app.add_option("--data", dataDir, "data folder (created when missing)");
+    app.add_option("--store", storeText, "sqlite:DIR (the same as --data DIR) or postgresql://user@host:port/db");
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "port to listen on; 0 picks one")
         ->capture_default_str()
@@ -169,10 +210,12 @@ int main(int argc, char** argv)
     app.add_option("--metrics-from", metricsFrom, "addresses /metrics is served to, e.g. 127.0.0.1,10.0.0.0/8")
         ->capture_default_str();
 
-    auto addData = [](CLI::App* command, std::filesystem::path& target) {
-        command->add_option("--data", target, "data folder")->required();
-    };
     std::filesystem::path commandData;
+    std::string commandStore;
+    auto addData = [&commandStore](CLI::App* command, std::filesystem::path& target) {
+        command->add_option("--data", target, "data folder");
+        command->add_option("--store", commandStore, "sqlite:DIR (the same as --data DIR) or postgresql://…");
+    };
     int64_t uploadId = 0;
     auto* approve = app.add_subcommand("approve", "list a pending user upload");
     approve->add_option("ID", uploadId, "upload id")->required();
@@ -229,22 +272,33 @@ int main(int argc, char** argv)
     publish->add_option("--to", publishFolder, "the folder, laid out as the addresses read")->required();
     addData(publish, commandData);
 
+    std::string migrateFrom;
+    std::string migrateTo;
+    auto* migrate = app.add_subcommand("migrate", "move every row of a SQLite store into an empty PostgreSQL one");
+    migrate->add_option("--from", migrateFrom, "sqlite:DIR")->required();
+    migrate->add_option("--to", migrateTo, "postgresql://user@host:port/db")->required();
+
     CLI11_PARSE(app, argc, argv);
 
+    if (migrate->parsed())
+        return runMigration(migrateFrom, migrateTo);
+
     if (app.get_subcommands().empty()) {
-        if (dataDir.empty()) {
-            std::fprintf(stderr, "--data is required\n");
+        auto address = storeAddress(storeText, dataDir);
+        if (!address)
             return 2;
-        }
         auto ranges = AddressRanges::parse(metricsFrom);
         if (!ranges) {
             std::fprintf(stderr, "--metrics-from: %s\n", ranges.error().c_str());
             return 2;
         }
         options.exportInterval = std::chrono::seconds(exportIntervalSeconds);
-        return serve(dataDir, options, demo, seedsPerPlatform, ranges.value());
+        return serve(*address, dataDir, options, demo, seedsPerPlatform, ranges.value());
     }
 
+    auto address = storeAddress(commandStore, commandData);
+    if (!address)
+        return 2;
     if (adminToken->parsed()) {
         std::error_code error;
         std::filesystem::create_directories(commandData, error);
@@ -254,9 +308,13 @@ int main(int argc, char** argv)
         // Shown once: only its digest is kept.
         return report(Status::success(), "admin token (shown only now): " + token.value());
     }
-    if (backup->parsed())
-        return report(backupStore(commandData / "store.sqlite", backupFile));
-    auto store = openStore(commandData);
+    if (backup->parsed()) {
+        if (address->kind == StoreAddress::Kind::Postgres)
+            return report(Failure{"a PostgreSQL store is backed up with pg_dump"}, "");
+        return report(backupStore(address->folder / "store.sqlite", backupFile));
+    }
+    // A command makes one change at a time.
+    auto store = openStore(*address, commandData, 2);
     if (!store)
         return 1;
     if (demoCommand->parsed()) {

@@ -80,7 +80,7 @@ void CatalogueRefresher::run()
         Mark now = markOf(m_store);
         bool due = !exported || isUrgent(now, *exported) ||
             (now != *exported && Clock::now() - exportedAt >= m_schedule.interval);
-        if (due) {
+        if (due && m_store.exportsCatalogue()) {
             auto began = Clock::now();
             Status done = m_exporter();
             if (m_metrics)

@@ -4,7 +4,7 @@
 
 namespace seedservice {
 
-Status Store::copyCatalogue(const std::filesystem::path& target)
+Status SqliteStore::copyCatalogue(const std::filesystem::path& target)
 {
     try {
         // A connection of its own: reading the store inside one transaction sees one snapshot of it, and

@@ -31,7 +31,7 @@ std::string placeholders(std::size_t count)
 
 } // namespace
 
-Status Store::addVersion(const VersionRecord& version)
+Status SqliteStore::addVersion(const VersionRecord& version)
 {
     auto added = write<bool>("add version", [&](Connection& connection) -> Result<bool> {
         if (!platformKey(version.platform))
@@ -44,7 +44,7 @@ Status Store::addVersion(const VersionRecord& version)
     return statusOf(added);
 }
 
-Result<std::vector<VersionRecord>> Store::versions()
+Result<std::vector<VersionRecord>> SqliteStore::versions()
 {
     return read<std::vector<VersionRecord>>("read versions", [](Connection& connection) {
         std::vector<VersionRecord> versions;
@@ -57,13 +57,13 @@ Result<std::vector<VersionRecord>> Store::versions()
     });
 }
 
-Result<bool> Store::isVersionOf(const std::string& platform, const std::string& version)
+Result<bool> SqliteStore::isVersionOf(const std::string& platform, const std::string& version)
 {
     return read<bool>("read versions",
                       [&](Connection& connection) { return versionKnown(connection, platform, version); });
 }
 
-Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown)
+Result<int> SqliteStore::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown)
 {
     auto inserted = write<int>("insert seeds", [&](Connection& connection) -> Result<int> {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -101,7 +101,7 @@ Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVers
     return inserted;
 }
 
-Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64_t id)
+Result<std::optional<SeedRecord>> SqliteStore::seed(const std::string& platform, int64_t id)
 {
     return read<std::optional<SeedRecord>>(
         "read seed", [&](Connection& connection) -> Result<std::optional<SeedRecord>> {
@@ -133,7 +133,7 @@ Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64
         });
 }
 
-Result<int64_t> Store::countSeeds(const std::string& platform)
+Result<int64_t> SqliteStore::countSeeds(const std::string& platform)
 {
     return read<int64_t>("count seeds", [&](Connection& connection) -> Result<int64_t> {
         auto table = tableOf(platform);
@@ -145,8 +145,8 @@ Result<int64_t> Store::countSeeds(const std::string& platform)
     });
 }
 
-Result<bool> Store::seedTaken(const std::string& platform, const std::string& seed,
-                              const std::vector<std::string>& versions)
+Result<bool> SqliteStore::seedTaken(const std::string& platform, const std::string& seed,
+                                    const std::vector<std::string>& versions)
 {
     return read<bool>("check seed", [&](Connection& connection) -> Result<bool> {
         auto table = tableOf(platform);

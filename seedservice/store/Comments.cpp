@@ -19,7 +19,7 @@ void insertComment(Connection& connection, const CommentRecord& comment, const s
 
 } // namespace
 
-Result<CommentOutcome> Store::addComment(const CommentRecord& comment)
+Result<CommentOutcome> SqliteStore::addComment(const CommentRecord& comment)
 {
     return write<CommentOutcome>("add comment", [&](Connection& connection) -> Result<CommentOutcome> {
         auto table = tableOf(comment.platform);
@@ -40,7 +40,7 @@ Result<CommentOutcome> Store::addComment(const CommentRecord& comment)
     });
 }
 
-Status Store::insertComments(const std::vector<CommentRecord>& comments)
+Status SqliteStore::insertComments(const std::vector<CommentRecord>& comments)
 {
     return statusOf(write<bool>("insert comments", [&](Connection& connection) {
         for (const CommentRecord& comment : comments)
@@ -49,7 +49,7 @@ Status Store::insertComments(const std::vector<CommentRecord>& comments)
     }));
 }
 
-Result<std::vector<wk::protocol::Comment>> Store::comments(const std::string& platform, SeedKey key)
+Result<std::vector<wk::protocol::Comment>> SqliteStore::comments(const std::string& platform, SeedKey key)
 {
     return read<std::vector<wk::protocol::Comment>>("read comments", [&](Connection& connection) {
         std::vector<wk::protocol::Comment> comments;
@@ -63,7 +63,7 @@ Result<std::vector<wk::protocol::Comment>> Store::comments(const std::string& pl
     });
 }
 
-Result<int64_t> Store::commentsGeneration(const std::string& platform, SeedKey key)
+Result<int64_t> SqliteStore::commentsGeneration(const std::string& platform, SeedKey key)
 {
     return read<int64_t>("read comments generation", [&](Connection& connection) {
         auto query = connection.prepared("SELECT n FROM comment_generations WHERE platform = ? AND seed_key = ?");

@@ -2,7 +2,7 @@
 
 namespace seedservice {
 
-Status Store::registerDevice(const std::string& udid, const std::string& pushToken)
+Status SqliteStore::registerDevice(const std::string& udid, const std::string& pushToken)
 {
     return statusOf(write<bool>("register device", [&](Connection& connection) {
         auto upsert =
@@ -16,7 +16,7 @@ Status Store::registerDevice(const std::string& udid, const std::string& pushTok
     }));
 }
 
-Status Store::setPicturesOff(const std::string& udid, bool off)
+Status SqliteStore::setPicturesOff(const std::string& udid, bool off)
 {
     return statusOf(write<bool>("set status", [&](Connection& connection) {
         auto upsert = connection.prepared("INSERT INTO device_status(udid, pictures_off) VALUES(?, ?)"
@@ -28,7 +28,7 @@ Status Store::setPicturesOff(const std::string& udid, bool off)
     }));
 }
 
-Result<bool> Store::picturesOff(const std::string& udid)
+Result<bool> SqliteStore::picturesOff(const std::string& udid)
 {
     return read<bool>("read status", [&](Connection& connection) {
         auto query = connection.prepared("SELECT pictures_off FROM device_status WHERE udid = ?");

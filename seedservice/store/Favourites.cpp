@@ -2,8 +2,8 @@
 
 namespace seedservice {
 
-Result<FavouriteOutcome> Store::changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
-                                                FavouriteChange change)
+Result<FavouriteOutcome> SqliteStore::changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
+                                                      FavouriteChange change)
 {
     bool adding = change == FavouriteChange::Add;
     auto outcome = write<FavouriteOutcome>(

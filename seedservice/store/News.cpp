@@ -2,7 +2,7 @@
 
 namespace seedservice {
 
-Result<int64_t> Store::addNews(const NewsRecord& item)
+Result<int64_t> SqliteStore::addNews(const NewsRecord& item)
 {
     return write<int64_t>("add news", [&](Connection& connection) {
         auto insert = connection.prepared("INSERT INTO news(header, news, date) VALUES(?, ?, ?)");
@@ -14,7 +14,7 @@ Result<int64_t> Store::addNews(const NewsRecord& item)
     });
 }
 
-Result<std::vector<NewsRecord>> Store::news()
+Result<std::vector<NewsRecord>> SqliteStore::news()
 {
     return read<std::vector<NewsRecord>>("read news", [](Connection& connection) {
         std::vector<NewsRecord> items;
@@ -27,7 +27,7 @@ Result<std::vector<NewsRecord>> Store::news()
     });
 }
 
-Result<int64_t> Store::newsGeneration()
+Result<int64_t> SqliteStore::newsGeneration()
 {
     return read<int64_t>("read news generation", [](Connection& connection) {
         auto query = connection.prepared("SELECT n FROM news_generation");

@@ -3,7 +3,7 @@
 
 namespace seedservice {
 
-Result<std::optional<std::string>> Store::nickname(const std::string& udid)
+Result<std::optional<std::string>> SqliteStore::nickname(const std::string& udid)
 {
     return read<std::optional<std::string>>("read nickname", [&](Connection& connection) {
         auto query = connection.prepared("SELECT nickname FROM nicknames WHERE udid = ?");
@@ -12,7 +12,7 @@ Result<std::optional<std::string>> Store::nickname(const std::string& udid)
     });
 }
 
-Result<NicknameOutcome> Store::claimNickname(const std::string& udid, const std::string& nickname)
+Result<NicknameOutcome> SqliteStore::claimNickname(const std::string& udid, const std::string& nickname)
 {
     return write<NicknameOutcome>("claim nickname", [&](Connection& connection) {
         // A name stays with the first device that used it, even after that device moves to another one,

@@ -3,7 +3,7 @@
 
 namespace seedservice {
 
-Result<int64_t> Store::addSocialPost(const SocialPost& post)
+Result<int64_t> SqliteStore::addSocialPost(const SocialPost& post)
 {
     return write<int64_t>("add social post", [&](Connection& connection) {
         auto insert = connection.prepared("INSERT INTO social_posts(message, link, picture, name, caption, description)"
@@ -24,7 +24,7 @@ Result<int64_t> Store::addSocialPost(const SocialPost& post)
     });
 }
 
-Result<int64_t> Store::countSocialPosts()
+Result<int64_t> SqliteStore::countSocialPosts()
 {
     return read<int64_t>("count social posts", [](Connection& connection) {
         auto query = connection.prepared("SELECT COUNT(*) FROM social_posts");

@@ -1,96 +1,142 @@
 #include "seedservice/store/Store.hpp"
 
-#include "seedservice/core/Platforms.hpp"
-#include "seedservice/store/Schema.hpp"
-#include "seedservice/store/StoreParts.hpp"
-
-#include <sqlite3.h>
-
-#include <mutex>
+#include "seedservice/store/PostgresStore.hpp"
+#include "seedservice/store/SqliteStore.hpp"
+#include "seedservice/store/StoreAddress.hpp"
 
 namespace seedservice {
 
 Result<Store> Store::open(const std::filesystem::path& file)
 {
-    // SQLite's memory statistics take one global mutex on every allocation, which all readers fight over.
-    static std::once_flag configured;
-    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    try {
-        {
-            // The schema and journal mode are in place before the writer and the readers open the file.
-            SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.setBusyTimeout(5000);
-            db.exec("PRAGMA journal_mode = WAL");
-            // Immediate: two processes opening one store at once take turns rather than both upgrading it.
-            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-            db.exec(catalogueSchema("main"));
-            db.exec(kServiceSchema);
-            upgradeServiceSchema(db);
-            transaction.commit();
-        }
-        auto parts = std::make_unique<Parts>(file);
-        return Store(std::move(parts));
-    } catch (const std::exception& error) {
-        return Failure{"cannot open store " + file.string() + ": " + error.what()};
-    }
+    auto engine = SqliteStore::open(file);
+    if (!engine)
+        return Failure{engine.error()};
+    return Store(std::move(engine.value()));
 }
 
-Store::Store(std::unique_ptr<Parts> parts)
-    : m_parts(std::move(parts))
+Result<Store> Store::open(const StoreAddress& address, int connections)
+{
+    if (address.kind == StoreAddress::Kind::Sqlite)
+        return open(address.folder / "store.sqlite");
+    auto engine = PostgresStore::open(address.url, connections);
+    if (!engine)
+        return Failure{engine.error()};
+    return Store(std::move(engine.value()));
+}
+
+Store::Store(std::unique_ptr<StoreEngine> engine)
+    : m_engine(std::move(engine))
 {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
-std::optional<std::string> tableOf(const std::string& platform)
+Status Store::addVersion(const VersionRecord& version) { return m_engine->addVersion(version); }
+Result<std::vector<VersionRecord>> Store::versions() { return m_engine->versions(); }
+Result<bool> Store::isVersionOf(const std::string& platform, const std::string& version)
 {
-    auto key = platformKey(platform);
-    if (!key)
-        return std::nullopt;
-    return "\"" + std::string(*key) + "\"";
+    return m_engine->isVersionOf(platform, version);
 }
-
-bool catalogueSeedExists(Connection& connection, const std::string& table, int64_t id)
+Result<int> Store::insertSeeds(const std::vector<SeedRecord>& seeds, UnknownVersions unknown)
 {
-    auto query = connection.prepared("SELECT 1 FROM " + table + " WHERE id = ?");
-    query->bind(1, id);
-    return query->executeStep();
+    return m_engine->insertSeeds(seeds, unknown);
 }
-
-bool seedExists(Connection& connection, const std::string& platform, const std::string& table, SeedKey key)
+Result<std::optional<SeedRecord>> Store::seed(const std::string& platform, int64_t id)
 {
-    if (key.kind == SeedKey::Kind::Catalogue)
-        return catalogueSeedExists(connection, table, key.id);
-    auto query = connection.prepared("SELECT 1 FROM uploads WHERE id = ? AND platform = ? AND status = 'approved'");
-    query->bind(1, key.id);
-    query->bind(2, platform);
-    return query->executeStep();
+    return m_engine->seed(platform, id);
 }
-
+Result<int64_t> Store::countSeeds(const std::string& platform) { return m_engine->countSeeds(platform); }
+Result<bool> Store::seedTaken(const std::string& platform, const std::string& seed,
+                              const std::vector<std::string>& versions)
+{
+    return m_engine->seedTaken(platform, seed, versions);
+}
+Status Store::registerDevice(const std::string& udid, const std::string& pushToken)
+{
+    return m_engine->registerDevice(udid, pushToken);
+}
+Status Store::setPicturesOff(const std::string& udid, bool off) { return m_engine->setPicturesOff(udid, off); }
+Result<bool> Store::picturesOff(const std::string& udid) { return m_engine->picturesOff(udid); }
+Result<RatingOutcome> Store::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
+{
+    return m_engine->rate(udid, platform, key, stars);
+}
+Result<std::optional<int>> Store::ownVote(const std::string& udid, const std::string& platform, SeedKey key)
+{
+    return m_engine->ownVote(udid, platform, key);
+}
+Result<FavouriteOutcome> Store::changeFavourite(const std::string& udid, const std::string& platform, int64_t id,
+                                                FavouriteChange change)
+{
+    return m_engine->changeFavourite(udid, platform, id, change);
+}
+Result<std::optional<std::string>> Store::nickname(const std::string& udid) { return m_engine->nickname(udid); }
+Result<NicknameOutcome> Store::claimNickname(const std::string& udid, const std::string& nickname)
+{
+    return m_engine->claimNickname(udid, nickname);
+}
+Result<CommentOutcome> Store::addComment(const CommentRecord& comment) { return m_engine->addComment(comment); }
+Status Store::insertComments(const std::vector<CommentRecord>& comments) { return m_engine->insertComments(comments); }
+Result<std::vector<wk::protocol::Comment>> Store::comments(const std::string& platform, SeedKey key)
+{
+    return m_engine->comments(platform, key);
+}
+Result<int64_t> Store::commentsGeneration(const std::string& platform, SeedKey key)
+{
+    return m_engine->commentsGeneration(platform, key);
+}
+Result<int64_t> Store::addNews(const NewsRecord& item) { return m_engine->addNews(item); }
+Result<std::vector<NewsRecord>> Store::news() { return m_engine->news(); }
+Result<int64_t> Store::newsGeneration() { return m_engine->newsGeneration(); }
+Result<StoredUpload> Store::addUpload(StoredUpload draft, const std::function<Status(StoredUpload&)>& placePictures)
+{
+    return m_engine->addUpload(std::move(draft), placePictures);
+}
+Result<UploadAdmission> Store::admitUpload(StoredUpload draft, const PendingUploads& limits, const std::string& receipt,
+                                           const std::function<Status(StoredUpload&)>& placePictures)
+{
+    return m_engine->admitUpload(std::move(draft), limits, receipt, placePictures);
+}
+Result<bool> Store::recentlyReceived(const std::string& udid, const std::string& receipt)
+{
+    return m_engine->recentlyReceived(udid, receipt);
+}
+Result<std::vector<StoredUpload>> Store::insertUploads(std::vector<StoredUpload> uploads,
+                                                       const std::function<void(StoredUpload&)>& name)
+{
+    return m_engine->insertUploads(std::move(uploads), name);
+}
+Result<std::optional<StoredUpload>> Store::upload(int64_t id) { return m_engine->upload(id); }
+Result<PendingUploads> Store::pendingUploads(const std::string& udid) { return m_engine->pendingUploads(udid); }
+Result<std::vector<StoredUpload>> Store::waitingUploads() { return m_engine->waitingUploads(); }
+Result<std::vector<StoredUpload>> Store::latestApproved(int count) { return m_engine->latestApproved(count); }
+Result<std::optional<ModerationChange>> Store::moderate(
+    int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures)
+{
+    return m_engine->moderate(id, verdict, publishPictures);
+}
+Result<int64_t> Store::uploadGeneration() { return m_engine->uploadGeneration(); }
+Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
+                                          int pop)
+{
+    return m_engine->approvedUploads(platform, filter, start, pop);
+}
+Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
+                                        int pop)
+{
+    return m_engine->searchUploads(platform, query, start, pop);
+}
+Result<int64_t> Store::addSocialPost(const SocialPost& post) { return m_engine->addSocialPost(post); }
+Result<int64_t> Store::countSocialPosts() { return m_engine->countSocialPosts(); }
 void Store::inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed)
 {
-    m_parts->writer.submit(
-        [work = std::move(work)](Connection&) {
-            work();
-            return true;
-        },
-        std::move(committed));
+    m_engine->inWriterGroup(std::move(work), std::move(committed));
 }
-
-std::size_t Store::writerQueueDepth() { return m_parts->writer.queued(); }
-
-uint64_t Store::catalogueGeneration() const { return m_parts->catalogueGeneration.load(); }
-
-uint64_t Store::seedGeneration() const { return m_parts->seedGeneration.load(); }
-
-Result<int64_t> Store::dataVersion()
-{
-    // Asked on the writer's connection, whose own commits leave it alone: it moves for other processes.
-    return write<int64_t>("read data version", [](Connection& connection) {
-        auto query = connection.prepared("PRAGMA data_version");
-        query->executeStep();
-        return query->getColumn(0).getInt64();
-    });
-}
+Status Store::copyCatalogue(const std::filesystem::path& target) { return m_engine->copyCatalogue(target); }
+uint64_t Store::catalogueGeneration() const { return m_engine->catalogueGeneration(); }
+uint64_t Store::seedGeneration() const { return m_engine->seedGeneration(); }
+std::size_t Store::writerQueueDepth() { return m_engine->writerQueueDepth(); }
+Result<int64_t> Store::dataVersion() { return m_engine->dataVersion(); }
+bool Store::exportsCatalogue() { return m_engine->exportsCatalogue(); }
 
 } // namespace seedservice

@@ -17,8 +17,8 @@
 
 namespace seedservice {
 
-class Connection;
-struct UploadListRecipe;
+class StoreEngine;
+struct StoreAddress;
 
 // One seed of a platform's catalogue table; id 0 asks the store to choose one.
 struct SeedRecord {
@@ -130,13 +130,15 @@ enum class NicknameOutcome { Claimed, Taken };
 enum class CommentOutcome { Added, NotOwner, UnknownSeed };
 enum class UnknownVersions { Refuse, AddAsOlder };
 
-// The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
-// "Versions") and the service's own tables. Safe to share between threads: reads each take a connection
-// of their own, changes queue for the one writer, which commits them in groups (see GroupWriter). Every
-// value is bound. The methods live in store/, one file per group of tables.
+// The service's data: the catalogue tables the app downloads ("PC", "iOS", "Xbox", "Versions") and the
+// service's own tables, in one SQLite file or in a PostgreSQL database that many service processes
+// share. Safe to share between threads; every value is bound. A change is answered only once committed.
 class Store {
 public:
     static Result<Store> open(const std::filesystem::path& file);
+    // A SQLite address opens the store file in its folder; a PostgreSQL one holds at most connections
+    // connections to the database, creating or upgrading its tables first.
+    static Result<Store> open(const StoreAddress& address, int connections);
 
     Store(Store&&) noexcept;
     Store& operator=(Store&&) noexcept;
@@ -227,24 +229,15 @@ public:
     std::size_t writerQueueDepth();
     // Changes when another connection (an admin command) commits to the file.
     Result<int64_t> dataVersion();
+    // Whether this process is the one to export the catalogue: always on SQLite; on PostgreSQL the one
+    // process of those sharing the database that holds its export lock, taken here when free, and
+    // freed by the database when the process goes. The others serve what it publishes.
+    bool exportsCatalogue();
 
 private:
-    struct Parts;
-    explicit Store(std::unique_ptr<Parts> parts);
-    // The page from start of the upload list the key names: the list is kept, and brought up to date
-    // with the uploads changed since, rather than made anew by the recipe.
-    UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                      const UploadListRecipe& recipe);
-    // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
-    // exceptions into a Failure.
-    template<typename T, typename Operation>
-    Result<T> read(const char* what, Operation&& operation);
-    template<typename T, typename Operation>
-    Result<T> write(const char* what, Operation&& operation);
-    // A negative count takes every one.
-    Result<std::vector<StoredUpload>> uploadsByStatus(const char* status, const char* order, int count);
+    explicit Store(std::unique_ptr<StoreEngine> engine);
 
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<StoreEngine> m_engine;
 };
 
 } // namespace seedservice

@@ -4,7 +4,7 @@
 #include "seedservice/store/KeptUploadLists.hpp"
 #include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/ReaderPool.hpp"
-#include "seedservice/store/Store.hpp"
+#include "seedservice/store/SqliteStore.hpp"
 
 #include <atomic>
 #include <optional>
@@ -15,7 +15,7 @@ namespace seedservice {
 enum class CatalogueChange { Counts, Seeds };
 
 // What the per-table parts of Store share: the connections and the two ways of reaching them.
-struct Store::Parts {
+struct SqliteStore::Parts {
     explicit Parts(const std::filesystem::path& storeFile)
         : file(storeFile)
         , writer(storeFile)
@@ -44,7 +44,7 @@ struct Store::Parts {
 };
 
 template<typename T, typename Operation>
-Result<T> Store::read(const char* what, Operation&& operation)
+Result<T> SqliteStore::read(const char* what, Operation&& operation)
 {
     auto lease = m_parts->readers.acquire();
     try {
@@ -55,7 +55,7 @@ Result<T> Store::read(const char* what, Operation&& operation)
 }
 
 template<typename T, typename Operation>
-Result<T> Store::write(const char* what, Operation&& operation)
+Result<T> SqliteStore::write(const char* what, Operation&& operation)
 {
     std::optional<Result<T>> outcome;
     Status committed = m_parts->writer.run([&](Connection& connection) {

@@ -3,37 +3,12 @@
 #include "seedservice/store/KeptUploadLists.hpp"
 #include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/StoreParts.hpp"
+#include "seedservice/store/UploadRules.hpp"
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace seedservice {
 namespace {
-
-constexpr Moderation kModerations[] = {Moderation::Pending, Moderation::Approved, Moderation::Rejected,
-                                       Moderation::Withdrawn};
-
-Moderation moderationFrom(const std::string& text)
-{
-    for (Moderation status : kModerations) {
-        if (moderationText(status) == text)
-            return status;
-    }
-    return Moderation::Pending;
-}
-
-// Where a verdict leads from each state; approving is refused from rejected and withdrawn, which keep
-// their state.
-Moderation afterVerdict(Moderation before, Verdict verdict)
-{
-    switch (before) {
-    case Moderation::Pending: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Rejected;
-    case Moderation::Approved: return verdict == Verdict::Approve ? Moderation::Approved : Moderation::Withdrawn;
-    case Moderation::Rejected:
-    case Moderation::Withdrawn: break;
-    }
-    return before;
-}
 
 // Receipts are compared by the store's own clock, so every process agrees on what is recent.
 constexpr const char* kNow = "CAST(strftime('%s', 'now') AS INTEGER)";
@@ -86,17 +61,6 @@ StoredUpload readUpload(SQLite::Statement& row)
     return record;
 }
 
-std::string likePattern(const std::string& word)
-{
-    std::string pattern = "%";
-    for (char c : word) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern.push_back('\\');
-        pattern.push_back(c);
-    }
-    return pattern + "%";
-}
-
 // Holds a read transaction open on a reader connection, so several queries see one snapshot.
 class ReadTransaction {
 public:
@@ -124,16 +88,6 @@ int64_t uploadGenerationOf(Connection& connection)
 {
     auto generation = connection.prepared("SELECT n FROM upload_generation");
     return generation->executeStep() ? generation->getColumn(0).getInt64() : 0;
-}
-
-// Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
-// highest first; ties by votes; unrated uploads last; then by id. Packed into one rank, each part bounded.
-int64_t ratingRank(int votes, int stars)
-{
-    constexpr int64_t kPart = (int64_t{1} << 31) - 1;
-    int64_t v = std::clamp<int64_t>(votes, 0, kPart);
-    int64_t rounded = std::clamp<int64_t>((4 * int64_t{stars} + v) / (2 * std::max<int64_t>(v, 1)), 0, kPart);
-    return (v == 0 ? int64_t{1} << 62 : 0) + (kPart - rounded) * (int64_t{1} << 31) + (kPart - v);
 }
 
 // The filter's own conditions, apart from the status, as SQL with one ? per value, in bindFilter's order.
@@ -166,9 +120,7 @@ UploadListRecipe filterRecipe(const std::string& platform, const UploadFilter& f
 {
     UploadListRecipe recipe;
     recipe.place = [order = filter.order](int64_t id, const UploadFacts& facts) {
-        if (order == UploadOrder::Rating)
-            return UploadPlace{ratingRank(facts.votes, facts.stars), id};
-        return UploadPlace{0, -id};
+        return orderedPlace(order, id, facts.votes, facts.stars);
     };
     recipe.build = [=, place = recipe.place](Connection& connection) {
         auto query = connection.prepared("SELECT id, votes, stars FROM uploads WHERE status = 'approved' AND " +
@@ -213,7 +165,7 @@ UploadListRecipe searchRecipe(const std::string& platform, const wk::SearchQuery
                            row.getColumn(8).getInt(), tier ? static_cast<int64_t>(*tier) : 0};
     };
     UploadListRecipe recipe;
-    recipe.place = [](int64_t id, const UploadFacts& facts) { return UploadPlace{facts.tier, -id}; };
+    recipe.place = [](int64_t id, const UploadFacts& facts) { return searchPlace(id, facts.tier); };
     recipe.build = [=, place = recipe.place](Connection& connection) {
         auto rows = connection.prepared(std::string("SELECT ") + kColumns +
                                         " FROM uploads WHERE platform = ? AND status = 'approved'");
@@ -362,7 +314,8 @@ std::string_view moderationText(Moderation status)
     return "pending";
 }
 
-Result<StoredUpload> Store::addUpload(StoredUpload draft, const std::function<Status(StoredUpload&)>& placePictures)
+Result<StoredUpload> SqliteStore::addUpload(StoredUpload draft,
+                                            const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<StoredUpload>("add upload", [&](Connection& connection) -> Result<StoredUpload> {
         if (!platformKey(draft.platform))
@@ -374,8 +327,9 @@ Result<StoredUpload> Store::addUpload(StoredUpload draft, const std::function<St
     });
 }
 
-Result<UploadAdmission> Store::admitUpload(StoredUpload draft, const PendingUploads& limits, const std::string& receipt,
-                                           const std::function<Status(StoredUpload&)>& placePictures)
+Result<UploadAdmission> SqliteStore::admitUpload(StoredUpload draft, const PendingUploads& limits,
+                                                 const std::string& receipt,
+                                                 const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
         if (!platformKey(draft.platform))
@@ -398,14 +352,14 @@ Result<UploadAdmission> Store::admitUpload(StoredUpload draft, const PendingUplo
     });
 }
 
-Result<bool> Store::recentlyReceived(const std::string& udid, const std::string& receipt)
+Result<bool> SqliteStore::recentlyReceived(const std::string& udid, const std::string& receipt)
 {
     return read<bool>("read upload receipts",
                       [&](Connection& connection) { return hasReceipt(connection, udid, receipt); });
 }
 
-Result<std::vector<StoredUpload>> Store::insertUploads(std::vector<StoredUpload> uploads,
-                                                       const std::function<void(StoredUpload&)>& name)
+Result<std::vector<StoredUpload>> SqliteStore::insertUploads(std::vector<StoredUpload> uploads,
+                                                             const std::function<void(StoredUpload&)>& name)
 {
     return write<std::vector<StoredUpload>>("insert uploads",
                                             [&](Connection& connection) -> Result<std::vector<StoredUpload>> {
@@ -420,7 +374,7 @@ Result<std::vector<StoredUpload>> Store::insertUploads(std::vector<StoredUpload>
                                             });
 }
 
-Result<std::optional<StoredUpload>> Store::upload(int64_t id)
+Result<std::optional<StoredUpload>> SqliteStore::upload(int64_t id)
 {
     return read<std::optional<StoredUpload>>("read upload", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
@@ -429,7 +383,7 @@ Result<std::optional<StoredUpload>> Store::upload(int64_t id)
     });
 }
 
-Result<PendingUploads> Store::pendingUploads(const std::string& udid)
+Result<PendingUploads> SqliteStore::pendingUploads(const std::string& udid)
 {
     return read<PendingUploads>("count pending uploads", [&](Connection& connection) {
         auto query = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
@@ -440,14 +394,17 @@ Result<PendingUploads> Store::pendingUploads(const std::string& udid)
     });
 }
 
-Result<std::vector<StoredUpload>> Store::waitingUploads() { return uploadsByStatus("pending", "ORDER BY id", -1); }
+Result<std::vector<StoredUpload>> SqliteStore::waitingUploads()
+{
+    return uploadsByStatus("pending", "ORDER BY id", -1);
+}
 
-Result<std::vector<StoredUpload>> Store::latestApproved(int count)
+Result<std::vector<StoredUpload>> SqliteStore::latestApproved(int count)
 {
     return uploadsByStatus("approved", "ORDER BY id DESC", count);
 }
 
-Result<std::vector<StoredUpload>> Store::uploadsByStatus(const char* status, const char* order, int count)
+Result<std::vector<StoredUpload>> SqliteStore::uploadsByStatus(const char* status, const char* order, int count)
 {
     return read<std::vector<StoredUpload>>("read uploads", [&](Connection& connection) {
         auto query = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE status = ? " +
@@ -461,7 +418,7 @@ Result<std::vector<StoredUpload>> Store::uploadsByStatus(const char* status, con
     });
 }
 
-Result<std::optional<ModerationChange>> Store::moderate(
+Result<std::optional<ModerationChange>> SqliteStore::moderate(
     int64_t id, Verdict verdict, const std::function<Status(const StoredUpload&)>& publishPictures)
 {
     using Outcome = std::optional<ModerationChange>;
@@ -489,14 +446,14 @@ Result<std::optional<ModerationChange>> Store::moderate(
     });
 }
 
-Result<int64_t> Store::uploadGeneration()
+Result<int64_t> SqliteStore::uploadGeneration()
 {
     return read<int64_t>("read upload generation",
                          [](Connection& connection) { return uploadGenerationOf(connection); });
 }
 
-Result<UploadPage> Store::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
-                                          int pop)
+Result<UploadPage> SqliteStore::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
+                                                int pop)
 {
     return read<UploadPage>("read uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
@@ -507,8 +464,8 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
     });
 }
 
-Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
-                                        int pop)
+Result<UploadPage> SqliteStore::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
+                                              int pop)
 {
     return read<UploadPage>("search uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
@@ -520,8 +477,8 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
     });
 }
 
-UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                         const UploadListRecipe& recipe)
+UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
+                               const UploadListRecipe& recipe)
 {
     auto kept = m_parts->uploadLists.of(key);
     for (;;) {

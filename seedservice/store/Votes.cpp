@@ -25,7 +25,7 @@ void addToRating(Connection& connection, const std::string& table, SeedKey key, 
 
 } // namespace
 
-Result<RatingOutcome> Store::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
+Result<RatingOutcome> SqliteStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
 {
     auto outcome = write<RatingOutcome>("rate", [&](Connection& connection) -> Result<RatingOutcome> {
         auto table = tableOf(platform);
@@ -50,7 +50,7 @@ Result<RatingOutcome> Store::rate(const std::string& udid, const std::string& pl
     return outcome;
 }
 
-Result<std::optional<int>> Store::ownVote(const std::string& udid, const std::string& platform, SeedKey key)
+Result<std::optional<int>> SqliteStore::ownVote(const std::string& udid, const std::string& platform, SeedKey key)
 {
     return read<std::optional<int>>("read vote",
                                     [&](Connection& connection) { return voteOf(connection, udid, platform, key); });

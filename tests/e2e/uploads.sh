@@ -7,13 +7,14 @@ store="$WORK/service/store.sqlite"
 
 # Sixty more approved PC uploads of a current version beside the demo's few, so the list has pages:
 # e2e01 to e2e30 are caves, the rest plains; e2e45 alone has votes, all of five stars.
-for n in $(seq -w 1 60); do
+# The service may be writing meanwhile: wait for its lock rather than fail at once.
+{ echo ".timeout 10000"; for n in $(seq -w 1 60); do
   if [ "$n" -le 30 ]; then words="A deep cave"; else words="A wide plain"; fi
   if [ "$n" = 45 ]; then votes=40; stars=200; else votes=0; stars=0; fi
   echo "INSERT INTO uploads(platform, seed, user, directions, filename, header, pictures, votes, stars, version,
         date, status, udid) VALUES ('PC', 'e2e$n', 'tester', '$words', 'e2e$n', 'Upload $n', 0, $votes, $stars,
         '1.9', '2026-12-20', 'approved', 'e2e');"
-done | sqlite3 "$store"
+done; } | sqlite3 "$store"
 
 cat >"$WORK/uploads.script" <<'SCRIPT'
 until-text "Sort by:" 15000

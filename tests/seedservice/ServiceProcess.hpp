@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The seedservice program itself, run on a data folder with a port of its choosing.
 class ServiceProcess {
@@ -18,20 +19,29 @@ public:
     // Where its error lines go: to the test's own output, or into what waitFor() reads.
     enum class Errors { Shown, Read };
 
-    // Starts it and waits for the line naming its port; port() is 0 when that never came.
-    explicit ServiceProcess(const std::filesystem::path& data, Errors errors = Errors::Shown)
+    // Starts it and waits for the line naming its port; port() is 0 when that never came. The more
+    // arguments come after the usual ones (a --store, say).
+    explicit ServiceProcess(const std::filesystem::path& data, Errors errors = Errors::Shown,
+                            const std::vector<std::string>& more = {})
     {
         int output[2];
         if (pipe(output) != 0)
             return;
         std::string program = std::string(WORLDKEYS_BINARY_DIR) + "/seedservice";
+        // Made before forking: a child of a threaded test allocates nothing.
+        std::vector<std::string> arguments{program, "--data", data.string(), "--port", "0", "--quiet"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         m_child = fork();
         if (m_child == 0) {
             dup2(output[1], STDOUT_FILENO);
             if (errors == Errors::Read)
                 dup2(output[1], STDERR_FILENO);
             close(output[0]);
-            execl(program.c_str(), program.c_str(), "--data", data.c_str(), "--port", "0", "--quiet", nullptr);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(output[1]);
