@@ -4,6 +4,7 @@
 // beside the same checked by reading every row.
 // usage: catalogue_delta_bench [SEEDS_PER_PLATFORM] [NEW_SEEDS]
 
+#include "bench/catalogue/DemoStore.hpp"
 #include "bench/support/Timing.hpp"
 #include "data/CatalogueDelta.hpp"
 #include "data/CatalogueDigest.hpp"
@@ -11,7 +12,6 @@
 #include "data/SeedDatabase.hpp"
 #include "platform/core/TextFile.hpp"
 #include "seedservice/catalogue/CatalogueExport.hpp"
-#include "seedservice/demo/DemoCatalogue.hpp"
 #include "seedservice/http/Router.hpp"
 #include "seedservice/store/Store.hpp"
 #include "service/Downloads.hpp"
@@ -35,18 +35,10 @@ int main(int argc, char** argv)
     if (!folder)
         return 1;
     fs::path data = folder.value().path();
-    auto opened = seedservice::Store::open(data / "store.sqlite");
-    if (!opened)
+    auto made = wk::bench::demoCatalogueStore(data, seedsPerPlatform);
+    if (!made)
         return 1;
-    seedservice::Store store = std::move(opened).value();
-    seedservice::DemoOptions demo;
-    demo.seedsPerPlatform = seedsPerPlatform;
-    demo.uploadsPerPlatform = 0;
-    demo.paintScreenshots = false;
-    if (!seedservice::generateDemo(store, data, demo) || !seedservice::exportCatalogue(store, data)) {
-        std::fprintf(stderr, "cannot build the catalogue\n");
-        return 1;
-    }
+    seedservice::Store& store = *made;
     seedservice::Router router(store, data);
     auto ask = [&](const std::string& tag, bool delta) {
         seedservice::Request request{"GET", "/db.sqlite", "a=1", ""};

@@ -2,11 +2,9 @@
 // of SEEDS_PER_PLATFORM seeds, with the export's own stream settings.
 // usage: catalogue_gzip_bench [SEEDS_PER_PLATFORM]
 
+#include "bench/catalogue/DemoStore.hpp"
 #include "bench/support/Timing.hpp"
 #include "platform/core/TextFile.hpp"
-#include "seedservice/catalogue/CatalogueExport.hpp"
-#include "seedservice/demo/DemoCatalogue.hpp"
-#include "seedservice/store/Store.hpp"
 #include "state/AppFolders.hpp"
 
 #include <zlib.h>
@@ -46,15 +44,7 @@ int main(int argc, char** argv)
     if (!folder)
         return 1;
     auto data = folder.value().path();
-    auto opened = seedservice::Store::open(data / "store.sqlite");
-    if (!opened)
-        return 1;
-    seedservice::Store store = std::move(opened).value();
-    seedservice::DemoOptions demo;
-    demo.seedsPerPlatform = seedsPerPlatform;
-    demo.uploadsPerPlatform = 0;
-    demo.paintScreenshots = false;
-    if (!seedservice::generateDemo(store, data, demo) || !seedservice::exportCatalogue(store, data))
+    if (!wk::bench::demoCatalogueStore(data, seedsPerPlatform))
         return 1;
     auto catalogue = wk::readTextFile(data / "db.sqlite").value_or("");
     std::printf("catalogue: %d seeds per platform, %zu bytes\n", seedsPerPlatform, catalogue.size());

@@ -3,6 +3,7 @@
 #include "protocol/ActionNames.hpp"
 #include "protocol/AnswerTexts.hpp"
 #include "protocol/UploadLimits.hpp"
+#include "seedservice/actions/JsonWriter.hpp"
 #include "seedservice/actions/UploadIntake.hpp"
 #include "seedservice/catalogue/ContentTag.hpp"
 #include "seedservice/core/Limits.hpp"
@@ -12,8 +13,6 @@
 #include "seedservice/pictures/PictureReencode.hpp"
 #include "seedservice/store/Store.hpp"
 #include "seedservice/store/UploadFilter.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -102,11 +101,6 @@ PageField pageField(const QueryString& query)
     if (!pop || *pop < 1 || *pop > kMaxPageSize)
         return {0, 0, "pop must be 1 to " + std::to_string(kMaxPageSize)};
     return {*start, *pop, {}};
-}
-
-std::string dumpJson(const nlohmann::json& json)
-{
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Response storeFailure(const std::string& error) { return refuse(500, "store error: " + error); }
@@ -399,13 +393,20 @@ Response ScriptActions::fetchComments(const QueryString& query)
     auto key = SeedKey::parse(*which);
     if (!key)
         return refuse(400, "bad which");
-    auto comments = m_store.comments(*platform, *key);
-    if (!comments)
-        return storeFailure(comments.error());
-    nlohmann::json list = nlohmann::json::array();
-    for (const wk::protocol::Comment& comment : comments.value())
-        list.push_back({{"nickname", comment.nickname}, {"message", comment.message}});
-    return jsonResponse(dumpJson(list));
+    std::string cacheKey = *platform + '\n' + key->text();
+    return keptAnswer(
+        m_commentAnswers, cacheKey, m_store.commentsGeneration(*platform, *key), [&]() -> Result<std::string> {
+            auto comments = m_store.comments(*platform, *key);
+            if (!comments)
+                return Failure{comments.error()};
+            std::string text;
+            JsonWriter json(text);
+            json.beginArray();
+            for (const wk::protocol::Comment& comment : comments.value())
+                json.beginObject().field("message", comment.message).field("nickname", comment.nickname).endObject();
+            json.endArray();
+            return text;
+        });
 }
 
 Response ScriptActions::checkNick(const QueryString& query)
@@ -466,13 +467,23 @@ Response ScriptActions::addComment(const QueryString& query)
 
 Response ScriptActions::getNews(const QueryString&)
 {
-    auto items = m_store.news();
-    if (!items)
-        return storeFailure(items.error());
-    nlohmann::json list = nlohmann::json::array();
-    for (const NewsRecord& item : items.value())
-        list.push_back({{"id", item.id}, {"header", item.header}, {"news", item.news}, {"date", item.date}});
-    return jsonResponse(dumpJson(list));
+    return keptAnswer(m_newsAnswer, "news", m_store.newsGeneration(), [&]() -> Result<std::string> {
+        auto items = m_store.news();
+        if (!items)
+            return Failure{items.error()};
+        std::string text;
+        JsonWriter json(text);
+        json.beginArray();
+        for (const NewsRecord& item : items.value())
+            json.beginObject()
+                .field("date", item.date)
+                .field("header", item.header)
+                .field("id", item.id)
+                .field("news", item.news)
+                .endObject();
+        json.endArray();
+        return text;
+    });
 }
 
 Response ScriptActions::getUserUploads(const QueryString& query)
@@ -513,33 +524,48 @@ Response ScriptActions::searchUploads(const QueryString& query)
 // A page of uploads as JSON records followed by [total], kept as sent until the uploads change.
 Response ScriptActions::uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& read)
 {
-    // Taken before the page, so a change landing meanwhile can only make a kept answer newer than its key.
-    auto generation = m_store.uploadGeneration();
+    return keptAnswer(m_uploadAnswers, key, m_store.uploadGeneration(), [&]() -> Result<std::string> {
+        auto page = read();
+        if (!page)
+            return Failure{page.error()};
+        std::string text;
+        JsonWriter json(text);
+        json.beginArray();
+        for (const StoredUpload& upload : page.value().records) {
+            json.beginObject()
+                .field("date", upload.date)
+                .field("directions", upload.directions)
+                .field("filename", upload.filename)
+                .field("header", upload.header)
+                .field("id", upload.id)
+                .field("pictures", upload.pictures)
+                .field("seed", upload.seed)
+                .field("stars", upload.stars)
+                .field("user", upload.user)
+                .field("version", upload.version)
+                .field("votes", upload.votes)
+                .endObject();
+        }
+        json.beginArray().value(page.value().total).endArray();
+        json.endArray();
+        return text;
+    });
+}
+
+Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const std::string& key,
+                                   const Result<int64_t>& generation, const std::function<Result<std::string>()>& build)
+{
+    // The generation is read before the answer is built, so a change landing meanwhile can only make a
+    // kept answer newer than its generation, never older.
     if (!generation)
         return storeFailure(generation.error());
-    if (auto kept = m_uploadAnswers.find(key, generation.value()))
+    if (auto kept = cache.find(key, generation.value()))
         return jsonResponse(*kept);
-    auto page = read();
-    if (!page)
-        return storeFailure(page.error());
-
-    nlohmann::json list = nlohmann::json::array();
-    for (const StoredUpload& upload : page.value().records) {
-        list.push_back({{"id", upload.id},
-                        {"seed", upload.seed},
-                        {"user", upload.user},
-                        {"directions", upload.directions},
-                        {"filename", upload.filename},
-                        {"header", upload.header},
-                        {"pictures", upload.pictures},
-                        {"votes", upload.votes},
-                        {"stars", upload.stars},
-                        {"version", upload.version},
-                        {"date", upload.date}});
-    }
-    list.push_back(nlohmann::json::array({page.value().total}));
-    auto text = std::make_shared<const std::string>(dumpJson(list));
-    m_uploadAnswers.keep(key, generation.value(), text, text->size());
+    auto built = build();
+    if (!built)
+        return storeFailure(built.error());
+    auto text = std::make_shared<const std::string>(std::move(built.value()));
+    cache.keep(key, generation.value(), text, text->size());
     return jsonResponse(*text);
 }
 

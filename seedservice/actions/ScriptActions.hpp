@@ -56,13 +56,19 @@ private:
     Response getUserUploads(const QueryString& query);
     Response searchUploads(const QueryString& query);
     Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
+    // A JSON answer that changes only with the store: the one kept for the key if it was built at this
+    // generation, else the one build makes, which is then kept.
+    Response keptAnswer(GenerationCache<std::string>& cache, const std::string& key, const Result<int64_t>& generation,
+                        const std::function<Result<std::string>()>& build);
 
     Store& m_store;
     std::filesystem::path m_dataDir;
     PictureBudget& m_pictureBudget;
-    // getUserUploads answers as sent, per page, until the uploads change: building the text cost more
-    // than finding the rows.
+    // Answers as sent, until what they show changes: building the text cost more than finding the rows.
+    // getUserUploads and searchUploads per page, fetchComments per seed, getNews.
     GenerationCache<std::string> m_uploadAnswers{32u << 20};
+    GenerationCache<std::string> m_commentAnswers{32u << 20};
+    GenerationCache<std::string> m_newsAnswer{1u << 20};
 };
 
 } // namespace seedservice

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -23,7 +24,9 @@ public:
 
     std::shared_ptr<const Value> find(const std::string& key, int64_t generation)
     {
-        std::lock_guard lock(m_mutex);
+        // Shared: answers kept are looked up by every loop at once, and a wait for a lock costs more than
+        // the lookup.
+        std::shared_lock lock(m_mutex);
         auto found = m_entries.find(key);
         if (found == m_entries.end() || found->second.generation != generation)
             return nullptr;
@@ -56,7 +59,7 @@ private:
     };
 
     std::size_t m_maxBytes;
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
     std::size_t m_heldBytes = 0;
 };

@@ -63,4 +63,14 @@ Result<std::vector<wk::protocol::Comment>> Store::comments(const std::string& pl
     });
 }
 
+Result<int64_t> Store::commentsGeneration(const std::string& platform, SeedKey key)
+{
+    return read<int64_t>("read comments generation", [&](Connection& connection) {
+        auto query = connection.prepared("SELECT n FROM comment_generations WHERE platform = ? AND seed_key = ?");
+        query->bind(1, platform);
+        query->bind(2, key.text());
+        return query->executeStep() ? query->getColumn(0).getInt64() : int64_t{0};
+    });
+}
+
 } // namespace seedservice

@@ -1,19 +1,31 @@
 #include "seedservice/store/GroupWriter.hpp"
 
+#include <sqlite3.h>
+
 namespace seedservice {
 namespace {
 
 // The writer whose batch the current thread is running, so that a job's own writes join it.
 thread_local const GroupWriter* t_batchOf = nullptr;
 
+int logGrew(void* checkpointer, sqlite3*, const char*, int logPages)
+{
+    static_cast<Checkpointer*>(checkpointer)->committed(logPages);
+    return SQLITE_OK;
+}
+
 } // namespace
 
 GroupWriter::GroupWriter(const std::filesystem::path& file)
     : m_connection(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+    , m_checkpointer(file)
 {
     // A commit reaches the operating system before its callers are answered, which outlives a killed
     // process; NORMAL leaves only the last groups before a power cut to chance.
     m_connection.db().exec("PRAGMA synchronous = NORMAL");
+    // In place of SQLite's own checkpoint inside the commit that fills the log.
+    m_connection.db().exec("PRAGMA wal_autocheckpoint = 0");
+    sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, &m_checkpointer);
     m_writer = std::thread([this] { write(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seedservice/core/Failure.hpp"
+#include "seedservice/store/Checkpointer.hpp"
 #include "seedservice/store/Connection.hpp"
 
 #include <condition_variable>
@@ -15,7 +16,8 @@ namespace seedservice {
 
 // The one connection that writes. Changes queued by many requests at once are committed together in one
 // transaction, and each caller is answered only once that transaction is in the file, so a crash loses
-// nothing a client was told had been stored.
+// nothing a client was told had been stored. The log is copied back into the file by a Checkpointer, so a
+// commit waits for nothing but itself.
 class GroupWriter {
 public:
     // Runs inside the batch's transaction under a savepoint of its own; returns false to have its own
@@ -72,6 +74,7 @@ private:
     static void wakeFollowers(Pending& pending);
 
     Connection m_connection;
+    Checkpointer m_checkpointer;
     std::mutex m_mutex;
     std::condition_variable m_work;
     Batch m_queue;

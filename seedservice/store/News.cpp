@@ -27,4 +27,12 @@ Result<std::vector<NewsRecord>> Store::news()
     });
 }
 
+Result<int64_t> Store::newsGeneration()
+{
+    return read<int64_t>("read news generation", [](Connection& connection) {
+        auto query = connection.prepared("SELECT n FROM news_generation");
+        return query->executeStep() ? query->getColumn(0).getInt64() : int64_t{0};
+    });
+}
+
 } // namespace seedservice

@@ -22,7 +22,11 @@ ReaderPool::Lease ReaderPool::acquire()
             return Lease(*this, std::move(connection));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(m_file, SQLite::OPEN_READONLY));
+    auto connection = std::make_unique<Connection>(m_file, SQLite::OPEN_READONLY);
+    // Pages read straight from the mapped file rather than copied in by a read call each: a page of
+    // uploads from all over a large table otherwise spent most of its time in those calls.
+    connection->db().exec("PRAGMA mmap_size = " + std::to_string(kMappedBytes));
+    return Lease(*this, std::move(connection));
 }
 
 } // namespace seedservice

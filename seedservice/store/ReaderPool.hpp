@@ -2,6 +2,7 @@
 
 #include "seedservice/store/Connection.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,9 @@ public:
         ReaderPool* m_pool;
         std::unique_ptr<Connection> m_connection;
     };
+
+    // How much of the file each reader maps; beyond it, pages are read.
+    static constexpr int64_t kMappedBytes = int64_t{1} << 30;
 
     explicit ReaderPool(std::filesystem::path file);
 

@@ -80,7 +80,63 @@ CREATE INDEX upload_receipts_by_age ON upload_receipts(received);
     return ordered + released;
 }
 
-std::vector<std::string> serviceSchemaChanges() { return {nicknameOrderAndUploadReceipts()}; }
+// 2: counts that move with every change to one seed's comments and to the news, so an answer kept as sent
+// is known to be current whichever process changed the file.
+const char* const kAnswerGenerations = R"sql(
+CREATE TABLE comment_generations(platform TEXT NOT NULL, seed_key TEXT NOT NULL, n INTEGER NOT NULL,
+    PRIMARY KEY(platform, seed_key)) WITHOUT ROWID;
+CREATE TRIGGER comments_generation_inserted AFTER INSERT ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(NEW.platform, NEW.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TRIGGER comments_generation_deleted AFTER DELETE ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(OLD.platform, OLD.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TRIGGER comments_generation_updated AFTER UPDATE ON comments BEGIN
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(OLD.platform, OLD.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1;
+    INSERT INTO comment_generations(platform, seed_key, n) VALUES(NEW.platform, NEW.seed_key, 1)
+        ON CONFLICT(platform, seed_key) DO UPDATE SET n = n + 1; END;
+CREATE TABLE news_generation(id INTEGER PRIMARY KEY CHECK(id = 1), n INTEGER NOT NULL);
+INSERT INTO news_generation(id, n) VALUES(1, 0);
+CREATE TRIGGER news_generation_inserted AFTER INSERT ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+CREATE TRIGGER news_generation_updated AFTER UPDATE ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+CREATE TRIGGER news_generation_deleted AFTER DELETE ON news BEGIN UPDATE news_generation SET n = n + 1; END;
+)sql";
+
+// 3: which upload each move of the upload generation was for, and whether it was listed before and with
+// which rating, so a kept list of uploads takes in only what changed. The newest changes are enough: a
+// list further behind is made anew.
+std::string uploadChangeLog()
+{
+    std::string keep = std::to_string(kUploadChangesKept);
+    auto logged = [&](const char* row, const char* wasListed, const char* votes, const char* stars) {
+        return std::string("INSERT INTO upload_changes(generation, upload_id, was_listed, old_votes, old_stars)"
+                           " SELECT n, ") +
+            row + ".id, " + wasListed + ", " + votes + ", " + stars + " FROM upload_generation;" +
+            " DELETE FROM upload_changes WHERE generation <= (SELECT n FROM upload_generation) - " + keep + ";";
+    };
+    return R"sql(
+CREATE TABLE upload_changes(generation INTEGER PRIMARY KEY, upload_id INTEGER NOT NULL, was_listed INTEGER NOT NULL,
+    old_votes INTEGER, old_stars INTEGER);
+DROP TRIGGER uploads_inserted;
+DROP TRIGGER uploads_updated;
+DROP TRIGGER uploads_deleted;
+CREATE TRIGGER uploads_inserted AFTER INSERT ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; )sql" +
+        logged("NEW", "0", "NULL", "NULL") + R"sql( END;
+CREATE TRIGGER uploads_updated AFTER UPDATE ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; )sql" +
+        logged("OLD", "OLD.status = 'approved'", "OLD.votes", "OLD.stars") + R"sql( END;
+CREATE TRIGGER uploads_deleted AFTER DELETE ON uploads
+    BEGIN UPDATE upload_generation SET n = n + 1; )sql" +
+        logged("OLD", "OLD.status = 'approved'", "OLD.votes", "OLD.stars") + R"sql( END;
+)sql";
+}
+
+std::vector<std::string> serviceSchemaChanges()
+{
+    return {nicknameOrderAndUploadReceipts(), kAnswerGenerations, uploadChangeLog()};
+}
 
 } // namespace
 

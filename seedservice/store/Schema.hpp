@@ -14,6 +14,9 @@ std::string catalogueSchema(std::string_view schema);
 // as the first stores had them.
 extern const char* const kServiceSchema;
 
+// How many of the latest changes to the uploads the change log keeps for kept lists to catch up with.
+inline constexpr int kUploadChangesKept = 8192;
+
 // Brings the service's tables from kServiceSchema up to date with the changes made since, each made
 // once: the store counts them in its user_version. Runs inside the caller's transaction.
 void upgradeServiceSchema(SQLite::Database& db);

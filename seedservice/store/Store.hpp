@@ -18,6 +18,7 @@
 namespace seedservice {
 
 class Connection;
+struct UploadListRecipe;
 
 // One seed of a platform's catalogue table; id 0 asks the store to choose one.
 struct SeedRecord {
@@ -168,9 +169,13 @@ public:
     // Comments as given, without the owner check; for catalogues built by the service itself.
     Status insertComments(const std::vector<CommentRecord>& comments);
     Result<std::vector<wk::protocol::Comment>> comments(const std::string& platform, SeedKey key);
+    // Moves with every change to the seed's comments, whichever process makes it, and with no other.
+    Result<int64_t> commentsGeneration(const std::string& platform, SeedKey key);
 
     Result<int64_t> addNews(const NewsRecord& item);
     Result<std::vector<NewsRecord>> news();
+    // Moves with every change to the news, whichever process makes it.
+    Result<int64_t> newsGeneration();
 
     // Stores an upload with the status it carries. placePictures runs inside the transaction once the
     // record has its id; it may set the filename, and a failure there leaves nothing stored.
@@ -226,10 +231,10 @@ public:
 private:
     struct Parts;
     explicit Store(std::unique_ptr<Parts> parts);
-    // The page from start of the upload list the key names, made by match unless kept since the uploads
-    // last changed.
+    // The page from start of the upload list the key names: the list is kept, and brought up to date
+    // with the uploads changed since, rather than made anew by the recipe.
     UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                      const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
+                      const UploadListRecipe& recipe);
     // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
     // exceptions into a Failure.
     template<typename T, typename Operation>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "seedservice/core/GenerationCache.hpp"
 #include "seedservice/store/GroupWriter.hpp"
+#include "seedservice/store/KeptUploadLists.hpp"
+#include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/ReaderPool.hpp"
 #include "seedservice/store/Store.hpp"
 
@@ -24,8 +25,10 @@ struct Store::Parts {
     std::filesystem::path file;
     GroupWriter writer;
     ReaderPool readers;
-    // The ids each user-uploads filter matches, in its order; see approvedUploads.
-    GenerationCache<std::vector<int64_t>> uploadLists{16u << 20};
+    // The uploads each user-uploads filter and search matches, in its order; see pageOf.
+    KeptUploadLists uploadLists{4u << 20};
+    // The uploads those lists' pages showed, as last read.
+    KeptUploads keptUploads{100'000};
     std::atomic<uint64_t> catalogueGeneration{0};
     std::atomic<uint64_t> seedGeneration{0};
 

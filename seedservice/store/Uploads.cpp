@@ -1,8 +1,11 @@
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Platforms.hpp"
+#include "seedservice/store/KeptUploadLists.hpp"
+#include "seedservice/store/KeptUploads.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace seedservice {
 namespace {
@@ -123,63 +126,185 @@ int64_t uploadGenerationOf(Connection& connection)
     return generation->executeStep() ? generation->getColumn(0).getInt64() : 0;
 }
 
-// Every approved upload of the platform the filter matches, in its order.
-std::shared_ptr<const std::vector<int64_t>> matchingUploads(Connection& connection, const std::string& platform,
-                                                            const UploadFilter& filter)
+// Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
+// highest first; ties by votes; unrated uploads last; then by id. Packed into one rank, each part bounded.
+int64_t ratingRank(int votes, int stars)
 {
-    std::string where = " WHERE platform = ? AND status = 'approved' AND version IN (";
-    for (std::size_t i = 0; i < filter.versions.size(); ++i)
-        where += i == 0 ? "?" : ",?";
-    where += ")";
-    if (!filter.words.empty()) {
-        where += " AND (";
-        for (std::size_t i = 0; i < filter.words.size(); ++i)
-            where += i == 0 ? "directions LIKE ? ESCAPE '\\'" : " OR directions LIKE ? ESCAPE '\\'";
-        where += ")";
-    }
-    // Rating: the average rounded to the nearest half with halves up, (4s + v) / 2v in whole numbers,
-    // highest first; ties by votes; unrated uploads last.
-    const char* order = filter.order == UploadOrder::Rating
-        ? " ORDER BY votes = 0, (4 * stars + votes) / (2 * MAX(votes, 1)) DESC, votes DESC, id"
-        : " ORDER BY id DESC";
-    auto query = connection.prepared("SELECT id FROM uploads" + where + order);
-    int index = 1;
-    query->bind(index++, platform);
-    for (const std::string& version : filter.versions)
-        query->bind(index++, version);
-    for (const std::string& word : filter.words)
-        query->bind(index++, likePattern(word));
-    auto ids = std::make_shared<std::vector<int64_t>>();
-    while (query->executeStep())
-        ids->push_back(query->getColumn(0).getInt64());
-    return ids;
+    constexpr int64_t kPart = (int64_t{1} << 31) - 1;
+    int64_t v = std::clamp<int64_t>(votes, 0, kPart);
+    int64_t rounded = std::clamp<int64_t>((4 * int64_t{stars} + v) / (2 * std::max<int64_t>(v, 1)), 0, kPart);
+    return (v == 0 ? int64_t{1} << 62 : 0) + (kPart - rounded) * (int64_t{1} << 31) + (kPart - v);
 }
 
-// Every approved upload of the platform, of any version, that the typed search matches: best first, then
-// newest. The text is only ever compared, never part of a statement.
-std::shared_ptr<const std::vector<int64_t>> searchedUploads(Connection& connection, const std::string& platform,
-                                                            const wk::SearchQuery& query)
+// The filter's own conditions, apart from the status, as SQL with one ? per value, in bindFilter's order.
+std::string filterCondition(const UploadFilter& filter)
 {
-    auto rows = connection.prepared(
-        "SELECT id, seed, header, directions, user FROM uploads WHERE platform = ? AND status = 'approved'");
-    rows->bind(1, platform);
-    std::vector<std::pair<wk::SearchTier, int64_t>> hits;
-    while (rows->executeStep()) {
-        std::string seed = rows->getColumn(1).getString();
-        std::string header = rows->getColumn(2).getString();
-        std::string directions = rows->getColumn(3).getString();
-        std::string user = rows->getColumn(4).getString();
-        if (auto tier = wk::matchSearch(query, {seed, header, {directions, user}}))
-            hits.emplace_back(*tier, rows->getColumn(0).getInt64());
+    std::string condition = "platform = ? AND version IN (";
+    for (std::size_t i = 0; i < filter.versions.size(); ++i)
+        condition += i == 0 ? "?" : ",?";
+    condition += ")";
+    if (!filter.words.empty()) {
+        condition += " AND (";
+        for (std::size_t i = 0; i < filter.words.size(); ++i)
+            condition += i == 0 ? "directions LIKE ? ESCAPE '\\'" : " OR directions LIKE ? ESCAPE '\\'";
+        condition += ")";
     }
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    });
-    auto ids = std::make_shared<std::vector<int64_t>>();
-    ids->reserve(hits.size());
-    for (const auto& hit : hits)
-        ids->push_back(hit.second);
-    return ids;
+    return condition;
+}
+
+void bindFilter(SQLite::Statement& query, int& index, const std::string& platform, const UploadFilter& filter)
+{
+    query.bind(index++, platform);
+    for (const std::string& version : filter.versions)
+        query.bind(index++, version);
+    for (const std::string& word : filter.words)
+        query.bind(index++, likePattern(word));
+}
+
+// The approved uploads of the platform the filter matches.
+UploadListRecipe filterRecipe(const std::string& platform, const UploadFilter& filter)
+{
+    UploadListRecipe recipe;
+    recipe.place = [order = filter.order](int64_t id, const UploadFacts& facts) {
+        if (order == UploadOrder::Rating)
+            return UploadPlace{ratingRank(facts.votes, facts.stars), id};
+        return UploadPlace{0, -id};
+    };
+    recipe.build = [=, place = recipe.place](Connection& connection) {
+        auto query = connection.prepared("SELECT id, votes, stars FROM uploads WHERE status = 'approved' AND " +
+                                         filterCondition(filter));
+        int index = 1;
+        bindFilter(*query, index, platform, filter);
+        std::vector<UploadPlace> places;
+        while (query->executeStep()) {
+            UploadFacts facts{true, true, query->getColumn(1).getInt(), query->getColumn(2).getInt()};
+            places.push_back(place(query->getColumn(0).getInt64(), facts));
+        }
+        return places;
+    };
+    recipe.facts = [=](Connection& connection, int64_t id) -> std::optional<UploadFacts> {
+        auto query = connection.prepared("SELECT status = 'approved', votes, stars, " + filterCondition(filter) +
+                                         " FROM uploads WHERE id = ?");
+        int index = 1;
+        bindFilter(*query, index, platform, filter);
+        query->bind(index, id);
+        if (!query->executeStep())
+            return std::nullopt;
+        return UploadFacts{query->getColumn(3).getInt() != 0, query->getColumn(0).getInt() != 0,
+                           query->getColumn(1).getInt(), query->getColumn(2).getInt()};
+    };
+    return recipe;
+}
+
+// The approved uploads of the platform, of any version, that the typed search matches: best first, then
+// newest. The text is only ever compared, never part of a statement.
+UploadListRecipe searchRecipe(const std::string& platform, const wk::SearchQuery& search)
+{
+    constexpr const char* kColumns = "id, seed, header, directions, user, status = 'approved', platform, votes, stars";
+    auto factsOf = [=](SQLite::Statement& row) {
+        std::string seed = row.getColumn(1).getString();
+        std::string header = row.getColumn(2).getString();
+        std::string directions = row.getColumn(3).getString();
+        std::string user = row.getColumn(4).getString();
+        auto tier = row.getColumn(6).getString() == platform
+            ? wk::matchSearch(search, {seed, header, {directions, user}})
+            : std::nullopt;
+        return UploadFacts{tier.has_value(), row.getColumn(5).getInt() != 0, row.getColumn(7).getInt(),
+                           row.getColumn(8).getInt(), tier ? static_cast<int64_t>(*tier) : 0};
+    };
+    UploadListRecipe recipe;
+    recipe.place = [](int64_t id, const UploadFacts& facts) { return UploadPlace{facts.tier, -id}; };
+    recipe.build = [=, place = recipe.place](Connection& connection) {
+        auto rows = connection.prepared(std::string("SELECT ") + kColumns +
+                                        " FROM uploads WHERE platform = ? AND status = 'approved'");
+        rows->bind(1, platform);
+        std::vector<UploadPlace> places;
+        while (rows->executeStep()) {
+            UploadFacts facts = factsOf(*rows);
+            if (facts.matches)
+                places.push_back(place(rows->getColumn(0).getInt64(), facts));
+        }
+        return places;
+    };
+    recipe.facts = [=](Connection& connection, int64_t id) -> std::optional<UploadFacts> {
+        auto row = connection.prepared(std::string("SELECT ") + kColumns + " FROM uploads WHERE id = ?");
+        row->bind(1, id);
+        if (!row->executeStep())
+            return std::nullopt;
+        return factsOf(*row);
+    };
+    return recipe;
+}
+
+// An upload changed since some generation, as it stood before the first of those changes.
+struct ChangedUpload {
+    int64_t id = 0;
+    bool wasListed = false;
+    int votes = 0;
+    int stars = 0;
+};
+
+// The uploads changed after generation from up to current, each once; none when the log no longer holds
+// every change between them.
+std::optional<std::vector<ChangedUpload>> changesBetween(Connection& connection, int64_t from, int64_t current)
+{
+    auto log = connection.prepared("SELECT upload_id, was_listed, old_votes, old_stars FROM upload_changes"
+                                   " WHERE generation > ? AND generation <= ? ORDER BY generation");
+    log->bind(1, from);
+    log->bind(2, current);
+    std::vector<ChangedUpload> changed;
+    std::unordered_set<int64_t> seen;
+    int64_t logged = 0;
+    while (log->executeStep()) {
+        ++logged;
+        int64_t id = log->getColumn(0).getInt64();
+        if (seen.insert(id).second)
+            changed.push_back(
+                {id, log->getColumn(1).getInt() != 0, log->getColumn(2).getInt(), log->getColumn(3).getInt()});
+    }
+    if (logged != current - from)
+        return std::nullopt;
+    return changed;
+}
+
+// Brings a list from its generation to current with the changes logged since; false when the log no
+// longer holds them all.
+bool catchUp(Connection& connection, UploadList& list, int64_t from, int64_t current, const UploadListRecipe& recipe)
+{
+    auto changed = changesBetween(connection, from, current);
+    if (!changed)
+        return false;
+    for (const ChangedUpload& before : *changed) {
+        int64_t id = before.id;
+        auto facts = recipe.facts(connection, id);
+        if (before.wasListed && !facts) {
+            list.removeId(id);
+        } else if (before.wasListed && facts->matches) {
+            UploadFacts old = *facts;
+            old.votes = before.votes;
+            old.stars = before.stars;
+            if (!list.remove(recipe.place(id, old)))
+                list.removeId(id);
+        }
+        if (facts && facts->matches && facts->approved)
+            list.insert(recipe.place(id, *facts));
+    }
+    return true;
+}
+
+// Brings the kept uploads to current, forgetting those changed since their generation.
+void forgetChanged(Connection& connection, KeptUploads& kept, int64_t current)
+{
+    int64_t from = kept.generation();
+    if (from >= current)
+        return;
+    auto changed = from < 0 ? std::nullopt : changesBetween(connection, from, current);
+    std::vector<int64_t> ids;
+    if (changed) {
+        for (const ChangedUpload& upload : *changed)
+            ids.push_back(upload.id);
+    }
+    kept.advance(current, changed ? &ids : nullptr);
 }
 
 // Inserts the record, which takes its id; the filename and picture count are set afterwards.
@@ -378,8 +503,7 @@ Result<UploadPage> Store::approvedUploads(const std::string& platform, const Upl
             return Failure{"unknown platform"};
         if (filter.versions.empty())
             return UploadPage{};
-        return pageOf(connection, filterKey(platform, filter), start, pop,
-                      [&] { return matchingUploads(connection, platform, filter); });
+        return pageOf(connection, filterKey(platform, filter), start, pop, filterRecipe(platform, filter));
     });
 }
 
@@ -392,33 +516,58 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
         if (query.isEmpty())
             return UploadPage{};
         std::string key = "search\n" + platform + "\n" + query.seedPrefix;
-        return pageOf(connection, key, start, pop, [&] { return searchedUploads(connection, platform, query); });
+        return pageOf(connection, key, start, pop, searchRecipe(platform, query));
     });
 }
 
 UploadPage Store::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                         const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match)
+                         const UploadListRecipe& recipe)
 {
-    // The generation, the list and the rows of the page, all from one snapshot of the file.
-    ReadTransaction snapshot(connection);
-    int64_t current = uploadGenerationOf(connection);
-    // A page is a slice of the whole list, kept until the table changes, so neither the page nor the
-    // total costs more the further into the list it starts.
-    auto ids = m_parts->uploadLists.find(key, current);
-    if (!ids) {
-        ids = match();
-        m_parts->uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
+    auto kept = m_parts->uploadLists.of(key);
+    for (;;) {
+        // The generation, the list and the rows of the page, all from one snapshot of the file.
+        ReadTransaction snapshot(connection);
+        int64_t current = uploadGenerationOf(connection);
+        std::unique_lock lock(kept->mutex);
+        // Another reader brought the list past this snapshot: a newer snapshot catches up with it.
+        if (kept->generation > current)
+            continue;
+        if (kept->generation < current) {
+            try {
+                if (kept->generation < 0 || !catchUp(connection, kept->list, kept->generation, current, recipe))
+                    kept->list = UploadList(recipe.build(connection));
+            } catch (...) {
+                // Half brought up to date is no list to keep: the next reader makes it anew.
+                kept->generation = -1;
+                kept->list = UploadList();
+                throw;
+            }
+            kept->generation = current;
+            m_parts->uploadLists.resized(key, static_cast<std::size_t>(kept->list.size()));
+        }
+        UploadPage page;
+        page.total = kept->list.size();
+        std::vector<int64_t> ids = kept->list.slice(start, pop);
+        lock.unlock();
+        forgetChanged(connection, m_parts->keptUploads, current);
+        auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
+        page.records.reserve(ids.size());
+        auto known = m_parts->keptUploads.find(ids);
+        for (std::size_t at = 0; at < ids.size(); ++at) {
+            if (known[at]) {
+                page.records.push_back(*known[at]);
+                continue;
+            }
+            row->reset();
+            row->bind(1, ids[at]);
+            if (row->executeStep()) {
+                auto upload = std::make_shared<const StoredUpload>(readUpload(*row));
+                m_parts->keptUploads.keep(current, upload);
+                page.records.push_back(*upload);
+            }
+        }
+        return page;
     }
-    UploadPage page;
-    page.total = static_cast<int64_t>(ids->size());
-    auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
-    for (int64_t at = start; at < page.total && at < start + pop; ++at) {
-        row->reset();
-        row->bind(1, (*ids)[static_cast<std::size_t>(at)]);
-        if (row->executeStep())
-            page.records.push_back(readUpload(*row));
-    }
-    return page;
 }
 
 } // namespace seedservice

@@ -131,3 +131,26 @@ TEST_F(GroupWriterTest, ChangesQueuedMeanwhileAreCommittedTogetherAndAFailedOneA
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kKept));
     EXPECT_EQ(std::count(names.begin(), names.end(), "undone"), 0);
 }
+
+TEST_F(GroupWriterTest, TheLogIsCopiedBackAwayFromTheWriterAndCutOnceWritesPause)
+{
+    m_writer.reset();
+    {
+        SQLite::Database db(m_file.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode = WAL");
+    }
+    m_writer = std::make_unique<GroupWriter>(m_file);
+    const std::filesystem::path log = m_file.string() + "-wal";
+    // Well past a full log, one commit each: SQLite's own checkpoint would have run inside one of them.
+    constexpr int kWrites = 1500;
+    for (int i = 0; i < kWrites; ++i)
+        ASSERT_TRUE(m_writer->run(insert(std::string(3000, static_cast<char>('a' + i % 26)))));
+
+    // Waited for, not timed: the writes are done, so the log is emptied and cut back to nothing.
+    for (int waited = 0; waited < 400 && std::filesystem::file_size(log) > 0; ++waited)
+        usleep(50'000);
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(kWrites));
+    // What was copied back is in the database file itself, not only in the log.
+    EXPECT_GT(std::filesystem::file_size(m_file), static_cast<std::uintmax_t>(kWrites) * 3000);
+}

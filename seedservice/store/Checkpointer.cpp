@@ -1,0 +1,91 @@
+#include "seedservice/store/Checkpointer.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace seedservice {
+
+Checkpointer::Checkpointer(const std::filesystem::path& file)
+    : m_db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+{
+    // No busy wait: a checkpoint that would have to wait for the writer or a reader does what it can now
+    // and is tried again later, so it never holds either of them up.
+    m_db.setBusyTimeout(0);
+    m_thread = std::thread([this] { run(); });
+}
+
+Checkpointer::~Checkpointer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void Checkpointer::committed(int logPages)
+{
+    bool full = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // A shorter log than last time was started over.
+        if (logPages < m_copiedUpTo)
+            m_copiedUpTo = 0;
+        full = logPages - m_copiedUpTo >= kBusyLogPages;
+        m_logPages = logPages;
+        m_copied = false;
+        m_lastCommit = std::chrono::steady_clock::now();
+    }
+    // The pause is noticed by the checkpointer's own timed wait; only a full log needs a wake-up.
+    if (full)
+        m_wake.notify_one();
+}
+
+void Checkpointer::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (busyLogFull()) {
+            m_copiedUpTo = m_logPages;
+            lock.unlock();
+            checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+            lock.lock();
+            continue;
+        }
+        if (m_copied) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_copied; });
+            continue;
+        }
+        auto pauseEnds = m_lastCommit + kPause;
+        if (std::chrono::steady_clock::now() < pauseEnds) {
+            m_wake.wait_until(lock, pauseEnds, [this] { return m_stopping || busyLogFull(); });
+            continue;
+        }
+        m_copied = true;
+        lock.unlock();
+        // Most of the copying is done passively, so the truncating pass holds the file only briefly.
+        checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+        checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
+        lock.lock();
+    }
+}
+
+void Checkpointer::checkpoint(int mode)
+{
+    try {
+        // A connection only finds the log once it has read from the file; until then a checkpoint does
+        // nothing.
+        m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "checkpoint failed: %s\n", error.what());
+        return;
+    }
+    int result = sqlite3_wal_checkpoint_v2(m_db.getHandle(), nullptr, mode, nullptr, nullptr);
+    // Busy only means a reader or the writer got there first; the next pause tries again.
+    if (result != SQLITE_OK && result != SQLITE_BUSY)
+        std::fprintf(stderr, "checkpoint failed: %s\n", sqlite3_errstr(result));
+}
+
+} // namespace seedservice

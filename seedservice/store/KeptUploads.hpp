@@ -1,0 +1,76 @@
+#pragma once
+
+#include "seedservice/store/Store.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace seedservice {
+
+// Uploads as last read from the file, as of one upload generation: a page from anywhere in a long list
+// then reads only the uploads changed since. Bounded by count; when full, an arbitrary one goes.
+class KeptUploads {
+public:
+    explicit KeptUploads(std::size_t maxUploads)
+        : m_maxUploads(maxUploads)
+    {}
+
+    // The generation the kept uploads are of; below every generation until first brought up to date.
+    int64_t generation()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_generation;
+    }
+
+    // Moves to a newer generation, forgetting the uploads changed on the way (all of them when changed
+    // is none: the changes are not known). Never moves back.
+    void advance(int64_t generation, const std::vector<int64_t>* changed)
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation <= m_generation)
+            return;
+        if (!changed) {
+            m_uploads.clear();
+        } else {
+            for (int64_t id : *changed)
+                m_uploads.erase(id);
+        }
+        m_generation = generation;
+    }
+
+    // The kept upload of each id, or null; all at once, so a page takes the lock once.
+    std::vector<std::shared_ptr<const StoredUpload>> find(const std::vector<int64_t>& ids)
+    {
+        std::vector<std::shared_ptr<const StoredUpload>> found;
+        found.reserve(ids.size());
+        std::lock_guard lock(m_mutex);
+        for (int64_t id : ids) {
+            auto upload = m_uploads.find(id);
+            found.push_back(upload == m_uploads.end() ? nullptr : upload->second);
+        }
+        return found;
+    }
+
+    // Keeps an upload read at this generation, unless the kept ones have moved on meanwhile.
+    void keep(int64_t generation, std::shared_ptr<const StoredUpload> upload)
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation != m_generation)
+            return;
+        if (m_uploads.size() >= m_maxUploads)
+            m_uploads.erase(m_uploads.begin());
+        m_uploads[upload->id] = std::move(upload);
+    }
+
+private:
+    std::size_t m_maxUploads;
+    std::mutex m_mutex;
+    int64_t m_generation = -1;
+    std::unordered_map<int64_t, std::shared_ptr<const StoredUpload>> m_uploads;
+};
+
+} // namespace seedservice
