@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.hpp"
 #include "platform/input/InputDispatcher.hpp"
 #include "platform/net/Transport.hpp"
+#include "platform/render/SdlRenderer.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/SceneNames.hpp"
 
@@ -39,6 +40,15 @@ struct Figures {
     double p99 = 0;
     std::size_t frames = 0;
 };
+
+// The mean of what was counted.
+double meanOf(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
 
 Figures figuresOf(std::vector<double> ms)
 {
@@ -142,6 +152,7 @@ int main()
     Figures floorFigures;
     int width = 0, height = 0;
     std::string driver;
+    double callsPerFrame = 0;
     {
         wk::bench::LiveApp live(service.url(), folders, wk::RenderTarget::Window);
         if (!live.app) {
@@ -178,6 +189,8 @@ int main()
         }
         std::vector<double> ms;
         std::vector<double> floorMs;
+        std::vector<double> calls;
+        auto* renderer = dynamic_cast<wk::SdlRenderer*>(engine.renderer());
         float finger = kFingerLow;
         float direction = -1;
         engine.input().pointerDown({160, finger});
@@ -190,8 +203,11 @@ int main()
                 auto drawn = engine.framesDrawn();
                 engine.input().pointerMove({160, finger});
                 engine.frame();
-                if (engine.framesDrawn() > drawn)
+                if (engine.framesDrawn() > drawn) {
                     ms.push_back(wk::bench::elapsedMs(start));
+                    if (renderer)
+                        calls.push_back(static_cast<double>(renderer->lastFrameDrawCalls()));
+                }
             }
             for (int frame = 0; frame < kFramesPerRound; ++frame) {
                 auto start = std::chrono::steady_clock::now();
@@ -201,11 +217,13 @@ int main()
         }
         engine.input().pointerUp({160, finger});
         ours = figuresOf(std::move(ms));
+        callsPerFrame = meanOf(calls);
         floorFigures = figuresOf(std::move(floorMs));
     }
     std::printf("scrolling the featured list in a %d x %d window (%s renderer), %zu frames drawn: p50 %.2f ms, "
                 "p99 %.2f ms\n",
                 width, height, driver.c_str(), ours.frames, ours.p50, ours.p99);
+    std::printf("SDL drawing calls per frame: %.1f\n", callsPerFrame);
     std::printf("direct SDL floor (a full-screen picture and %d rectangles, presented), %zu frames: p50 %.2f ms, "
                 "p99 %.2f ms\n",
                 kRectangles, floorFigures.frames, floorFigures.p50, floorFigures.p99);

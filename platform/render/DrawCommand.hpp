@@ -29,9 +29,11 @@ struct DrawCommand {
     int textureWidth = 0;
     int textureHeight = 0;
     SDL_Texture* texture = nullptr;
-    // Textures are told apart by the serial they were made with, never by address: a destroyed texture's
-    // address may come back holding another picture.
+    // What was drawn is told apart by the serial its pixels were made with, never by address: a destroyed
+    // texture's address, or a freed place in an atlas page, may come back holding another picture.
     std::uint64_t textureSerial = 0;
+    // The texture is a page of a TextureAtlas, which holds white pixels a fill can be drawn from.
+    bool fromAtlas = false;
 
     // The same drawing: equal in everything but the texture's address.
     bool drawsAsSame(const DrawCommand& other) const

@@ -228,6 +228,11 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
                 m_windowPainter->texturesReset();
             redrawWindow();
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (m_windowPainter)
+                m_windowPainter->texturesLost();
+            redrawWindow();
+            break;
         default: break;
         }
     }

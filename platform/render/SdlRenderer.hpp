@@ -41,6 +41,8 @@ public:
     const ScreenMapping& mapping() const { return m_mapping; }
     // A pixel of the last frame drawn through the software path (headless: every frame); black outside it.
     Color pixelAt(int x, int y) const;
+    // How many SDL drawing calls the window's last frame took; 0 headless.
+    std::size_t lastFrameDrawCalls() const { return m_windowPainter ? m_windowPainter->lastFrameDrawCalls() : 0; }
 
     bool pumpEvents(InputDispatcher& input) override;
     void waitForInput(double timeoutMs) override;

@@ -54,7 +54,8 @@ SurfacePainter::SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels
     , m_fonts(fonts)
     , m_images(images)
     , m_imageGeneration(images.generation())
-    , m_texts(renderer, fonts, textCacheBytes(pixelBounds))
+    , m_atlas(output == Output::Composited ? std::make_unique<TextureAtlas>(renderer, kAtlasPageSize) : nullptr)
+    , m_texts(renderer, fonts, textCacheBytes(pixelBounds), m_atlas.get())
 {
     if (output == Output::Composited) {
         // The frame's whole size, letterbox included: the compositor's kept bottom covers it.
@@ -168,13 +169,14 @@ void SurfacePainter::drawImage(const std::filesystem::path& file, const Box& box
     copy.color = Color{255, 255, 255, opacity};
     copy.clip = m_clip;
     copy.destination = destination;
-    copy.source = source
-        ? SDL_Rect{toPixel(source->x), toPixel(source->y), toPixel(source->width), toPixel(source->height)}
-        : SDL_Rect{0, 0, image->width, image->height};
+    copy.source = source ? SDL_Rect{image->area.x + toPixel(source->x), image->area.y + toPixel(source->y),
+                                    toPixel(source->width), toPixel(source->height)}
+                         : image->area;
     copy.texture = image->texture;
     copy.textureSerial = image->serial;
-    copy.textureWidth = image->width;
-    copy.textureHeight = image->height;
+    copy.textureWidth = image->textureWidth;
+    copy.textureHeight = image->textureHeight;
+    copy.fromAtlas = static_cast<bool>(image->placement);
     m_commands.push_back(copy);
 }
 
@@ -200,11 +202,12 @@ void SurfacePainter::drawText(const FontSpec& font, const std::string& line, Poi
     copy.color = Color{255, 255, 255, color.a};
     copy.clip = m_clip;
     copy.destination = destination;
-    copy.source = SDL_Rect{0, 0, rendered.width, rendered.height};
+    copy.source = rendered.source;
     copy.texture = rendered.texture;
     copy.textureSerial = rendered.serial;
-    copy.textureWidth = rendered.width;
-    copy.textureHeight = rendered.height;
+    copy.textureWidth = rendered.textureWidth;
+    copy.textureHeight = rendered.textureHeight;
+    copy.fromAtlas = static_cast<bool>(rendered.placement);
     m_commands.push_back(copy);
 }
 
@@ -232,12 +235,24 @@ void SurfacePainter::finishFrame()
             SDL_DestroyTexture(texture);
         m_retired.clear();
     }
+    if (m_atlas)
+        m_atlas->finishFrame();
 }
 
 void SurfacePainter::texturesReset()
 {
     if (m_compositor)
         m_compositor->forgetKeptBottom();
+}
+
+void SurfacePainter::texturesLost()
+{
+    if (m_compositor)
+        m_compositor->texturesLost();
+    dropImageTextures();
+    m_texts.clear();
+    if (m_atlas)
+        m_atlas->reset();
 }
 
 void SurfacePainter::clipToPixels(const Box& pixels)
@@ -266,6 +281,12 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     if (!picture)
         return nullptr;
     bool opaque = isWhollyOpaque(picture);
+    bool small = picture->w <= kLargestAtlasPicture && picture->h <= kLargestAtlasPicture;
+    if (AtlasPlacement placed = m_atlas && small ? m_atlas->add(picture) : AtlasPlacement{}) {
+        ImageTexture made{placed.texture,   placed.serial,     picture->w, picture->h, placed.source,
+                          placed.pageWidth, placed.pageHeight, placed,     opaque};
+        return &m_imageTextures.emplace(file, made).first->second;
+    }
     // An opaque picture in the frame's own format is copied row by row, with nothing to convert or blend.
     SDL_Surface* converted = opaque ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, converted ? converted : picture);
@@ -273,15 +294,20 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     if (!texture)
         return nullptr;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    ImageTexture made{texture, nextTextureSerial(), picture->w, picture->h, opaque};
+    ImageTexture made{texture,    nextTextureSerial(), picture->w, picture->h, SDL_Rect{0, 0, picture->w, picture->h},
+                      picture->w, picture->h,          {},         opaque};
     return &m_imageTextures.emplace(file, made).first->second;
 }
 
 void SurfacePainter::dropImageTextures()
 {
     // Commands of the frame being recorded may still name them.
-    for (auto& [file, image] : m_imageTextures)
-        m_retired.push_back(image.texture);
+    for (auto& [file, image] : m_imageTextures) {
+        if (image.placement)
+            m_atlas->release(image.placement);
+        else
+            m_retired.push_back(image.texture);
+    }
     m_imageTextures.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/display/Painter.hpp"
 #include "platform/render/DrawCommand.hpp"
 #include "platform/render/TextTextureCache.hpp"
+#include "platform/render/TextureAtlas.hpp"
 #include "platform/render/WindowCompositor.hpp"
 
 #include <SDL2/SDL_rect.h>
@@ -22,7 +23,8 @@ namespace wk {
 // Carries out the display list's drawing operations with one SDL renderer, mapping stage points to its
 // pixels. Pictures and lines of text become textures of that renderer once and are reused every frame.
 // A frame is recorded as a list of commands between startFrame() and finishFrame(), which draws it: one SDL
-// call per command on a surface whose pixels are compared, or through a WindowCompositor in a window.
+// call per command on a surface whose pixels are compared, or through a WindowCompositor in a window, where
+// small pictures and lines of text share the pages of an atlas so a screen's rows go out in a few calls.
 class SurfacePainter final : public Painter {
 public:
     enum class Output { EachCommand, Composited };
@@ -30,6 +32,10 @@ public:
     // Text textures are kept up to this many content areas' worth of pixels: a scene change draws two
     // screens at once, and what is on show must not fall out of the cache while it is drawn.
     static constexpr std::size_t kTextCacheScreens = 1;
+    // Pictures up to this many pixels a side go into the atlas (icons, stars, buttons); larger ones such as
+    // screenshots keep a texture of their own.
+    static constexpr int kLargestAtlasPicture = 256;
+    static constexpr int kAtlasPageSize = 1024;
 
     // Nothing is drawn outside pixelBounds (the content's area; letterbox bars stay empty).
     SurfacePainter(SDL_Renderer* renderer, const Transform& toPixels, const Box& pixelBounds, FontLibrary& fonts,
@@ -54,6 +60,10 @@ public:
     void finishFrame();
     // The window lost what its textures held: the compositor's kept bottom is drawn anew.
     void texturesReset();
+    // The renderer lost every texture: pictures and lines are made again when next drawn.
+    void texturesLost();
+    // How many SDL drawing calls the last frame took in a window; 0 on a surface.
+    std::size_t lastFrameDrawCalls() const { return m_compositor ? m_compositor->drawCalls() : 0; }
     const DrawList& lastFrame() const { return m_commands; }
 
 private:
@@ -66,6 +76,11 @@ private:
         std::uint64_t serial = 0;
         int width = 0;
         int height = 0;
+        // Where the picture is in the texture, and the texture's size (an atlas page's, when it is in one).
+        SDL_Rect area{};
+        int textureWidth = 0;
+        int textureHeight = 0;
+        AtlasPlacement placement;
         // A picture without transparency drawn at full opacity is copied, not blended: the cost of the
         // large screenshots.
         bool opaque = false;
@@ -80,6 +95,8 @@ private:
     ImageLibrary& m_images;
     std::map<std::filesystem::path, ImageTexture> m_imageTextures;
     unsigned m_imageGeneration;
+    // Before the text cache, which places lines in it.
+    std::unique_ptr<TextureAtlas> m_atlas;
     TextTextureCache m_texts;
     std::unique_ptr<WindowCompositor> m_compositor;
     DrawList m_commands;

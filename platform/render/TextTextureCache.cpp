@@ -20,17 +20,31 @@ std::size_t entryBytes(const std::string& line, const TextTextureCache::Line& re
 
 } // namespace
 
-TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t budgetBytes)
+TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t budgetBytes,
+                                   TextureAtlas* atlas)
     : m_renderer(renderer)
     , m_fonts(fonts)
+    , m_atlas(atlas)
     , m_budget(budgetBytes)
 {}
 
-TextTextureCache::~TextTextureCache()
+TextTextureCache::~TextTextureCache() { clear(); }
+
+void TextTextureCache::destroy(const Line& line)
+{
+    if (line.placement && m_atlas)
+        m_atlas->release(line.placement);
+    else if (line.texture)
+        SDL_DestroyTexture(line.texture);
+}
+
+void TextTextureCache::clear()
 {
     for (auto& entry : m_entries)
-        if (entry.line.texture)
-            SDL_DestroyTexture(entry.line.texture);
+        destroy(entry.line);
+    m_entries.clear();
+    m_index.clear();
+    m_bytes = 0;
 }
 
 TextTextureCache::Line TextTextureCache::get(const FontSpec& font, const std::string& line, Color color)
@@ -56,8 +70,7 @@ TextTextureCache::Line TextTextureCache::get(const FontSpec& font, const std::st
 void TextTextureCache::dropOldest()
 {
     Entry& oldest = m_entries.back();
-    if (oldest.line.texture)
-        SDL_DestroyTexture(oldest.line.texture);
+    destroy(oldest.line);
     m_bytes -= oldest.bytes;
     m_index.erase(oldest.key);
     m_entries.pop_back();
@@ -73,10 +86,21 @@ TextTextureCache::Line TextTextureCache::render(const Key& key)
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, key.line.c_str(), ink);
     if (!surface)
         return {};
-    Line line{SDL_CreateTextureFromSurface(m_renderer, surface), surface->w, surface->h, nextTextureSerial()};
+    Line line{nullptr, surface->w, surface->h, 0, SDL_Rect{0, 0, surface->w, surface->h}, surface->w, surface->h, {}};
+    if (AtlasPlacement placed = m_atlas ? m_atlas->add(surface) : AtlasPlacement{}) {
+        line.texture = placed.texture;
+        line.serial = placed.serial;
+        line.source = placed.source;
+        line.textureWidth = placed.pageWidth;
+        line.textureHeight = placed.pageHeight;
+        line.placement = placed;
+    } else {
+        line.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+        line.serial = nextTextureSerial();
+        if (line.texture)
+            SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+    }
     SDL_FreeSurface(surface);
-    if (line.texture)
-        SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
     return line;
 }
 

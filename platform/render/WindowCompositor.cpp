@@ -1,5 +1,7 @@
 #include "platform/render/WindowCompositor.hpp"
 
+#include "platform/render/TextureAtlas.hpp"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -7,10 +9,14 @@
 namespace wk {
 namespace {
 
-bool sameBatch(const DrawCommand& a, const DrawCommand& b)
+// The blend a command needs, as a batch sees it: a fill or an atlas picture (opaque where it is copied without
+// blending) at full opacity comes out the same blended, so it can share a call with the blended ones.
+SDL_BlendMode batchBlend(const DrawCommand& command)
 {
-    return a.kind == b.kind && a.blend == b.blend && a.textureSerial == b.textureSerial &&
-        SDL_RectEquals(&a.clip, &b.clip);
+    bool sharesPages = command.kind == DrawCommand::Kind::Fill || command.fromAtlas;
+    if (sharesPages && command.blend == SDL_BLENDMODE_NONE && command.color.a == 255)
+        return SDL_BLENDMODE_BLEND;
+    return command.blend;
 }
 
 // The pixels a command can change.
@@ -46,8 +52,17 @@ WindowCompositor::~WindowCompositor()
 
 void WindowCompositor::forgetKeptBottom() { m_bottomCommands.clear(); }
 
+void WindowCompositor::texturesLost()
+{
+    forgetKeptBottom();
+    if (m_bottom)
+        SDL_DestroyTexture(m_bottom);
+    m_bottom = nullptr;
+}
+
 void WindowCompositor::draw(const DrawList& commands)
 {
+    m_calls = 0;
     std::size_t kept = keptBottomFor(commands);
     m_keptUsed = kept;
     if (kept > 0) {
@@ -55,6 +70,7 @@ void WindowCompositor::draw(const DrawList& commands)
         SDL_SetTextureBlendMode(m_bottom, SDL_BLENDMODE_NONE);
         SDL_Rect whole{0, 0, m_width, m_height};
         SDL_RenderCopy(m_renderer, m_bottom, &whole, &whole);
+        ++m_calls;
     }
     drawBatched(commands.data() + kept, commands.data() + commands.size());
     m_lastFrame = commands;
@@ -94,21 +110,47 @@ std::size_t WindowCompositor::keptBottomFor(const DrawList& commands)
 
 void WindowCompositor::drawBatched(const DrawCommand* first, const DrawCommand* end)
 {
+    // A run shares a clip, a blend and one texture; fills take any atlas page's white pixels, so they join
+    // the pictures around them. Every texture of a frame is alive while it is drawn, so addresses tell
+    // them apart here.
     while (first != end) {
+        const DrawCommand* textured = first->kind == DrawCommand::Kind::Copy ? first : nullptr;
+        SDL_BlendMode blend = batchBlend(*first);
         const DrawCommand* runEnd = first + 1;
-        while (runEnd != end && sameBatch(*first, *runEnd))
-            ++runEnd;
-        drawRun(first, runEnd);
+        for (; runEnd != end; ++runEnd) {
+            const DrawCommand& next = *runEnd;
+            if (batchBlend(next) != blend || !SDL_RectEquals(&next.clip, &first->clip))
+                break;
+            if (next.kind == DrawCommand::Kind::Fill) {
+                if (textured && !textured->fromAtlas)
+                    break;
+                continue;
+            }
+            if (!textured && next.fromAtlas) {
+                textured = &next;
+                continue;
+            }
+            if (!textured || next.texture != textured->texture)
+                break;
+        }
+        drawRun(first, runEnd, textured, blend);
         first = runEnd;
     }
 }
 
-void WindowCompositor::drawRun(const DrawCommand* first, const DrawCommand* end)
+void WindowCompositor::drawRun(const DrawCommand* first, const DrawCommand* end, const DrawCommand* textured,
+                               SDL_BlendMode blend)
 {
+    ++m_calls;
     SDL_RenderSetClipRect(m_renderer, &first->clip);
     m_vertices.clear();
     m_indices.clear();
-    bool textured = first->kind == DrawCommand::Kind::Copy;
+    auto w = static_cast<float>(textured ? std::max(1, textured->textureWidth) : 1);
+    auto h = static_cast<float>(textured ? std::max(1, textured->textureHeight) : 1);
+    // The middle of the white block: its neighbours are white too, so filtering keeps it white.
+    constexpr SDL_Rect white = TextureAtlas::kWhite;
+    float whiteU = (static_cast<float>(white.x) + static_cast<float>(white.w) / 2) / w;
+    float whiteV = (static_cast<float>(white.y) + static_cast<float>(white.h) / 2) / h;
     for (const DrawCommand* command = first; command != end; ++command) {
         const SDL_Rect& d = command->destination;
         float left = static_cast<float>(d.x);
@@ -116,10 +158,8 @@ void WindowCompositor::drawRun(const DrawCommand* first, const DrawCommand* end)
         float right = static_cast<float>(d.x + d.w);
         float bottom = static_cast<float>(d.y + d.h);
         SDL_Color color{command->color.r, command->color.g, command->color.b, command->color.a};
-        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-        if (textured) {
-            auto w = static_cast<float>(std::max(1, command->textureWidth));
-            auto h = static_cast<float>(std::max(1, command->textureHeight));
+        float u0 = whiteU, v0 = whiteV, u1 = whiteU, v1 = whiteV;
+        if (command->kind == DrawCommand::Kind::Copy) {
             const SDL_Rect& s = command->source;
             u0 = static_cast<float>(s.x) / w;
             v0 = static_cast<float>(s.y) / h;
@@ -134,13 +174,13 @@ void WindowCompositor::drawRun(const DrawCommand* first, const DrawCommand* end)
         for (int corner : {0, 1, 2, 0, 2, 3})
             m_indices.push_back(base + corner);
     }
-    SDL_Texture* texture = textured ? first->texture : nullptr;
+    SDL_Texture* texture = textured ? textured->texture : nullptr;
     if (texture) {
-        SDL_SetTextureBlendMode(texture, first->blend);
+        SDL_SetTextureBlendMode(texture, blend);
         // The opacity rides on each corner's colour.
         SDL_SetTextureAlphaMod(texture, 255);
     } else {
-        SDL_SetRenderDrawBlendMode(m_renderer, first->blend);
+        SDL_SetRenderDrawBlendMode(m_renderer, blend);
     }
     SDL_RenderGeometry(m_renderer, texture, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
                        static_cast<int>(m_indices.size()));

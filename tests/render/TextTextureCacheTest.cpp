@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace wk::test {
 namespace {
 
@@ -71,6 +73,37 @@ TEST_F(TextTextureCacheTest, LinesOfTheFrameBeingDrawnStayOverTheBudget)
     cache.startFrame();
     cache.get(font, "fourth", white);
     EXPECT_EQ(cache.size(), 1u) << "what the last frame drew makes room in the next";
+}
+
+TEST_F(TextTextureCacheTest, LinesInAnAtlasGiveTheirPlaceBackWhenTheyGo)
+{
+    FontSpec font{kSystemFont, 12};
+    Color white{255, 255, 255, 255};
+    TextureAtlas atlas(renderer, 256);
+    std::size_t oneLine = 0;
+    {
+        TextTextureCache measure(renderer, fonts, 0);
+        measure.get(font, "line 0", white);
+        oneLine = measure.bytes();
+    }
+    TextTextureCache cache(renderer, fonts, 4 * oneLine, &atlas);
+    // Page after page of new lines, as a long list scrolls by: the cache keeps a few, so one page holds them.
+    for (int frame = 0; frame < 200; ++frame) {
+        cache.startFrame();
+        TextTextureCache::Line line = cache.get(font, "line " + std::to_string(frame), white);
+        ASSERT_TRUE(line.placement) << "a short line goes into the atlas";
+        EXPECT_EQ(line.textureWidth, atlas.pageSize());
+        EXPECT_EQ(line.source.w, line.width);
+        atlas.finishFrame();
+    }
+    EXPECT_LE(cache.size(), 4u);
+    EXPECT_EQ(atlas.pageCount(), 1u);
+    std::string wide(400, 'W');
+    cache.startFrame();
+    TextTextureCache::Line alone = cache.get(font, wide, white);
+    EXPECT_FALSE(alone.placement) << "a line wider than a page has a texture of its own";
+    EXPECT_NE(alone.texture, nullptr);
+    EXPECT_EQ(alone.textureWidth, alone.width);
 }
 
 } // namespace

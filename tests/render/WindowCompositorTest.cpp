@@ -1,9 +1,12 @@
 #include "platform/render/WindowCompositor.hpp"
 #include "platform/render/DrawReplay.hpp"
+#include "platform/render/TextureAtlas.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,137 @@ TEST_F(WindowCompositorTest, KeepsNothingSmallerThanAScreen)
     drawFrame(compositor, frame);
     drawFrame(compositor, frame);
     EXPECT_EQ(compositor.keptCommands(), 0u);
+}
+
+// A picture of one colour in the atlas, drawn where asked.
+DrawCommand atlasCopy(TextureAtlas& atlas, std::vector<SDL_Surface*>& keep, SDL_Rect where, Uint32 argb,
+                      Uint8 opacity = 255, SDL_BlendMode blend = SDL_BLENDMODE_BLEND)
+{
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, where.w, where.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(picture, nullptr, argb);
+    keep.push_back(picture);
+    AtlasPlacement placed = atlas.add(picture);
+    DrawCommand command;
+    command.kind = DrawCommand::Kind::Copy;
+    command.blend = blend;
+    command.color = Color{255, 255, 255, opacity};
+    command.clip = kWhole;
+    command.destination = where;
+    command.source = placed.source;
+    command.texture = placed.texture;
+    command.textureSerial = placed.serial;
+    command.textureWidth = placed.pageWidth;
+    command.textureHeight = placed.pageHeight;
+    command.fromAtlas = true;
+    return command;
+}
+
+TEST_F(WindowCompositorTest, DrawsAtlasRowsInOneCallWithThePixelsOfOneCallEach)
+{
+    TextureAtlas atlas(renderer, 128);
+    TextureAtlas otherAtlas(renderer, 128);
+    std::vector<SDL_Surface*> pictures;
+    SDL_Texture* own = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 8, 8);
+    std::vector<Uint32> ownPixels(64, 0xFF30C030);
+    SDL_UpdateTexture(own, nullptr, ownPixels.data(), 8 * 4);
+    DrawCommand ownCopy;
+    ownCopy.kind = DrawCommand::Kind::Copy;
+    ownCopy.blend = SDL_BLENDMODE_NONE;
+    ownCopy.clip = kWhole;
+    ownCopy.destination = {40, 30, 8, 8};
+    ownCopy.source = {0, 0, 8, 8};
+    ownCopy.texture = own;
+    ownCopy.textureSerial = nextTextureSerial();
+    ownCopy.textureWidth = 8;
+    ownCopy.textureHeight = 8;
+    auto opaqueFill = [](SDL_Rect where, Color color) {
+        DrawCommand command = fill(where, color);
+        command.blend = SDL_BLENDMODE_NONE;
+        return command;
+    };
+    // Rows of a list: a fill behind an icon and a line, a translucent divider; over two backgrounds.
+    DrawList row{fill({2, 2, 60, 12}, {90, 90, 200, 255}), atlasCopy(atlas, pictures, {4, 4, 8, 8}, 0xFFE0A000),
+                 atlasCopy(atlas, pictures, {16, 5, 30, 6}, 0x80FFFFFF), fill({2, 13, 60, 1}, {255, 255, 255, 90})};
+    struct Case {
+        std::string what;
+        DrawList frame;
+        std::size_t calls;
+    };
+    std::vector<Case> cases{
+        {"a row of fills and atlas pictures is one call", row, 1},
+        {"an opaque fill joins the blended ones",
+         [&] {
+             DrawList frame{opaqueFill(kWhole, {20, 40, 60, 255})};
+             frame.insert(frame.end(), row.begin(), row.end());
+             return frame;
+         }(),
+         1},
+        {"a translucent atlas picture at part opacity",
+         [&] {
+             DrawList frame = row;
+             frame.push_back(atlasCopy(atlas, pictures, {20, 20, 10, 10}, 0xC0FF0000, 128));
+             return frame;
+         }(),
+         1},
+        {"a picture of its own breaks the run",
+         [&] {
+             DrawList frame = row;
+             frame.push_back(ownCopy);
+             frame.push_back(fill({40, 40, 10, 4}, {250, 10, 10, 255}));
+             frame.push_back(atlasCopy(atlas, pictures, {50, 30, 6, 6}, 0xFF00FFFF));
+             return frame;
+         }(),
+         3},
+        {"another page breaks the run",
+         [&] {
+             DrawList frame = row;
+             frame.push_back(atlasCopy(otherAtlas, pictures, {30, 30, 6, 6}, 0xFFFF00FF));
+             return frame;
+         }(),
+         2},
+        {"another clip breaks the run",
+         [&] {
+             DrawList frame = row;
+             frame.push_back(fill({0, 20, kWidth, 20}, {0, 200, 0, 255}, {0, 24, kWidth, 8}));
+             return frame;
+         }(),
+         2},
+    };
+    for (const Case& c : cases) {
+        // Each frame alone: nothing kept from the one before.
+        WindowCompositor compositor(renderer, kWidth, kHeight);
+        drawFrame(compositor, c.frame);
+        EXPECT_EQ(compositor.drawCalls(), c.calls) << c.what;
+        SDL_Surface* drawn = SDL_DuplicateSurface(surface);
+        // The same textures one call each, by the renderer they belong to.
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        drawEachCommand(renderer, c.frame);
+        SDL_RenderFlush(renderer);
+        SDL_Surface* expected = SDL_DuplicateSurface(surface);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                auto at = [&](SDL_Surface* s) {
+                    Color color;
+                    auto* line = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+                    SDL_GetRGBA(reinterpret_cast<const Uint32*>(line)[x], s->format, &color.r, &color.g, &color.b,
+                                &color.a);
+                    return color;
+                };
+                Color got = at(drawn);
+                Color want = at(expected);
+                for (auto [g, w] : {std::pair{got.r, want.r}, std::pair{got.g, want.g}, std::pair{got.b, want.b}})
+                    worst = std::max(worst, std::abs(int{g} - int{w}));
+            }
+        }
+        EXPECT_LE(worst, 2) << c.what;
+        SDL_FreeSurface(drawn);
+        SDL_FreeSurface(expected);
+    }
+    SDL_DestroyTexture(own);
+    for (SDL_Surface* picture : pictures)
+        SDL_FreeSurface(picture);
 }
 
 } // namespace
