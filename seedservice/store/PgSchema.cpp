@@ -2,6 +2,7 @@
 
 #include "data/Platform.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,9 @@ std::vector<std::string> schemaChanges() { return {firstSchema(), seedGeneration
 
 int postgresSchemaVersion() { return static_cast<int>(schemaChanges().size()); }
 
-void upgradePostgresSchema(pqxx::connection& connection)
+void upgradePostgresSchema(pqxx::connection& connection) { upgradePostgresSchema(connection, postgresSchemaVersion()); }
+
+void upgradePostgresSchema(pqxx::connection& connection, int version)
 {
     pqxx::work transaction(connection);
     transaction.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")");
@@ -134,6 +137,7 @@ void upgradePostgresSchema(pqxx::connection& connection)
     if (made > static_cast<int>(changes.size()))
         throw std::runtime_error("the database's schema version " + std::to_string(made) +
                                  " is newer than this program's " + std::to_string(changes.size()));
+    changes.resize(static_cast<std::size_t>(std::clamp(version, made, static_cast<int>(changes.size()))));
     for (std::size_t change = static_cast<std::size_t>(made); change < changes.size(); ++change)
         transaction.exec(changes[change]);
     if (row.empty())

@@ -140,14 +140,19 @@ std::vector<std::string> serviceSchemaChanges()
 
 } // namespace
 
-void upgradeServiceSchema(SQLite::Database& db)
+int serviceSchemaVersion() { return static_cast<int>(serviceSchemaChanges().size()); }
+
+void upgradeServiceSchema(SQLite::Database& db) { upgradeServiceSchema(db, serviceSchemaVersion()); }
+
+void upgradeServiceSchema(SQLite::Database& db, int version)
 {
     std::vector<std::string> changes = serviceSchemaChanges();
-    int made = db.execAndGet("PRAGMA user_version").getInt();
-    for (std::size_t change = static_cast<std::size_t>(std::max(made, 0)); change < changes.size(); ++change)
-        db.exec(changes[change]);
-    if (made < static_cast<int>(changes.size()))
-        db.exec("PRAGMA user_version = " + std::to_string(changes.size()));
+    int made = std::max(db.execAndGet("PRAGMA user_version").getInt(), 0);
+    int upTo = std::min(version, static_cast<int>(changes.size()));
+    for (int change = made; change < upTo; ++change)
+        db.exec(changes[static_cast<std::size_t>(change)]);
+    if (made < upTo)
+        db.exec("PRAGMA user_version = " + std::to_string(upTo));
 }
 
 } // namespace seedservice

@@ -18,7 +18,12 @@ extern const char* const kServiceSchema;
 inline constexpr int kUploadChangesKept = 8192;
 
 // Brings the service's tables from kServiceSchema up to date with the changes made since, each made
-// once: the store counts them in its user_version. Runs inside the caller's transaction.
+// once: the store counts them in its user_version. Runs inside the caller's transaction. A version
+// below the latest stops there, as an older program would have left the file.
+void upgradeServiceSchema(SQLite::Database& db, int version);
 void upgradeServiceSchema(SQLite::Database& db);
+
+// The latest user_version this program knows.
+int serviceSchemaVersion();
 
 } // namespace seedservice
