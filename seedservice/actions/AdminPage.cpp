@@ -136,6 +136,7 @@ std::string uploadCard(const StoredUpload& upload, const std::string& forms)
 AdminPage::AdminPage(Store& store, std::filesystem::path dataDir)
     : m_store(store)
     , m_dataDir(std::move(dataDir))
+    , m_sessions(store)
 {}
 
 Response AdminPage::handle(const Request& request)
@@ -190,10 +191,12 @@ Response AdminPage::logIn(const Request& request)
     const std::string* token = fields ? fields.value().find("token") : nullptr;
     if (!token || !isAdminToken(m_dataDir, *token))
         return loginPage(403, "That is not the admin token.");
-    AdminSessions::Opened opened = m_sessions.open();
+    auto opened = m_sessions.open();
+    if (!opened)
+        return guarded(refuse(500, opened.error()));
     Response answer = seeOther("/admin");
     answer.headers.emplace_back("Set-Cookie",
-                                std::string(kCookie) + "=" + opened.id +
+                                std::string(kCookie) + "=" + opened.value() +
                                     "; Path=/admin; HttpOnly; SameSite=Strict; Max-Age=" +
                                     std::to_string(std::chrono::seconds(AdminSessions::kLifetime).count()));
     return answer;

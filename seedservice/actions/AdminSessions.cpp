@@ -1,66 +1,58 @@
 #include "seedservice/actions/AdminSessions.hpp"
 
+#include "platform/core/Sha256.hpp"
 #include "seedservice/actions/AdminToken.hpp"
-
-#include <algorithm>
+#include "seedservice/store/Store.hpp"
 
 namespace seedservice {
+namespace {
 
-AdminSessions::Opened AdminSessions::open()
+std::string digestOf(std::string_view purpose, std::string_view id)
 {
-    Opened opened{randomHex(32), randomHex(32)};
-    auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_sessions, [now](const auto& entry) { return entry.second.expires <= now; });
-    if (m_sessions.size() >= kMaxSessions) {
-        // The one closest to running out goes, so logging in again and again cannot fill memory.
-        auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](const auto& a, const auto& b) {
-            return a.second.expires < b.second.expires;
-        });
-        m_sessions.erase(oldest);
-    }
-    m_sessions[opened.id] = Session{opened.formToken, {}, now + kLifetime};
-    return opened;
+    wk::Sha256 hash;
+    hash.add(purpose);
+    hash.add(id);
+    return hash.hex();
 }
 
-AdminSessions::Session* AdminSessions::live(std::string_view id)
+std::string sessionDigest(std::string_view id) { return digestOf("session\n", id); }
+
+int64_t unixNow()
 {
-    auto found = m_sessions.find(id);
-    if (found == m_sessions.end())
-        return nullptr;
-    if (found->second.expires <= std::chrono::steady_clock::now()) {
-        m_sessions.erase(found);
-        return nullptr;
-    }
-    return &found->second;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+Result<std::string> AdminSessions::open()
+{
+    std::string id = randomHex(32);
+    int64_t now = unixNow();
+    Status opened =
+        m_store.openAdminSession(sessionDigest(id), now + std::chrono::seconds(kLifetime).count(), now, kMaxSessions);
+    if (!opened.ok())
+        return Failure{opened.error()};
+    return id;
 }
 
 std::optional<std::string> AdminSessions::formToken(std::string_view id)
 {
-    std::lock_guard lock(m_mutex);
-    Session* session = live(id);
-    return session ? std::optional(session->formToken) : std::nullopt;
+    auto live = m_store.adminSessionLive(sessionDigest(id), unixNow());
+    return live.ok() && live.value() ? std::optional(digestOf("form\n", id)) : std::nullopt;
 }
 
-void AdminSessions::close(std::string_view id)
-{
-    std::lock_guard lock(m_mutex);
-    if (auto found = m_sessions.find(id); found != m_sessions.end())
-        m_sessions.erase(found);
-}
+void AdminSessions::close(std::string_view id) { (void)m_store.closeAdminSession(sessionDigest(id)); }
 
 void AdminSessions::setNotice(std::string_view id, std::string notice)
 {
-    std::lock_guard lock(m_mutex);
-    if (Session* session = live(id))
-        session->notice = std::move(notice);
+    (void)m_store.setAdminNotice(sessionDigest(id), notice);
 }
 
 std::string AdminSessions::takeNotice(std::string_view id)
 {
-    std::lock_guard lock(m_mutex);
-    Session* session = live(id);
-    return session ? std::exchange(session->notice, {}) : std::string();
+    auto notice = m_store.takeAdminNotice(sessionDigest(id), unixNow());
+    return notice.ok() ? notice.value() : std::string();
 }
 
 } // namespace seedservice

@@ -1,29 +1,32 @@
 #pragma once
 
+#include "seedservice/core/Failure.hpp"
+
 #include <chrono>
 #include <cstddef>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace seedservice {
 
-// The moderators logged in to /admin, held in memory only: a restart logs everyone out. Each session
-// has a form token of its own that every action must carry, so another site cannot act for a moderator.
+class Store;
+
+// The moderators logged in to /admin, kept in the store so that every process on it knows them. The
+// store holds only a digest of each session id, and the form token every action must carry (so another
+// site cannot act for a moderator) is derived from the id, so neither can be read back from the store.
 class AdminSessions {
 public:
-    struct Opened {
-        std::string id;
-        std::string formToken;
-    };
-
     static constexpr std::chrono::hours kLifetime{8};
-    static constexpr std::size_t kMaxSessions = 64;
+    static constexpr int kMaxSessions = 64;
 
-    Opened open();
-    // The session's form token, or none when it is unknown or has run out.
+    explicit AdminSessions(Store& store)
+        : m_store(store)
+    {}
+
+    // A new session's id, for the moderator's cookie.
+    Result<std::string> open();
+    // The session's form token, or none when it is unknown, has run out or the store cannot say.
     std::optional<std::string> formToken(std::string_view id);
     void close(std::string_view id);
     // A line shown once on the next page, saying what the last action did.
@@ -31,16 +34,7 @@ public:
     std::string takeNotice(std::string_view id);
 
 private:
-    struct Session {
-        std::string formToken;
-        std::string notice;
-        std::chrono::steady_clock::time_point expires;
-    };
-
-    Session* live(std::string_view id);
-
-    std::mutex m_mutex;
-    std::map<std::string, Session, std::less<>> m_sessions;
+    Store& m_store;
 };
 
 } // namespace seedservice

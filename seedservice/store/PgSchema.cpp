@@ -118,7 +118,14 @@ CREATE TRIGGER comment_generations_of_comments AFTER INSERT OR UPDATE OR DELETE 
     return sql + generationCounter("news_generation", {"news"});
 }
 
-std::vector<std::string> schemaChanges() { return {firstSchema(), seedGenerationCounter(), answerGenerations()}; }
+// 4: moderators' sessions, so that any process on the store serves /admin.
+const char* const kAdminSessions =
+    "CREATE TABLE admin_sessions(digest TEXT PRIMARY KEY, expires BIGINT NOT NULL, notice TEXT NOT NULL DEFAULT '');";
+
+std::vector<std::string> schemaChanges()
+{
+    return {firstSchema(), seedGenerationCounter(), answerGenerations(), kAdminSessions};
+}
 
 } // namespace
 

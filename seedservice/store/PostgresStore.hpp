@@ -72,6 +72,11 @@ public:
 
     Result<int64_t> addSocialPost(const SocialPost& post) override;
     Result<int64_t> countSocialPosts() override;
+    Status openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept) override;
+    Result<bool> adminSessionLive(const std::string& digest, int64_t now) override;
+    Status closeAdminSession(const std::string& digest) override;
+    Status setAdminNotice(const std::string& digest, const std::string& notice) override;
+    Result<std::string> takeAdminNotice(const std::string& digest, int64_t now) override;
 
     void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed) override;
     Status copyCatalogue(const std::filesystem::path& target) override;

@@ -133,9 +133,15 @@ CREATE TRIGGER uploads_deleted AFTER DELETE ON uploads
 )sql";
 }
 
+// 4: moderators' sessions, so that any process on the store serves /admin.
+const char* const kAdminSessions = R"sql(
+CREATE TABLE admin_sessions(digest TEXT PRIMARY KEY, expires INTEGER NOT NULL, notice TEXT NOT NULL DEFAULT '')
+    WITHOUT ROWID;
+)sql";
+
 std::vector<std::string> serviceSchemaChanges()
 {
-    return {nicknameOrderAndUploadReceipts(), kAnswerGenerations, uploadChangeLog()};
+    return {nicknameOrderAndUploadReceipts(), kAnswerGenerations, uploadChangeLog(), kAdminSessions};
 }
 
 } // namespace

@@ -128,6 +128,24 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
 }
 Result<int64_t> Store::addSocialPost(const SocialPost& post) { return m_engine->addSocialPost(post); }
 Result<int64_t> Store::countSocialPosts() { return m_engine->countSocialPosts(); }
+
+Status Store::openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept)
+{
+    return m_engine->openAdminSession(digest, expires, now, kept);
+}
+Result<bool> Store::adminSessionLive(const std::string& digest, int64_t now)
+{
+    return m_engine->adminSessionLive(digest, now);
+}
+Status Store::closeAdminSession(const std::string& digest) { return m_engine->closeAdminSession(digest); }
+Status Store::setAdminNotice(const std::string& digest, const std::string& notice)
+{
+    return m_engine->setAdminNotice(digest, notice);
+}
+Result<std::string> Store::takeAdminNotice(const std::string& digest, int64_t now)
+{
+    return m_engine->takeAdminNotice(digest, now);
+}
 void Store::inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed)
 {
     m_engine->inWriterGroup(std::move(work), std::move(committed));

@@ -214,6 +214,14 @@ public:
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();
 
+    // Moderators' /admin sessions, known by a digest of the session id alone; times are Unix seconds. Opening
+    // one drops those run out and, beyond kept, those closest to running out.
+    Status openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept);
+    Result<bool> adminSessionLive(const std::string& digest, int64_t now);
+    Status closeAdminSession(const std::string& digest);
+    Status setAdminNotice(const std::string& digest, const std::string& notice);
+    Result<std::string> takeAdminNotice(const std::string& digest, int64_t now);
+
     // Runs work on the writer's thread inside its next group's transaction, where the changes it makes
     // through this store join that group at once; committed is told afterwards, on that thread, whether
     // they are in the file. Lets many requests wait for their commit without a thread waiting for each.

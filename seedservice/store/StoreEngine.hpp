@@ -63,6 +63,11 @@ public:
 
     virtual Result<int64_t> addSocialPost(const SocialPost& post) = 0;
     virtual Result<int64_t> countSocialPosts() = 0;
+    virtual Status openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept) = 0;
+    virtual Result<bool> adminSessionLive(const std::string& digest, int64_t now) = 0;
+    virtual Status closeAdminSession(const std::string& digest) = 0;
+    virtual Status setAdminNotice(const std::string& digest, const std::string& notice) = 0;
+    virtual Result<std::string> takeAdminNotice(const std::string& digest, int64_t now) = 0;
 
     virtual void inWriterGroup(std::function<void()> work, std::function<void(const Status&)> committed) = 0;
     virtual Status copyCatalogue(const std::filesystem::path& target) = 0;

@@ -72,16 +72,11 @@ http {
     server 127.0.0.1:$first;
     server 127.0.0.1:$second;
   }
-  upstream seedservice_admin {
-    server 127.0.0.1:$first;
-    server 127.0.0.1:$second backup;
-  }
   server {
     listen 127.0.0.1:$1;
     proxy_http_version 1.1;
     proxy_set_header Connection "";
     location / { proxy_pass http://seedservice; }
-    location /admin { proxy_pass http://seedservice_admin; }
   }
 }
 CONF

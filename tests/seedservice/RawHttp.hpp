@@ -67,12 +67,12 @@ public:
         return read(std::chrono::seconds(5), method != "HEAD");
     }
 
-    std::optional<RawAnswer> post(const std::string& target, const std::string& body)
+    std::optional<RawAnswer> post(const std::string& target, const std::string& body, const std::string& headers = "")
     {
         if (!send("POST " + target +
                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded"
                   "\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body))
+                  std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body))
             return std::nullopt;
         return read(std::chrono::seconds(5), true);
     }

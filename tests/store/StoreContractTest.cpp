@@ -421,6 +421,35 @@ TYPED_TEST(StoreContract, TheCatalogueGenerationsMoveWithCatalogueChangesFromAny
     EXPECT_TRUE(store.seedGeneration() != seeds || store.dataVersion().value() != version);
 }
 
+TYPED_TEST(StoreContract, AdminSessionsRunOutKeepANoticeOnceAndStayFew)
+{
+    auto& store = this->store();
+    ASSERT_TRUE(store.openAdminSession("a", 200, 100, 3).ok());
+    ASSERT_TRUE(store.openAdminSession("b", 150, 100, 3).ok());
+    EXPECT_TRUE(store.adminSessionLive("a", 149).value());
+    EXPECT_FALSE(store.adminSessionLive("b", 150).value());
+    EXPECT_FALSE(store.adminSessionLive("unknown", 100).value());
+
+    // A notice is read once, by any handle, and none is kept for a session that ran out.
+    ASSERT_TRUE(store.setAdminNotice("a", "approved 7").ok());
+    auto opened = this->open();
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value().takeAdminNotice("a", 120).value(), "approved 7");
+    EXPECT_EQ(store.takeAdminNotice("a", 120).value(), "");
+    ASSERT_TRUE(store.setAdminNotice("b", "late").ok());
+    EXPECT_EQ(store.takeAdminNotice("b", 160).value(), "");
+
+    // Beyond the kept number, those closest to running out go first.
+    for (auto [digest, expires] : {std::pair{"c", 300}, {"d", 400}, {"e", 500}})
+        ASSERT_TRUE(store.openAdminSession(digest, expires, 100, 3).ok());
+    for (auto [digest, live] : {std::pair{"a", false}, {"b", false}, {"c", true}, {"d", true}, {"e", true}})
+        EXPECT_EQ(store.adminSessionLive(digest, 100).value(), live) << digest;
+
+    ASSERT_TRUE(store.closeAdminSession("d").ok());
+    EXPECT_FALSE(store.adminSessionLive("d", 100).value());
+    EXPECT_TRUE(opened.value().adminSessionLive("e", 100).value());
+}
+
 TYPED_TEST(StoreContract, WorkInAWriterGroupCommitsTogetherAndARefusedPartStandsAlone)
 {
     auto& store = this->store();

@@ -2,9 +2,14 @@
 
 #include "../seedservice/RawHttp.hpp"
 #include "../seedservice/ServiceProcess.hpp"
+#include "seedservice/actions/AdminToken.hpp"
+#include "seedservice/actions/UploadIntake.hpp"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+
+using seedservice::Moderation;
 
 // Several service processes on one store behave as one service.
 template<typename Kind>
@@ -130,4 +135,55 @@ TYPED_TEST(StoreProcesses, AnAnswerKeptByEachProcessShowsAWriteMadeElsewhere)
         for (int port : {first.port(), second.port()})
             EXPECT_NE(this->ask(port, c.query).find(c.shown), std::string::npos) << c.name << " on port " << port;
     }
+}
+
+TYPED_TEST(StoreProcesses, AModeratorLoggedInThroughOneProcessApprovesThroughTheOther)
+{
+    auto token = seedservice::makeAdminToken(this->folder());
+    ASSERT_TRUE(token.ok()) << token.error();
+    seedservice::StoredUpload draft;
+    draft.platform = "PC";
+    draft.seed = "Shared spire";
+    draft.version = "1.8";
+    draft.pictures = 1;
+    auto added = this->store().addUpload(draft, [](seedservice::StoredUpload& record) {
+        record.filename = "spire";
+        return seedservice::Status::success();
+    });
+    ASSERT_TRUE(added.ok()) << added.error();
+    auto pictures = seedservice::pendingPictureFolder(this->folder(), added.value().id);
+    std::filesystem::create_directories(pictures);
+    std::ofstream(pictures / "spire1.jpg") << "picture bytes";
+
+    const std::vector<std::string> store{"--store", this->storeText()};
+    ServiceProcess first(this->folder(), ServiceProcess::Errors::Shown, store);
+    ServiceProcess second(this->folder(), ServiceProcess::Errors::Shown, store);
+    ASSERT_NE(first.port(), 0);
+    ASSERT_NE(second.port(), 0);
+    auto loggedIn = RawHttp(first.port()).post("/admin/login", "token=" + token.value());
+    ASSERT_TRUE(loggedIn && loggedIn->status == 303);
+    std::string cookieLine = loggedIn->headers["set-cookie"];
+    std::string cookie = "Cookie: " + cookieLine.substr(0, cookieLine.find(';')) + "\r\n";
+
+    auto overview = RawHttp(second.port()).get("/admin", cookie);
+    ASSERT_TRUE(overview && overview->status == 200);
+    ASSERT_NE(overview->body.find("Shared spire"), std::string::npos) << "the other process does not know the session";
+    std::size_t at = overview->body.find("name=\"form\" value=\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string form = overview->body.substr(at + 19, 64);
+    std::string approve = "form=" + form + "&id=" + std::to_string(added.value().id);
+    auto approved = RawHttp(second.port()).post("/admin/approve", approve, cookie);
+    ASSERT_TRUE(approved && approved->status == 303);
+    EXPECT_EQ(this->store().upload(added.value().id).value()->status, Moderation::Approved);
+    // What the action did is told on the next page, whichever process shows it.
+    auto after = RawHttp(first.port()).get("/admin", cookie);
+    ASSERT_TRUE(after && after->status == 200);
+    EXPECT_NE(after->body.find("class=\"notice\""), std::string::npos);
+
+    // Logging out through one ends the session on both.
+    auto out = RawHttp(first.port()).post("/admin/logout", "form=" + form, cookie);
+    ASSERT_TRUE(out && out->status == 303);
+    auto refused = RawHttp(second.port()).post("/admin/approve", approve, cookie);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
 }
