@@ -30,7 +30,10 @@ App::App(Engine& engine, AppOptions options)
     , m_mail(std::make_unique<MailComposer>(engine, *m_alerts, m_options.folders.documents, m_options.mail))
     , m_photos(std::make_unique<PhotoLibrary>(engine, m_options.photos.value_or(std::filesystem::path())))
     , m_social(std::make_unique<SocialClient>(engine, m_options.settings.graphUrl))
-    , m_searchIndex(std::make_unique<SearchIndexer>(m_options.folders.documents))
+    , m_searchIndex(std::make_unique<SearchIndexer>(
+          m_options.folders.documents, [poster = engine.poster(), &events = engine.events()] {
+              poster.post([&events] { events.dispatch(RuntimeEvent{SearchIndexer::kBuiltEvent, {}}); });
+          }))
 {}
 
 App::~App()

@@ -7,8 +7,9 @@
 
 namespace wk {
 
-SearchIndexer::SearchIndexer(std::filesystem::path documents)
+SearchIndexer::SearchIndexer(std::filesystem::path documents, std::function<void()> onBuilt)
     : m_documents(std::move(documents))
+    , m_onBuilt(std::move(onBuilt))
 {}
 
 SearchIndexer::~SearchIndexer()
@@ -58,14 +59,18 @@ void SearchIndexer::buildUntilCurrent()
             }
         }
         auto built = buildSearchIndex(database, indexFile(), *stamp, m_cancel);
-        std::lock_guard lock(m_mutex);
-        if (!built) {
-            std::cout << built.error() << "\n";
-            m_building = false;
-            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!built) {
+                std::cout << built.error() << "\n";
+                m_building = false;
+                return;
+            }
+            m_indexed = stamp;
+            m_indexedRead = true;
         }
-        m_indexed = stamp;
-        m_indexedRead = true;
+        if (m_onBuilt)
+            m_onBuilt();
     }
     std::lock_guard lock(m_mutex);
     m_building = false;

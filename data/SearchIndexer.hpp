@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,7 +15,11 @@ namespace wk {
 // about the index is read from its file.
 class SearchIndexer {
 public:
-    explicit SearchIndexer(std::filesystem::path documents);
+    // The runtime event the app dispatches on the event thread for each index put in place.
+    static constexpr const char* kBuiltEvent = "searchIndexBuilt";
+
+    // `onBuilt` is called on the building thread each time an index is put in place.
+    SearchIndexer(std::filesystem::path documents, std::function<void()> onBuilt);
     ~SearchIndexer();
     SearchIndexer(const SearchIndexer&) = delete;
     SearchIndexer& operator=(const SearchIndexer&) = delete;
@@ -30,6 +35,7 @@ private:
     void buildUntilCurrent();
 
     const std::filesystem::path m_documents;
+    const std::function<void()> m_onBuilt;
     std::mutex m_mutex;
     // The stamp of the catalogue the index in place was built from, once known.
     std::optional<std::string> m_indexed;

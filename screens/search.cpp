@@ -41,7 +41,6 @@ constexpr float kBarTop = 20;
 constexpr float kBarHeight = 44;
 constexpr float kNoteHeight = 20;
 constexpr float kListTop = kBarTop + kBarHeight + kNoteHeight;
-constexpr double kReadyCheckMs = 250;
 // A keystroke shows its first page at once; the rest of a large result is read this many rows a frame, so
 // typing never waits for a count of thousands.
 constexpr std::size_t kRowsPerFrame = 5000;
@@ -96,7 +95,7 @@ private:
     TextField* m_field = nullptr;
     Text* m_note = nullptr;
     TableView* m_list = nullptr;
-    TimerId m_readyCheck = 0;
+    ListenerId m_indexBuilt = 0;
 };
 
 SearchScreen::SearchScreen(AppContext& context)
@@ -186,13 +185,15 @@ void SearchScreen::openSearch()
         waitForIndex();
 }
 
+// Told by the indexer's thread, through the event loop; a screen gone by then is not told.
 void SearchScreen::waitForIndex()
 {
-    m_readyCheck = m_context.engine.timers().every(*this, kReadyCheckMs, Timers::kEndless, [this] {
+    Events& events = m_context.engine.events();
+    m_indexBuilt = events.addListener(*this, SearchIndexer::kBuiltEvent, [this, &events](const RuntimeEvent&) {
         if (!m_context.searchIndex.isReady())
             return;
-        m_context.engine.timers().cancel(m_readyCheck);
-        m_readyCheck = 0;
+        events.removeListener(m_indexBuilt);
+        m_indexBuilt = 0;
         float offset = m_list->getContentOffset();
         auto shown = static_cast<std::int64_t>(m_rows.size());
         openSearch();

@@ -60,7 +60,8 @@ public:
     double drawingMs = 0;
 
     bool pumpEvents(InputDispatcher& input) override { return m_inner->pumpEvents(input); }
-    void waitForInput(double timeoutMs) override { m_inner->waitForInput(timeoutMs); }
+    bool waitForInput(double timeoutMs) override { return m_inner->waitForInput(timeoutMs); }
+    void wake() override { m_inner->wake(); }
     void render(const Group& stage, const Group& overlay) override
     {
         auto start = std::chrono::steady_clock::now();

@@ -24,8 +24,8 @@ public:
     std::optional<HttpResponse> blockingGet(const std::string&, int) override { return std::nullopt; }
 };
 
-// Without a window no input can come, so a loop with nothing due has nothing left to wait for; it naps in
-// long steps rather than handing an endless duration to the clock.
+// Without a window only posted work can come; the loop waits for it in long steps rather than handing an
+// endless duration to the clock.
 constexpr double kLongestNapMs = 60'000;
 
 } // namespace
@@ -47,6 +47,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine()
 {
+    m_posted->close();
     // Screens go first: their destructors, and the alerts and sheets their going closes, still use the
     // overlay, timers, input and transport.
     m_stage.reset();
@@ -65,8 +66,12 @@ void Engine::setTransport(std::unique_ptr<Transport> transport)
 
 void Engine::setRenderer(std::unique_ptr<Renderer> renderer)
 {
+    // The old renderer stops being woken before it goes.
+    m_posted->setWaker(nullptr);
     m_renderer = std::move(renderer);
     m_drawn.reset();
+    if (Renderer* woken = m_renderer.get())
+        m_posted->setWaker([woken] { woken->wake(); });
 }
 
 void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
@@ -103,6 +108,12 @@ void Engine::runDeferred()
     }
 }
 
+void Engine::runPosted()
+{
+    for (auto& work : m_posted->take())
+        work();
+}
+
 double Engine::readRealClock() const
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_realStart).count();
@@ -115,6 +126,7 @@ void Engine::stepTo(double nowMs)
     m_animator.setNow(nowMs);
     if (m_renderer && !m_renderer->pumpEvents(*m_input))
         quit(0);
+    runPosted();
     runDeferred();
     m_transport->poll(nowMs);
     runDeferred();
@@ -196,7 +208,8 @@ int Engine::run()
 
 bool Engine::isMoving() const
 {
-    return m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() || !m_doomed.empty();
+    return m_animator.runningCount() > 0 || m_transport->pendingCount() > 0 || !m_deferred.empty() ||
+        !m_doomed.empty() || !m_posted->empty();
 }
 
 std::optional<double> Engine::nextWakeMs() const
@@ -232,10 +245,9 @@ void Engine::waitForWork(double frameStartMs)
     // them due the loop sleeps until input comes.
     double wake = isMoving() ? nextFrame : m_timers.nextDueMs().value_or(HUGE_VAL);
     double timeout = wake - readRealClock();
-    if (m_renderer)
-        m_renderer->waitForInput(timeout);
-    else if (timeout > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(timeout, kLongestNapMs)));
+    // Work posted from another thread ends either wait at once.
+    if (timeout > 0 && !(m_renderer && m_renderer->waitForInput(timeout)))
+        m_posted->waitFor(std::min(timeout, kLongestNapMs));
     // Input wakes the loop at once, but frames still come no faster than the display's rate.
     double early = nextFrame - readRealClock();
     if (early > 0)

@@ -9,6 +9,7 @@
 #include "platform/display/FontLibrary.hpp"
 #include "platform/display/Group.hpp"
 #include "platform/display/ImageLibrary.hpp"
+#include "platform/engine/PostedWork.hpp"
 
 #include <chrono>
 #include <functional>
@@ -33,8 +34,9 @@ struct EngineConfig {
 };
 
 // The one event thread's world: the stage and overlay, the clock, timers, transitions, runtime events,
-// input, the network transport and the renderer. Each frame takes input, delivers network completions,
-// fires due timers, steps transitions, runs deferred work and draws, when what it would draw has changed.
+// input, the network transport and the renderer. Each frame takes input and work posted from other threads,
+// delivers network completions, fires due timers, steps transitions, runs deferred work and draws, when
+// what it would draw has changed.
 class Engine {
 public:
     static constexpr double kFrameMs = 1000.0 / 60.0;
@@ -73,6 +75,8 @@ public:
 
     // Runs `work` after the current event, unless `owner` is destroyed first.
     void defer(Owner& owner, std::function<void()> work);
+    // For other threads: what they post runs on this thread at the next frame, waking the loop's sleep.
+    WorkPoster poster() const { return WorkPoster(m_posted); }
 
     using ActivityId = std::uint64_t;
     // Work under way that no transition or request shows, such as a scene change or a glide: `isActive` is
@@ -110,8 +114,9 @@ public:
 private:
     void stepTo(double nowMs);
     void runDeferred();
+    void runPosted();
     void drawIfChanged();
-    // Something runs that wants the next frame: a transition, a transfer, deferred work.
+    // Something runs that wants the next frame: a transition, a transfer, deferred or posted work.
     bool isMoving() const;
     void waitForWork(double frameStartMs);
     // Real clock: delivers transfers' completions as they come until endMs or none is left running.
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     using Doomed = std::unique_ptr<void, void (*)(void*)>;
 
+    std::shared_ptr<PostedWork> m_posted = std::make_shared<PostedWork>();
     Owner m_scope;
     OwnerBound<std::function<void()>> m_deferred;
     OwnerBound<std::function<bool()>> m_activities;

@@ -16,8 +16,11 @@ public:
 
     // Takes pending window input into the dispatcher; false once the user has closed the window.
     virtual bool pumpEvents(InputDispatcher& input) = 0;
-    // Sleeps until window input arrives or timeoutMs pass; the input is left for pumpEvents.
-    virtual void waitForInput(double timeoutMs) = 0;
+    // Sleeps until window input arrives, wake() is called or timeoutMs pass; the input is left for
+    // pumpEvents. False at once when there is no window to wait on.
+    virtual bool waitForInput(double timeoutMs) = 0;
+    // Ends a waitForInput under way, or the next one, early; may be called from any thread.
+    virtual void wake() {}
     // Draws the stage, then the overlay (native controls) above it, then the status bar.
     virtual void render(const Group& stage, const Group& overlay) = 0;
     // The last rendered frame as a PNG.

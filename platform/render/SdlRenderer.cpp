@@ -7,14 +7,12 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace wk {
 namespace {
@@ -239,22 +237,29 @@ bool SdlRenderer::pumpEvents(InputDispatcher& input)
     return open;
 }
 
-void SdlRenderer::waitForInput(double timeoutMs)
+bool SdlRenderer::waitForInput(double timeoutMs)
 {
+    if (!m_window)
+        return false;
     if (timeoutMs <= 0)
-        return;
-    if (!m_window) {
-        // Nothing can arrive headless: a wait for ever is a nap until the caller looks again.
-        constexpr double kLongestNapMs = 60'000;
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(timeoutMs, kLongestNapMs)));
-        return;
-    }
+        return true;
     // Rounded up, so a wait for a timer does not end just before it is due.
     constexpr double kLongestTimeoutMs = std::numeric_limits<int>::max();
     if (timeoutMs >= kLongestTimeoutMs)
         SDL_WaitEvent(nullptr);
     else
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(timeoutMs)));
+    return true;
+}
+
+void SdlRenderer::wake()
+{
+    if (!m_window)
+        return;
+    // Any event ends the wait; pumpEvents passes over this one.
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 void SdlRenderer::drawFrame(SurfacePainter& painter, SDL_Renderer* renderer, const Group& stage, const Group& overlay)

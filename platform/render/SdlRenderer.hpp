@@ -45,7 +45,8 @@ public:
     std::size_t lastFrameDrawCalls() const { return m_windowPainter ? m_windowPainter->lastFrameDrawCalls() : 0; }
 
     bool pumpEvents(InputDispatcher& input) override;
-    void waitForInput(double timeoutMs) override;
+    bool waitForInput(double timeoutMs) override;
+    void wake() override;
     void render(const Group& stage, const Group& overlay) override;
     bool screenshot(const std::filesystem::path& png) override;
     bool capture(const DisplayObject& object, int width, int height, const std::filesystem::path& jpeg) override;

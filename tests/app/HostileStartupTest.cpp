@@ -64,7 +64,7 @@ public:
     {}
 
     bool pumpEvents(InputDispatcher&) override { return true; }
-    void waitForInput(double) override {}
+    bool waitForInput(double) override { return true; }
     void render(const Group&, const Group&) override
     {
         Frame frame{{}, m_network.sent().size()};

@@ -61,7 +61,7 @@ TEST_P(IdleScreens, HaveNothingToWakeForOnceSettled)
     if (visit.putKeyboardAway)
         harness.key(Key::Return);
     // Glides, fades and delayed loads come to rest; work on threads of its own (the search index) ends in
-    // real time, and what waits for it may look now and then until it has.
+    // real time and is handed to the loop when it has.
     engine.advance(5000);
     for (int look = 0; look < 200 && engine.nextWakeMs(); ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

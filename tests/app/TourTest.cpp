@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class PlaceholderRenderer final : public Renderer {
 public:
     bool pumpEvents(InputDispatcher&) override { return true; }
-    void waitForInput(double) override {}
+    bool waitForInput(double) override { return true; }
     void render(const Group&, const Group&) override {}
     bool screenshot(const fs::path& png) override { return std::ofstream(png).good(); }
     bool capture(const DisplayObject&, int, int, const fs::path&) override { return false; }

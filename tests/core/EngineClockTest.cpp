@@ -59,7 +59,11 @@ public:
         ++frames;
         return true;
     }
-    void waitForInput(double timeoutMs) override { naps.push_back({timeoutMs, m_engine.now(), m_engine.nextWakeMs()}); }
+    bool waitForInput(double timeoutMs) override
+    {
+        naps.push_back({timeoutMs, m_engine.now(), m_engine.nextWakeMs()});
+        return true;
+    }
     void render(const Group&, const Group&) override {}
     bool screenshot(const std::filesystem::path&) override { return false; }
     bool capture(const DisplayObject&, int, int, const std::filesystem::path&) override { return false; }

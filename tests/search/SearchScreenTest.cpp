@@ -176,6 +176,35 @@ TEST_F(SearchTest, SearchesTheCatalogueItselfUntilTheIndexIsReady)
     EXPECT_TRUE(harness.hasText("1 seed found"));
 }
 
+TEST_F(SearchTest, WaitsForTheIndexWithNothingToWakeForThenShowsItsResultsOnceBuilt)
+{
+    // Large enough that a new index is still being built when the screen has settled.
+    open(testSeeds(20000));
+    openSearch();
+    ASSERT_TRUE(waitForIndex());
+    leaveForFeatured();
+    std::filesystem::last_write_time(harness.documents() / kSeedDatabaseFile,
+                                     std::filesystem::file_time_type::clock::now());
+    typeAfresh("seed1199");
+    harness.key(Key::Return);
+    harness.advance(400);
+    ASSERT_TRUE(harness.hasText(kPreparing)) << "the index was built before the screen settled";
+    Engine& engine = harness.engine();
+    auto wake = engine.nextWakeMs();
+    EXPECT_FALSE(wake) << "wakes " << *wake - engine.now() << " ms from now while the index is built";
+
+    // Frame by frame, so a completion the screen had to look for would show as a timer above.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (harness.hasText(kPreparing) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        harness.advance(Engine::kFrameMs);
+    }
+    ASSERT_FALSE(harness.hasText(kPreparing));
+    EXPECT_TRUE(harness.hasText("11 seeds found"));
+    for (const char* shown : {"seed11999", "seed11998"})
+        EXPECT_TRUE(harness.hasText(shown)) << shown;
+}
+
 TEST_F(SearchTest, RebuildsTheIndexForANewCatalogueAndNeverWritesTheCatalogue)
 {
     open(catalogue());
