@@ -1,15 +1,11 @@
 #include "RawHttp.hpp"
 #include "ServiceFixture.hpp"
 #include "ServiceProcess.hpp"
+#include "VoteBurst.hpp"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <fstream>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 class DurabilityTest : public ServiceFixture {};
@@ -18,41 +14,11 @@ TEST_F(DurabilityTest, EveryAnsweredVoteSurvivesKillNineMidBurst)
 {
     ServiceProcess service(dir());
     ASSERT_NE(service.port(), 0);
-    std::atomic<bool> running{true};
     // Enough answered votes that the kill lands while the writer is busy with more.
     constexpr std::size_t kBurst = 200;
-    std::mutex mutex;
-    std::condition_variable voted;
-    std::set<std::string> answered;
-    std::vector<std::thread> voters;
-    for (int t = 0; t < 12; ++t) {
-        voters.emplace_back([&, t] {
-            RawHttp http(service.port());
-            for (int v = 0; running; ++v) {
-                std::string udid = "dev" + std::to_string(t) + "x" + std::to_string(v);
-                auto answer = http.get("/seedscript.php?rate=4&which=2&udid=" + udid +
-                                       "&platform=PC&version=1.7&prevScene=featured");
-                if (!answer)
-                    return;
-                if (answer->body == "Vote counted") {
-                    std::lock_guard lock(mutex);
-                    answered.insert(udid);
-                    voted.notify_all();
-                }
-            }
-        });
-    }
-    bool burstAnswered = false;
-    {
-        std::unique_lock lock(mutex);
-        burstAnswered = voted.wait_for(lock, std::chrono::seconds(60), [&] { return answered.size() >= kBurst; });
-    }
-    service.stop(SIGKILL);
-    running = false;
-    for (auto& voter : voters)
-        voter.join();
+    std::set<std::string> answered = votesAnsweredBeforeAKill(service, kBurst);
 
-    ASSERT_TRUE(burstAnswered) << "only " << answered.size() << " votes were answered before the kill";
+    ASSERT_GE(answered.size(), kBurst) << "only " << answered.size() << " votes were answered before the kill";
     std::size_t kept = 0;
     for (const std::string& udid : answered) {
         auto vote = store().ownVote(udid, "PC", seedservice::SeedKey{seedservice::SeedKey::Kind::Catalogue, 2});

@@ -2,10 +2,9 @@
 
 #include "../seedservice/RawHttp.hpp"
 #include "../seedservice/ServiceProcess.hpp"
+#include "../seedservice/VoteBurst.hpp"
 
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <set>
 
 using seedservice::FavouriteChange;
@@ -114,40 +113,10 @@ TYPED_TEST(StoreRaces, EveryAnsweredVoteSurvivesAKillNineOfTheService)
 {
     ServiceProcess service(this->folder(), ServiceProcess::Errors::Shown, {"--store", this->storeText()});
     ASSERT_NE(service.port(), 0);
-    std::atomic<bool> running{true};
     constexpr std::size_t kBurst = 150;
-    std::mutex mutex;
-    std::condition_variable voted;
-    std::set<std::string> answered;
-    std::vector<std::thread> voters;
-    for (int t = 0; t < 12; ++t) {
-        voters.emplace_back([&, t] {
-            RawHttp http(service.port());
-            for (int v = 0; running; ++v) {
-                std::string udid = "dev" + std::to_string(t) + "x" + std::to_string(v);
-                auto answer = http.get("/seedscript.php?rate=4&which=2&udid=" + udid +
-                                       "&platform=PC&version=1.7&prevScene=featured");
-                if (!answer)
-                    return;
-                if (answer->body == "Vote counted") {
-                    std::lock_guard lock(mutex);
-                    answered.insert(udid);
-                    voted.notify_all();
-                }
-            }
-        });
-    }
-    bool burstAnswered = false;
-    {
-        std::unique_lock lock(mutex);
-        burstAnswered = voted.wait_for(lock, std::chrono::seconds(60), [&] { return answered.size() >= kBurst; });
-    }
-    service.stop(SIGKILL);
-    running = false;
-    for (auto& voter : voters)
-        voter.join();
+    std::set<std::string> answered = votesAnsweredBeforeAKill(service, kBurst);
 
-    ASSERT_TRUE(burstAnswered) << "only " << answered.size() << " votes were answered before the kill";
+    ASSERT_GE(answered.size(), kBurst) << "only " << answered.size() << " votes were answered before the kill";
     std::size_t kept = 0;
     for (const std::string& udid : answered) {
         auto vote = this->store().ownVote(udid, "PC", SeedKey{SeedKey::Kind::Catalogue, 2});
