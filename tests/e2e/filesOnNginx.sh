@@ -6,8 +6,7 @@
 # usage: filesOnNginx.sh BUILD_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$nginx_bin" ] || { echo "nginx is not installed (Debian nginx-light)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/nginx.sh"
 
 files="$WORK/files"
 web="$WORK/nginx"
@@ -25,7 +24,7 @@ published_after() {
 }
 first_tag=$(published_after "")
 
-start_nginx() {
+write_nginx_conf() {
   local port=$1
   sed -e "s|^\(\s*\)listen 8080;|\1listen 127.0.0.1:$port;|" -e "s|^\(\s*\)root /srv/worldkeys/files;|\1root $files;|" \
     "$SOURCE_DIR/deploy/nginx-files.conf" >"$web/files.conf"
@@ -48,25 +47,9 @@ http {
   include $web/files.conf;
 }
 CONF
-  : >"$web/error.log"
-  "$nginx_bin" -p "$web" -c "$web/nginx.conf" &
-  nginx_pid=$!
-  for _ in $(seq 1 50); do
-    if curl -s -o /dev/null "http://127.0.0.1:$port/db.sqlite"; then return 0; fi
-    kill -0 "$nginx_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
 }
-
-nginx_pid=
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  start_nginx "$port" && break
-  kill "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { cat "$web/error.log"; echo "nginx did not start" >&2; exit 1; }
+start_nginx "$web" /db.sqlite
+port=$nginx_port
 trap 'kill "$nginx_pid" 2>/dev/null || true' EXIT
 files_url="http://127.0.0.1:$port/"
 

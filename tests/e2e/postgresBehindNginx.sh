@@ -8,8 +8,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/strict.sh"
 build=$1
 SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$nginx_bin" ] || { echo "nginx is not installed (Debian nginx-light)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/nginx.sh"
 WORK=$(mktemp -d)
 chmod 755 "$WORK"
 pids=()
@@ -49,10 +48,9 @@ start_service() {
 first=$(start_service "$WORK/first.log")
 second=$(start_service "$WORK/second.log")
 
-# Sessions of /admin live in the process that opened them, so /admin goes to the first while it is up.
 web="$WORK/nginx"
 mkdir -p "$web"
-start_nginx() {
+write_nginx_conf() {
   cat >"$web/nginx.conf" <<CONF
 daemon off;
 user $(id -un) $(id -gn);
@@ -80,23 +78,9 @@ http {
   }
 }
 CONF
-  "$nginx_bin" -p "$web" -c "$web/nginx.conf" &
-  nginx_pid=$!
-  for _ in $(seq 1 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$1/ping" && return 0
-    kill -0 "$nginx_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
 }
-nginx_pid=
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  start_nginx "$port" && break
-  kill "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { cat "$web/error.log"; echo "nginx did not start" >&2; exit 1; }
+start_nginx "$web" /ping
+port=$nginx_port
 pids+=("$nginx_pid")
 front="http://127.0.0.1:$port/"
 
