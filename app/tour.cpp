@@ -2,6 +2,7 @@
 
 #include "app/App.hpp"
 #include "platform/driver/Driver.hpp"
+#include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/net/InProcessTransport.hpp"
@@ -230,6 +231,7 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
     }
     DriverOptions options;
     options.outputFolder = folder;
+    options.pace = Pace::RealTime;
     Driver driver(engine, options);
     const auto fills = runFills();
     auto play = [&](std::string lines) {
@@ -255,7 +257,8 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
             std::snprintf(number, sizeof number, "%02d-", ++shots);
             shot = number + step.shot;
         }
-        if (!engine.runUntil([&] { return isShowing(app, engine, step.screen); }, step.limitMs)) {
+        if (!runFrames(
+                engine, [&] { return isShowing(app, engine, step.screen); }, step.limitMs, options.pace)) {
             std::cerr << "worldkeys: the tour stopped: " << step.screen.name << " did not come up within "
                       << step.limitMs / 1000 << " s" << (shot.empty() ? "" : " (for " + shot + ")")
                       << "; nothing more was saved\n";
@@ -264,7 +267,7 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
         if (shot.empty())
             continue;
         if (step.settleMs > 0)
-            engine.runUntil([] { return false; }, step.settleMs);
+            runFor(engine, step.settleMs, options.pace);
         if (int failed = play("shot " + shot))
             return failed;
         // A line a shot, so a run of a minute shows how far it has come.
