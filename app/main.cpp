@@ -92,9 +92,9 @@ int main(int argc, char** argv)
         return fail(made.error());
 
     EngineConfig config;
-    // The widget sheet is drawn offline, step by step, and a script or the tour on a clock of frames paced to
-    // the wall clock, so that a busy machine makes their gestures no different; the app alone runs at the
-    // user's pace.
+    // The widget sheet is drawn offline, step by step. A script and the tour run on that clock too, paced to
+    // the wall clock by the driver, so a busy machine plays their gestures no differently. The app alone runs
+    // at the user's pace.
     bool scripted = flags.widgets || script || flags.tour;
     config.clock = scripted ? ClockMode::Virtual : ClockMode::Real;
     config.display = displayConfigurationFor(flags.model, flags.scale);
