@@ -63,9 +63,9 @@ const Screen kCategories = shown("the categories", kCategoriesScene, "Categories
 const Screen kUserUploads = shown("the user uploads", kUserUploadsScene, "Sort by:");
 const Screen kNicknameChooser = shown("the nickname chooser", kSeedScene, "Choose a nickname");
 
-// A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
-// taken, and ./run keeps the service's data from one run to the next. Steps name them "{seed}" and
-// "{nickname}".
+// A seed and a nickname of their own each run: a service an earlier tour ran against counts that run's
+// upload and nickname as taken, and one started by hand keeps its store from one run to the next. Steps
+// name them "{seed}" and "{nickname}".
 std::vector<std::pair<std::string, std::string>> runFills()
 {
     auto seconds =
