@@ -92,7 +92,7 @@ const std::vector<TourStep>& tourSteps()
         {"drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
          "drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
          "drag-until \"Load more\" 160,400 -> 160,60 60",
-         featured("PC", "new"), "after-two-load-more.png"},
+         featured("PC", "new"), "after-two-load-more.png", 5000, 400},
         {"tap \"Ratings\"", featured("PC", "rating")},
         {"tap \"New\"", featured("PC", "new")},
         {"tap \"Ratings\"",
