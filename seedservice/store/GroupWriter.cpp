@@ -1,7 +1,5 @@
 #include "seedservice/store/GroupWriter.hpp"
 
-#include "seedservice/store/ReaderPool.hpp"
-
 #include <sqlite3.h>
 
 namespace seedservice {
@@ -27,8 +25,6 @@ GroupWriter::GroupWriter(const std::filesystem::path& file, int restartLogPages)
     m_connection.db().exec("PRAGMA synchronous = NORMAL");
     // In place of SQLite's own checkpoint inside the commit that fills the log.
     m_connection.db().exec("PRAGMA wal_autocheckpoint = 0");
-    // Rows looked up before they change are read from the mapped file, not copied in by a read call each.
-    m_connection.db().exec("PRAGMA mmap_size = " + std::to_string(ReaderPool::kMappedBytes));
     sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, &m_checkpointer);
     m_writer = std::thread([this] { write(); });
 }
