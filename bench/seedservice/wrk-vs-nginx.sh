@@ -132,7 +132,9 @@ LUA
   sleep 1
   ping=$("${on_client[@]}" wrk -t2 -c32 -d"${duration}s" --latency "$big/ping")
   wait "$writer" "$reader" "$lister" || true
-  echo "$BIG_UPLOADS uploads per platform: /ping p99 $(awk '$1 == "99%" {print $2}' <<<"$ping") while" \
+  # The longest wait too: a loop held up holds few of the pings counted, so the p99 alone can hide it.
+  echo "$BIG_UPLOADS uploads per platform: /ping p99 $(awk '$1 == "99%" {print $2}' <<<"$ping")," \
+    "longest $(awk '$1 == "Latency" {print $4}' <<<"$ping") while" \
     "$(awk '/Requests\/sec/ {print $2}' "$work/big-rate") rating requests/s," \
     "$(awk '/Requests\/sec/ {print $2}' "$work/big-pages") upload pages/s and" \
     "$(awk '/Requests\/sec/ {print $2}' "$work/big-new-lists") new lists/s were answered"
