@@ -26,9 +26,9 @@ public:
 
     // Writes that never pause would grow the log without end (SQLite starts it over only once all of it is
     // copied back, which passive copying beside the writer never quite reaches): a log of this many pages
-    // (256 MB) is finished off by a checkpoint that holds the writer for the little left to copy and two
+    // (1 GB) is finished off by a checkpoint that holds the writer for the little left to copy and two
     // syncs, a pause rare enough to stay out of the writes' p99.
-    static constexpr int kRestartLogPages = 65536;
+    static constexpr int kRestartLogPages = 262144;
 
     explicit Checkpointer(const std::filesystem::path& file, int restartLogPages = kRestartLogPages);
     ~Checkpointer();

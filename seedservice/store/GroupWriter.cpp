@@ -1,6 +1,7 @@
 #include "seedservice/store/GroupWriter.hpp"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace seedservice {
 namespace {
@@ -12,6 +13,15 @@ int logGrew(void* checkpointer, sqlite3*, const char*, int logPages)
 {
     static_cast<Checkpointer*>(checkpointer)->committed(logPages);
     return SQLITE_OK;
+}
+
+// Up to 5 s, as every other connection waits.
+int retrySoon(void*, int tries)
+{
+    if (tries >= 50'000)
+        return 0;
+    usleep(100);
+    return 1;
 }
 
 } // namespace
@@ -26,6 +36,9 @@ GroupWriter::GroupWriter(const std::filesystem::path& file, int restartLogPages)
     // In place of SQLite's own checkpoint inside the commit that fills the log.
     m_connection.db().exec("PRAGMA wal_autocheckpoint = 0");
     sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, &m_checkpointer);
+    // While the checkpointer starts the log over it holds the writer's lock for a few milliseconds;
+    // SQLite's own wait would sleep on for up to twice that, so the writer looks again every 0.1 ms.
+    sqlite3_busy_handler(m_connection.db().getHandle(), retrySoon, nullptr);
     m_writer = std::thread([this] { write(); });
 }
 
