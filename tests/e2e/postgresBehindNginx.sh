@@ -185,17 +185,18 @@ for service in "$first" "$second"; do
     || { echo "the process on $service does not list upload $id" >&2; exit 1; }
 done
 
-# One catalogue from both, the one exported after the vote.
+# One catalogue from both, the one exported after the vote. Votes are counted in shares beside the seed's row.
+stars_in_postgres() { psql "SELECT (SELECT sum(stars) FROM \"PC\") + (SELECT COALESCE(sum(stars), 0) FROM catalogue_counts WHERE platform = 'PC')"; }
 tag_of() { curl -fsS -D - -o "$WORK/catalogue-$1" "http://127.0.0.1:$1/db.sqlite?a=1" | tr -d '\r' | awk 'tolower($1) == "etag:" {print $2}'; }
 for _ in $(seq 1 300); do
   a=$(tag_of "$first")
   b=$(tag_of "$second")
   if [ -n "$a" ] && [ "$a" = "$b" ] && cmp -s "$WORK/catalogue-$first" "$WORK/catalogue-$second"; then
     stars=$(sqlite3 "$WORK/catalogue-$first" "SELECT sum(stars) FROM PC")
-    [ "$stars" = "$(psql "SELECT sum(stars) FROM \"PC\"")" ] && break
+    [ "$stars" = "$(stars_in_postgres)" ] && break
   fi
   sleep 0.2
 done
 [ -n "$a" ] && [ "$a" = "$b" ] || { echo "the two processes serve different catalogues: $a and $b" >&2; exit 1; }
-[ "$stars" = "$(psql "SELECT sum(stars) FROM \"PC\"")" ] || { echo "the catalogue served is older than the vote" >&2; exit 1; }
+[ "$stars" = "$(stars_in_postgres)" ] || { echo "the catalogue served is older than the vote" >&2; exit 1; }
 echo "both processes serve catalogue $a"
