@@ -64,8 +64,8 @@ bool pgSeedExists(PgSession& session, const std::string& platform, const std::st
 
 std::string pgCountedSeeds(const std::string& table)
 {
-    // A favourite count never goes below nothing, as the SQLite store clamps it at each removal; a count
-    // that was never set stays unset.
+    // A favourite count is never below nothing, as on the SQLite store (which clamps it at each removal,
+    // where this clamps the sum); a count that was never set stays unset.
     return "SELECT s.id, s.seed, s.header, s.\"user\", s.directions, s.filename, s.pictures,"
            " s.votes + COALESCE(c.votes, 0), s.stars + COALESCE(c.stars, 0), s.version, s.categories,"
            " CASE WHEN c.favourited IS NULL THEN s.favourited ELSE GREATEST(s.favourited + c.favourited, 0) END"
