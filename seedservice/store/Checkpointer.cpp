@@ -13,10 +13,6 @@ Checkpointer::Checkpointer(const std::filesystem::path& file, int restartLogPage
     // No busy wait: a checkpoint that would have to wait for the writer or a reader does what it can now
     // and is tried again later, so it never holds either of them up.
     m_db.setBusyTimeout(0);
-    // The copying grows the file, and every reader that maps it maps it again each time it has grown; in
-    // steps this large that is rare, where page by page it interrupted every core many times a second.
-    int growBy = kGrowthBytes;
-    sqlite3_file_control(m_db.getHandle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &growBy);
     m_thread = std::thread([this] { run(); });
 }
 

@@ -21,8 +21,6 @@ public:
     static constexpr int kBusyLogPages = 1000;
     // Writes stopped for this long count as a pause.
     static constexpr std::chrono::milliseconds kPause{500};
-    // The store file grows by this much at a time.
-    static constexpr int kGrowthBytes = 32 << 20;
 
     // Writes that never pause would grow the log without end (SQLite starts it over only once all of it is
     // copied back, which passive copying beside the writer never quite reaches): a log of this many pages
