@@ -22,13 +22,8 @@ public:
     // Writes stopped for this long count as a pause.
     static constexpr std::chrono::milliseconds kPause{500};
 
-    // Writes that never pause would grow the log without end (SQLite starts it over only once all of it is
-    // copied back, which passive copying beside the writer never quite reaches): a log of this many pages
-    // (1 GB) is finished off by a checkpoint that holds the writer for the little left to copy and two
-    // syncs, a pause rare enough to stay out of the writes' p99.
-    static constexpr int kRestartLogPages = 262144;
-
-    explicit Checkpointer(const std::filesystem::path& file, int restartLogPages = kRestartLogPages);
+    // A log of `startOverPages` or more is the writer's to start over, and left alone.
+    Checkpointer(const std::filesystem::path& file, int startOverPages);
     ~Checkpointer();
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
@@ -40,11 +35,11 @@ private:
     void run();
     // Whether a log kept growing under readers, which a passive checkpoint cannot always empty, has grown
     // by a full log's worth since the last one.
-    bool busyLogFull() const { return m_logPages - m_copiedUpTo >= kBusyLogPages; }
+    bool busyLogFull() const { return m_logPages - m_copiedUpTo >= kBusyLogPages && m_logPages < m_startOverPages; }
     void checkpoint(int mode);
 
     SQLite::Database m_db;
-    int m_restartLogPages;
+    int m_startOverPages;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     int m_logPages = 0;

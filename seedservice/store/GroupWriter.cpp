@@ -3,22 +3,23 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace seedservice {
 namespace {
 
 // The writer whose batch the current thread is running, so that a job's own writes join it.
 thread_local const GroupWriter* t_batchOf = nullptr;
 
-int logGrew(void* checkpointer, sqlite3*, const char*, int logPages)
-{
-    static_cast<Checkpointer*>(checkpointer)->committed(logPages);
-    return SQLITE_OK;
-}
+// A write waits up to 5 s, as every other connection does.
+constexpr int kWriteTries = 50'000;
+// Readers still on the log's older frames keep it from starting over; the writer waits for them up to
+// 2 ms and else tries again after its next group.
+constexpr int kStartOverTries = 20;
 
-// Up to 5 s, as every other connection waits.
-int retrySoon(void*, int tries)
+int retrySoon(void* limit, int tries)
 {
-    if (tries >= 50'000)
+    if (tries >= *static_cast<const int*>(limit))
         return 0;
     usleep(100);
     return 1;
@@ -29,16 +30,18 @@ int retrySoon(void*, int tries)
 GroupWriter::GroupWriter(const std::filesystem::path& file, int restartLogPages)
     : m_connection(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
     , m_checkpointer(file, restartLogPages)
+    , m_restartLogPages(restartLogPages)
+    , m_busyTries(kWriteTries)
 {
     // A commit reaches the operating system before its callers are answered, which outlives a killed
     // process; NORMAL leaves only the last groups before a power cut to chance.
     m_connection.db().exec("PRAGMA synchronous = NORMAL");
     // In place of SQLite's own checkpoint inside the commit that fills the log.
     m_connection.db().exec("PRAGMA wal_autocheckpoint = 0");
-    sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, &m_checkpointer);
-    // While the checkpointer starts the log over it holds the writer's lock for a few milliseconds;
-    // SQLite's own wait would sleep on for up to twice that, so the writer looks again every 0.1 ms.
-    sqlite3_busy_handler(m_connection.db().getHandle(), retrySoon, nullptr);
+    sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, this);
+    // A checkpoint holds the file for a few milliseconds at most; SQLite's own wait would sleep on for up
+    // to twice that, so the writer looks again every 0.1 ms.
+    sqlite3_busy_handler(m_connection.db().getHandle(), retrySoon, &m_busyTries);
     m_writer = std::thread([this] { write(); });
 }
 
@@ -143,8 +146,34 @@ void GroupWriter::write()
         }
         m_afterCommit.clear();
         answer(batch);
+        if (m_logPages >= m_restartLogPages)
+            startLogOver();
         lock.lock();
     }
+}
+
+int GroupWriter::logGrew(void* writer, sqlite3*, const char*, int logPages)
+{
+    auto* self = static_cast<GroupWriter*>(writer);
+    self->m_logPages = logPages;
+    self->m_checkpointer.committed(logPages);
+    return SQLITE_OK;
+}
+
+// Done by the writer, after its callers are answered: a checkpointer trying it beside the writer finds the
+// writer's lock free only by chance, which a busy machine seldom gives. A checkpoint already running makes
+// it give up at once (SQLite waits for no other checkpoint), so the checkpointer leaves a log this long
+// alone.
+void GroupWriter::startLogOver()
+{
+    m_busyTries = kStartOverTries;
+    int result =
+        sqlite3_wal_checkpoint_v2(m_connection.db().getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    m_busyTries = kWriteTries;
+    if (result == SQLITE_OK)
+        m_logPages = 0;
+    else if (result != SQLITE_BUSY)
+        std::fprintf(stderr, "checkpoint failed: %s\n", sqlite3_errstr(result));
 }
 
 void GroupWriter::answer(Batch& batch)

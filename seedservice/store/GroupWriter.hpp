@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+struct sqlite3;
+
 namespace seedservice {
 
 // The one connection that writes. Changes queued by many requests at once are committed together in one
@@ -26,7 +28,13 @@ public:
     // Told after the commit whether the job's changes are in the file.
     using Done = std::function<void(const Status&)>;
 
-    explicit GroupWriter(const std::filesystem::path& file, int restartLogPages = Checkpointer::kRestartLogPages);
+    // Writes that never pause would grow the log without end (SQLite starts it over only once all of it is
+    // copied back, which passive copying beside the writer never quite reaches): a log of this many pages
+    // (1 GB) is started over by the writer itself between two of its groups, which holds it for the little
+    // left to copy and two syncs, a pause rare enough to stay out of the writes' p99.
+    static constexpr int kRestartLogPages = 262144;
+
+    explicit GroupWriter(const std::filesystem::path& file, int restartLogPages = kRestartLogPages);
     ~GroupWriter();
     GroupWriter(const GroupWriter&) = delete;
     GroupWriter& operator=(const GroupWriter&) = delete;
@@ -69,12 +77,18 @@ private:
     bool commitBatch(Batch& batch);
     Status runHere(Job& job);
     void answer(Batch& batch);
+    static int logGrew(void* writer, sqlite3*, const char*, int logPages);
+    void startLogOver();
     // Waking a thread costs more than committing its change, so the writer wakes only the first waiting
     // caller of a batch and each woken caller wakes two more: the writer goes back to writing at once.
     static void wakeFollowers(Pending& pending);
 
     Connection m_connection;
     Checkpointer m_checkpointer;
+    int m_restartLogPages;
+    int m_logPages = 0;
+    // How often the busy handler looks again before a statement gives up.
+    int m_busyTries;
     std::mutex m_mutex;
     std::condition_variable m_work;
     Batch m_queue;
