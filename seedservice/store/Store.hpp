@@ -84,6 +84,8 @@ struct StoredUpload {
     std::string date;
     Moderation status = Moderation::Pending;
     std::string udid;
+
+    bool operator==(const StoredUpload&) const = default;
 };
 
 struct UploadPage {
