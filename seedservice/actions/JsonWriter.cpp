@@ -176,11 +176,4 @@ JsonWriter& JsonWriter::value(int64_t number)
     return *this;
 }
 
-JsonWriter& JsonWriter::written(std::string_view json)
-{
-    separate();
-    m_out.append(json);
-    return *this;
-}
-
 } // namespace seedservice

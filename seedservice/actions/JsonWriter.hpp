@@ -24,8 +24,6 @@ public:
     JsonWriter& key(std::string_view name);
     JsonWriter& value(std::string_view text);
     JsonWriter& value(int64_t number);
-    // A value already written as JSON, by a writer of its own.
-    JsonWriter& written(std::string_view json);
 
     // A key and its value in one.
     template<typename Value>

@@ -536,40 +536,25 @@ Response ScriptActions::uploadsAnswer(const std::string& key, const std::functio
             std::string text;
             JsonWriter json(text);
             json.beginArray();
-            for (const StoredUpload& upload : page.value().records)
-                json.written(*uploadRecord(upload));
+            for (const StoredUpload& upload : page.value().records) {
+                json.beginObject()
+                    .field("date", upload.date)
+                    .field("directions", upload.directions)
+                    .field("filename", upload.filename)
+                    .field("header", upload.header)
+                    .field("id", upload.id)
+                    .field("pictures", upload.pictures)
+                    .field("seed", upload.seed)
+                    .field("stars", upload.stars)
+                    .field("user", upload.user)
+                    .field("version", upload.version)
+                    .field("votes", upload.votes)
+                    .endObject();
+            }
             json.beginArray().value(page.value().total).endArray();
             json.endArray();
             return text;
         });
-}
-
-std::shared_ptr<const std::string> ScriptActions::uploadRecord(const StoredUpload& upload)
-{
-    // Checked against the upload itself rather than a generation: the record is made from nothing else.
-    constexpr int64_t kOnlyGeneration = 0;
-    std::string key = std::to_string(upload.id);
-    if (auto kept = m_uploadRecords.find(key, kOnlyGeneration); kept && kept->upload == upload)
-        return kept->json;
-    auto text = std::make_shared<std::string>();
-    JsonWriter(*text)
-        .beginObject()
-        .field("date", upload.date)
-        .field("directions", upload.directions)
-        .field("filename", upload.filename)
-        .field("header", upload.header)
-        .field("id", upload.id)
-        .field("pictures", upload.pictures)
-        .field("seed", upload.seed)
-        .field("stars", upload.stars)
-        .field("user", upload.user)
-        .field("version", upload.version)
-        .field("votes", upload.votes)
-        .endObject();
-    std::size_t bytes = text->size() * 2 + sizeof(UploadRecord);
-    auto record = std::make_shared<const UploadRecord>(UploadRecord{upload, std::move(text)});
-    m_uploadRecords.keep(key, kOnlyGeneration, record, bytes);
-    return record->json;
 }
 
 Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const std::string& key,

@@ -56,8 +56,6 @@ private:
     Response getUserUploads(const QueryString& query);
     Response searchUploads(const QueryString& query);
     Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
-    // An upload as a page lists it, as JSON.
-    std::shared_ptr<const std::string> uploadRecord(const StoredUpload& upload);
     // A JSON answer that changes only with the store: the one kept for the key if nothing was committed
     // since it was last found current, or if it was built at the generation read now; else the one build
     // makes, which is then kept.
@@ -73,13 +71,6 @@ private:
     GenerationCache<std::string> m_uploadAnswers{32u << 20};
     GenerationCache<std::string> m_commentAnswers{32u << 20};
     GenerationCache<std::string> m_newsAnswer{1u << 20};
-    // Each upload's record as last written for a page, by id, with the upload it was written from: a page
-    // nobody asked for yet mostly shows uploads other pages showed, and writing them cost most of its time.
-    struct UploadRecord {
-        StoredUpload upload;
-        std::shared_ptr<const std::string> json;
-    };
-    GenerationCache<UploadRecord> m_uploadRecords{32u << 20};
 };
 
 } // namespace seedservice

@@ -84,8 +84,6 @@ struct StoredUpload {
     std::string date;
     Moderation status = Moderation::Pending;
     std::string udid;
-
-    bool operator==(const StoredUpload&) const = default;
 };
 
 struct UploadPage {

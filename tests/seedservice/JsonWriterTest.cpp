@@ -74,9 +74,6 @@ TEST(JsonWriterTest, NestedValuesMatchTheTreeTheyReplace)
         .field("zero", 0)
         .endObject();
     json.beginArray().value(42).value("x").endArray();
-    // Values written before, by writers of their own, between others and as an object's value.
-    json.written(R"({"kept":[1,2]})");
-    json.beginObject().key("inner").written("[]").field("next", 1).endObject();
     json.endArray();
 
     nlohmann::json tree = nlohmann::json::array();
@@ -86,7 +83,5 @@ TEST(JsonWriterTest, NestedValuesMatchTheTreeTheyReplace)
     tree.push_back(
         {{"big", std::numeric_limits<int64_t>::max()}, {"small", std::numeric_limits<int64_t>::min()}, {"zero", 0}});
     tree.push_back(nlohmann::json::array({42, "x"}));
-    tree.push_back({{"kept", {1, 2}}});
-    tree.push_back({{"inner", nlohmann::json::array()}, {"next", 1}});
     EXPECT_EQ(out, dumped(tree));
 }
