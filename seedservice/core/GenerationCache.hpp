@@ -47,7 +47,9 @@ public:
         auto found = m_entries.find(key);
         if (found == m_entries.end() || found->second.generation != generation)
             return nullptr;
-        found->second.currentAt.store(stamp.value_or(kNoStamp), std::memory_order_relaxed);
+        // Written only when it moves: a store on every lookup would bounce the entry between the loops' cores.
+        if (stamp && found->second.currentAt.load(std::memory_order_relaxed) != *stamp)
+            found->second.currentAt.store(*stamp, std::memory_order_relaxed);
         return found->second.value;
     }
 
