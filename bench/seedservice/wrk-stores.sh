@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wrk against the read and write actions of one service process on SQLite, one on PostgreSQL and two on
 # PostgreSQL behind nginx's upstream, beside nginx serving a file, all in one run on one demo store
-# (moved into PostgreSQL by `seedservice migrate`). Prints requests per second and p99 per action.
+# (moved into PostgreSQL by `seedservice migrate`). Prints requests per second and p99 per action, then
+# the CPU time each request took in the service processes, the PostgreSQL backends and nginx.
 # Usage: bench/seedservice/wrk-stores.sh [build-dir]; DURATION (s per run, default 10), CONNECTIONS
 # (default 64), SEEDS (demo seeds per platform, default 100000) and UPLOADS may be set.
 set -euo pipefail
@@ -49,11 +50,15 @@ upstream_port=18746
 common=(--quiet --max-connections-per-address 5000)
 "$service" --data "$work/sqlite" --port "$sqlite_port" "${common[@]}" >/dev/null &
 pids+=($!)
+sqlite_pid=$!
 "$service" --store "$url" --data "$work/files" --port "$pg_port" "${common[@]}" >/dev/null &
 pids+=($!)
+pg_pid=$!
+pair_pids=()
 for port in "${pair_ports[@]}"; do
   "$service" --store "$url" --data "$work/files" --port "$port" "${common[@]}" >/dev/null &
   pids+=($!)
+  pair_pids+=($!)
 done
 cat >"$work/nginx.conf" <<CONF
 worker_processes auto;
@@ -84,6 +89,8 @@ http {
 CONF
 "$nginx_bin" -c "$work/nginx.conf" -g 'daemon off;' &
 pids+=($!)
+nginx_pid=$!
+postmaster=$(head -n 1 "$work/postgres/data/postmaster.pid")
 for port in "$sqlite_port" "$pg_port" "${pair_ports[@]}" "$upstream_port"; do
   for _ in $(seq 300); do curl -sf "http://127.0.0.1:$port/ping" >/dev/null && break; sleep 0.1; done
 done
@@ -116,23 +123,52 @@ end
 LUA
 two_categories=$(printf '%s' "WHERE directions LIKE '%caves%' OR directions LIKE '%villages%' AND version='1.8' OR version='1.9' ORDER BY id DESC" | jq -sRr @uri)
 
+ticks_per_second=$(getconf CLK_TCK)
+# CPU time in clock ticks of the processes given and of their children (PostgreSQL's backends, nginx's
+# workers), as many as are alive when asked.
+cpu_ticks() {
+  local total=0 pid
+  for pid in "$@" $(for parent in "$@"; do pgrep -P "$parent"; done); do
+    [ -r "/proc/$pid/stat" ] && total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+
+# One wrk run: "req/s p99" on stdout, and the CPU µs per request of the service processes, the
+# PostgreSQL backends and nginx into $work/cpu.
 measure() {
-  local url=$1 script=${2:-}
+  local url=$1 script=${2:-} service_pids=${3:-}
   local out run=${1#http://127.0.0.1:}
+  local before_service before_pg before_nginx after_service after_pg after_nginx
+  before_service=$(cpu_ticks $service_pids)
+  before_pg=$(cpu_ticks "$postmaster")
+  before_nginx=$(cpu_ticks "$nginx_pid")
   out=$(wrk -t4 -c"$connections" -d"${duration}s" --timeout 30s --latency ${script:+-s "$script"} "$url" -- "${run%%/*}")
+  after_service=$(cpu_ticks $service_pids)
+  after_pg=$(cpu_ticks "$postmaster")
+  after_nginx=$(cpu_ticks "$nginx_pid")
+  local requests
+  requests=$(awk '/requests in/ {print $1}' <<<"$out")
+  awk -v s=$((after_service - before_service)) -v p=$((after_pg - before_pg)) -v n=$((after_nginx - before_nginx)) \
+    -v hz="$ticks_per_second" -v r="${requests:-0}" \
+    'BEGIN { if (r == 0) r = 1; f = 1e6 / hz / r; printf "%.0f / %.0f / %.0f", s * f, p * f, n * f }' >"$work/cpu"
   printf '%s %s' "$(awk '/Requests\/sec/ {printf "%.0f", $2}' <<<"$out")" "$(awk '$1 == "99%" {print $2}' <<<"$out")"
 }
 
 q="/seedscript.php?"
 echo "nginx, a 7-byte file, $connections connections: $(measure "http://127.0.0.1:$nginx_port/ping.txt") (req/s p99)"
 printf '%-15s %-22s %-22s %-22s\n' action "SQLite, 1 process" "PostgreSQL, 1" "PostgreSQL, 2 + nginx"
+cpu_rows=()
 while read -r name path script; do
   [ -n "$name" ] || continue
   row=()
-  for port in "$sqlite_port" "$pg_port" "$upstream_port"; do
-    row+=("$(measure "http://127.0.0.1:$port$path" "${script/none/}")")
+  cpu_row=()
+  for target in "$sqlite_port:$sqlite_pid" "$pg_port:$pg_pid" "$upstream_port:${pair_pids[*]}"; do
+    row+=("$(measure "http://127.0.0.1:${target%%:*}$path" "${script/none/}" "${target#*:}")")
+    cpu_row+=("$(cat "$work/cpu")")
   done
   printf '%-15s %-22s %-22s %-22s\n' "$name" "${row[@]}"
+  cpu_rows+=("$(printf '%-15s %-22s %-22s %-22s' "$name" "${cpu_row[@]}")")
 done <<LIST
 checkVotes ${q}checkVotes=bench1&which=1&platform=PC&version=1.8&prevScene=featured none
 fetchComments ${q}fetchComments=Yes&which=1&platform=PC&version=1.8 none
@@ -141,5 +177,7 @@ getUserUploads ${q}getUserUploads=Yes&platform=PC&sqlQuery=${two_categories} $wo
 rate ${q}rate=4&which=1&platform=PC&version=1.8&prevScene=featured $work/unique.lua
 addFav ${q}addFav=Yes&which=2&platform=PC&version=1.8 $work/unique.lua
 LIST
+echo "CPU µs per request, service / PostgreSQL backends / nginx:"
+printf '%s\n' "${cpu_rows[@]}"
 echo "stored by the write runs: $("/usr/lib/postgresql/15/bin/psql" -X -q -A -t -h "$work/postgres" -U postgres -d worldkeys \
   -c "SELECT (SELECT count(*) FROM votes) || ' votes, ' || (SELECT count(*) FROM favourites) || ' favourites'") on PostgreSQL"

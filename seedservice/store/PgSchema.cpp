@@ -122,9 +122,21 @@ CREATE TRIGGER comment_generations_of_comments AFTER INSERT OR UPDATE OR DELETE 
 const char* const kAdminSessions =
     "CREATE TABLE admin_sessions(digest TEXT PRIMARY KEY, expires BIGINT NOT NULL, notice TEXT NOT NULL DEFAULT '');";
 
+// 5: the vote and favourite counts of catalogue seeds as shares per connection, added to the seed's own
+// columns where read. A count kept on the seed's row made every vote for a popular seed wait for the
+// commit of the one before, which held that row; shares are rows of their own, so writers on different
+// connections never wait for each other, and the server commits them together.
+const char* const kCatalogueCounts = R"sql(
+CREATE TABLE catalogue_counts(platform TEXT NOT NULL, id BIGINT NOT NULL, share INTEGER NOT NULL,
+    votes BIGINT NOT NULL DEFAULT 0, stars BIGINT NOT NULL DEFAULT 0, favourited BIGINT NOT NULL DEFAULT 0,
+    PRIMARY KEY(platform, id, share));
+CREATE TRIGGER catalogue_generation_of_catalogue_counts AFTER INSERT OR UPDATE OR DELETE ON catalogue_counts
+    FOR EACH STATEMENT EXECUTE FUNCTION catalogue_generation_moved();
+)sql";
+
 std::vector<std::string> schemaChanges()
 {
-    return {firstSchema(), seedGenerationCounter(), answerGenerations(), kAdminSessions};
+    return {firstSchema(), seedGenerationCounter(), answerGenerations(), kAdminSessions, kCatalogueCounts};
 }
 
 } // namespace

@@ -122,6 +122,12 @@ std::optional<std::string> pgTableOf(const std::string& platform);
 bool pgSeedExists(PgSession& session, const std::string& platform, const std::string& table, SeedKey key);
 bool pgCatalogueSeedExists(PgSession& session, const std::string& table, int64_t id);
 
+// The catalogue's columns of the platform's table with the vote and favourite counts its shares in
+// catalogue_counts add, from "<table> s"; the platform is bound as $1.
+std::string pgCountedSeeds(const std::string& table);
+// Adds to the counts of a catalogue seed, in the share of this connection.
+void pgAddToCounts(PgSession& session, const std::string& platform, int64_t id, int votes, int stars, int favourited);
+
 // Locks of the rules that compare rows, each a fixed number no other lock of the store uses.
 constexpr int64_t kNicknameLock = 0x776b6e69636b;
 constexpr int64_t kUploadLimitLock = 0x776b75706c64;

@@ -88,6 +88,9 @@ Result<int> PostgresStore::insertSeeds(const std::vector<SeedRecord>& seeds, Unk
                              " favourited = excluded.favourited",
                          seed.id, seed.seed, seed.header, seed.user, seed.directions, seed.filename, seed.pictures,
                          seed.votes, seed.stars, seed.version, seed.categories, seed.favourited);
+            // A seed given again comes with its counts, which replace those counted so far.
+            if (seed.id > 0)
+                session.exec("DELETE FROM catalogue_counts WHERE platform = $1 AND id = $2", seed.platform, seed.id);
         }
         catalogueChanged();
         return static_cast<int>(seeds.size());
@@ -100,10 +103,7 @@ Result<std::optional<SeedRecord>> PostgresStore::seed(const std::string& platfor
         auto table = pgTableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
-        pqxx::result rows = session.exec("SELECT id, seed, header, \"user\", directions, filename, pictures, votes,"
-                                         " stars, version, categories, favourited FROM " +
-                                             *table + " WHERE id = $1",
-                                         id);
+        pqxx::result rows = session.exec(pgCountedSeeds(*table) + " WHERE s.id = $2", platform, id);
         if (rows.empty())
             return std::optional<SeedRecord>{};
         const pqxx::row& row = rows[0];
@@ -198,11 +198,14 @@ Result<RatingOutcome> PostgresStore::rate(const std::string& udid, const std::st
         session.exec("INSERT INTO votes(udid, platform, seed_key, stars) VALUES($1, $2, $3, $4)"
                      " ON CONFLICT(udid, platform, seed_key) DO UPDATE SET stars = excluded.stars",
                      udid, platform, key.text(), stars);
-        std::string target = key.kind == SeedKey::Kind::Catalogue ? *table : std::string("uploads");
-        session.exec("UPDATE " + target + " SET votes = votes + $1, stars = stars + $2 WHERE id = $3", before ? 0 : 1,
-                     stars - before.value_or(0), key.id);
-        if (key.kind == SeedKey::Kind::Catalogue)
+        int votes = before ? 0 : 1;
+        if (key.kind == SeedKey::Kind::Catalogue) {
+            pgAddToCounts(session, platform, key.id, votes, stars - before.value_or(0), 0);
             catalogueChanged();
+        } else {
+            session.exec("UPDATE uploads SET votes = votes + $1, stars = stars + $2 WHERE id = $3", votes,
+                         stars - before.value_or(0), key.id);
+        }
         return before ? RatingOutcome::Changed : RatingOutcome::Counted;
     });
 }
@@ -230,10 +233,7 @@ Result<FavouriteOutcome> PostgresStore::changeFavourite(const std::string& udid,
                 udid, platform, id);
             if (marked.affected_rows() == 0)
                 return FavouriteOutcome::Unchanged;
-            session.exec("UPDATE " + *table +
-                             (adding ? " SET favourited = favourited + 1 WHERE id = $1"
-                                     : " SET favourited = GREATEST(favourited - 1, 0) WHERE id = $1"),
-                         id);
+            pgAddToCounts(session, platform, id, 0, 0, adding ? 1 : -1);
             catalogueChanged();
             return FavouriteOutcome::Changed;
         });

@@ -102,6 +102,28 @@ std::shared_ptr<const std::vector<int64_t>> searchedUploads(PgSession& session, 
     return idsInOrder(std::move(hits));
 }
 
+std::vector<int64_t> pageIds(const std::vector<int64_t>& ids, int64_t start, int pop)
+{
+    std::vector<int64_t> wanted;
+    for (int64_t at = start; at < static_cast<int64_t>(ids.size()) && at < start + pop; ++at)
+        wanted.push_back(ids[static_cast<std::size_t>(at)]);
+    return wanted;
+}
+
+// The rows read for a page's ids, in the page's order.
+void placeRows(UploadPage& page, const std::vector<int64_t>& wanted, const pqxx::result& rows)
+{
+    std::unordered_map<int64_t, StoredUpload> found;
+    for (const pqxx::row& row : rows) {
+        if (!row[0].is_null())
+            found.emplace(integerOf(row[0]), readUpload(row));
+    }
+    for (int64_t id : wanted) {
+        if (auto at = found.find(id); at != found.end())
+            page.records.push_back(std::move(at->second));
+    }
+}
+
 void insertUpload(PgSession& session, StoredUpload& record)
 {
     record.id = integerOf(session.exec("INSERT INTO uploads(platform, seed, \"user\", directions, filename, header,"
@@ -264,30 +286,68 @@ Result<int64_t> PostgresStore::uploadGeneration()
 Result<UploadPage> PostgresStore::approvedUploads(const std::string& platform, const UploadFilter& filter,
                                                   int64_t start, int pop)
 {
-    return readSnapshot<UploadPage>("read uploads", [&](PgSession& session) -> Result<UploadPage> {
-        if (!platformKey(platform))
-            return Failure{"unknown platform"};
-        if (filter.versions.empty())
-            return UploadPage{};
-        return pageOf(session, filterKey(platform, filter), start, pop,
-                      [&] { return matchingUploads(session, platform, filter); });
-    });
+    if (!platformKey(platform))
+        return Failure{"unknown platform"};
+    if (filter.versions.empty())
+        return UploadPage{};
+    return pageOf("read uploads", filterKey(platform, filter), start, pop,
+                  [&](PgSession& session) { return matchingUploads(session, platform, filter); });
 }
 
 Result<UploadPage> PostgresStore::searchUploads(const std::string& platform, const wk::SearchQuery& query,
                                                 int64_t start, int pop)
 {
-    return readSnapshot<UploadPage>("search uploads", [&](PgSession& session) -> Result<UploadPage> {
-        if (!platformKey(platform))
-            return Failure{"unknown platform"};
-        if (query.isEmpty())
-            return UploadPage{};
-        std::string key = "search\n" + platform + "\n" + query.seedPrefix;
-        return pageOf(session, key, start, pop, [&] { return searchedUploads(session, platform, query); });
-    });
+    if (!platformKey(platform))
+        return Failure{"unknown platform"};
+    if (query.isEmpty())
+        return UploadPage{};
+    std::string key = "search\n" + platform + "\n" + query.seedPrefix;
+    return pageOf("search uploads", key, start, pop,
+                  [&](PgSession& session) { return searchedUploads(session, platform, query); });
 }
 
-UploadPage PostgresStore::pageOf(PgSession& session, const std::string& key, int64_t start, int pop,
+Result<UploadPage> PostgresStore::pageOf(const char* what, const std::string& key, int64_t start, int pop,
+                                         const UploadMatch& match)
+{
+    if (currentPgScope().store != this) {
+        // Most pages come from a kept list, and then need no transaction: the page's rows and the
+        // generation come in one statement, which sees one snapshot, and a generation other than the
+        // list's sends the page the long way below.
+        auto generation = uploadGeneration();
+        if (!generation)
+            return Failure{generation.error()};
+        if (auto ids = m_uploadLists.find(key, generation.value())) {
+            auto page = read<std::optional<UploadPage>>(
+                what, [&](PgSession& session) { return keptPage(session, *ids, generation.value(), start, pop); });
+            if (!page)
+                return Failure{page.error()};
+            if (page.value())
+                return std::move(*page.value());
+        }
+    }
+    return readSnapshot<UploadPage>(
+        what, [&](PgSession& session) { return pageIn(session, key, start, pop, [&] { return match(session); }); });
+}
+
+std::optional<UploadPage> PostgresStore::keptPage(PgSession& session, const std::vector<int64_t>& ids,
+                                                  int64_t generation, int64_t start, int pop)
+{
+    UploadPage page;
+    page.total = static_cast<int64_t>(ids.size());
+    std::vector<int64_t> wanted = pageIds(ids, start, pop);
+    if (wanted.empty())
+        return page;
+    pqxx::result rows = session.exec("SELECT " + kUploadColumns +
+                                         ", g.n FROM (SELECT SUM(n) AS n FROM upload_generation) g"
+                                         " LEFT JOIN uploads ON uploads.id = ANY($1::bigint[])",
+                                     integerArray(wanted));
+    if (rows.empty() || integerOf(rows[0][14]) != generation)
+        return std::nullopt;
+    placeRows(page, wanted, rows);
+    return page;
+}
+
+UploadPage PostgresStore::pageIn(PgSession& session, const std::string& key, int64_t start, int pop,
                                  const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match)
 {
     // The generation, the list and the rows of the page, all from the caller's one snapshot; the
@@ -295,24 +355,21 @@ UploadPage PostgresStore::pageOf(PgSession& session, const std::string& key, int
     int64_t current = uploadGenerationOf(session);
     auto ids = m_uploadLists.find(key, current);
     if (!ids) {
-        ids = match();
-        m_uploadLists.keep(key, current, ids, ids->size() * sizeof(int64_t));
+        // Those asking for the list at the same generation see the same uploads, so one reads them for all.
+        ids = m_uploadListBuilds.once(key, current, [&] {
+            auto built = match();
+            m_uploadLists.keep(key, current, built, built->size() * sizeof(int64_t));
+            return built;
+        });
     }
     UploadPage page;
     page.total = static_cast<int64_t>(ids->size());
-    std::vector<int64_t> wanted;
-    for (int64_t at = start; at < page.total && at < start + pop; ++at)
-        wanted.push_back((*ids)[static_cast<std::size_t>(at)]);
+    std::vector<int64_t> wanted = pageIds(*ids, start, pop);
     if (wanted.empty())
         return page;
-    std::unordered_map<int64_t, StoredUpload> rows;
-    for (const pqxx::row& row :
-         session.exec("SELECT " + kUploadColumns + " FROM uploads WHERE id = ANY($1::bigint[])", integerArray(wanted)))
-        rows.emplace(integerOf(row[0]), readUpload(row));
-    for (int64_t id : wanted) {
-        if (auto found = rows.find(id); found != rows.end())
-            page.records.push_back(std::move(found->second));
-    }
+    placeRows(
+        page, wanted,
+        session.exec("SELECT " + kUploadColumns + " FROM uploads WHERE id = ANY($1::bigint[])", integerArray(wanted)));
     return page;
 }
 

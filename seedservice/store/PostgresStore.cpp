@@ -62,6 +62,29 @@ bool pgSeedExists(PgSession& session, const std::string& platform, const std::st
                 .empty();
 }
 
+std::string pgCountedSeeds(const std::string& table)
+{
+    // A favourite count is never below nothing, as on the SQLite store (which clamps it at each removal,
+    // where this clamps the sum); a count that was never set stays unset.
+    return "SELECT s.id, s.seed, s.header, s.\"user\", s.directions, s.filename, s.pictures,"
+           " s.votes + COALESCE(c.votes, 0), s.stars + COALESCE(c.stars, 0), s.version, s.categories,"
+           " CASE WHEN c.favourited IS NULL THEN s.favourited ELSE GREATEST(s.favourited + c.favourited, 0) END"
+           " FROM " +
+        table +
+        " s LEFT JOIN (SELECT id, SUM(votes) AS votes, SUM(stars) AS stars, SUM(favourited) AS favourited"
+        " FROM catalogue_counts WHERE platform = $1 GROUP BY id) c ON c.id = s.id";
+}
+
+void pgAddToCounts(PgSession& session, const std::string& platform, int64_t id, int votes, int stars, int favourited)
+{
+    // Shares enough that the connections of several processes seldom meet on one.
+    session.exec("INSERT INTO catalogue_counts AS c(platform, id, share, votes, stars, favourited)"
+                 " VALUES($1, $2, pg_backend_pid() % 64, $3, $4, $5) ON CONFLICT(platform, id, share) DO UPDATE"
+                 " SET votes = c.votes + excluded.votes, stars = c.stars + excluded.stars,"
+                 " favourited = c.favourited + excluded.favourited",
+                 platform, id, votes, stars, favourited);
+}
+
 void PostgresStore::catalogueChanged()
 {
     if (PgScope& scope = currentPgScope(); scope.store == this && scope.catalogueTouched)
@@ -129,9 +152,7 @@ bool PostgresStore::exportsCatalogue()
 
 namespace {
 
-constexpr const char* kSeedColumns =
-    "id, seed, header, \"user\", directions, filename, pictures, votes, stars, version, categories, favourited";
-// Which of kSeedColumns hold numbers.
+// Which of the catalogue's columns hold numbers.
 constexpr bool kSeedNumbers[] = {true, false, false, false, false, false, true, true, true, false, false, true};
 
 void bindField(SQLite::Statement& insert, int index, const pqxx::field& field, bool number)
@@ -163,8 +184,7 @@ Status PostgresStore::copyCatalogue(const std::filesystem::path& target)
         for (std::string_view platform : wk::kPlatformKeys) {
             std::string table = "\"" + std::string(platform) + "\"";
             SQLite::Statement insert(copy, "INSERT INTO " + table + " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
-            pqxx::result rows =
-                snapshot.exec(std::string("SELECT ") + kSeedColumns + " FROM " + table + " ORDER BY id");
+            pqxx::result rows = snapshot.exec_params(pgCountedSeeds(table) + " ORDER BY s.id", std::string(platform));
             for (const pqxx::row& row : rows) {
                 for (int column = 0; column < 12; ++column)
                     bindField(insert, column + 1, row[column], kSeedNumbers[column]);

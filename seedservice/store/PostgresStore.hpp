@@ -3,6 +3,7 @@
 #include "seedservice/core/GenerationCache.hpp"
 #include "seedservice/core/WorkerPool.hpp"
 #include "seedservice/store/PgConnection.hpp"
+#include "seedservice/store/PgSingleFlight.hpp"
 #include "seedservice/store/StoreEngine.hpp"
 
 #include <atomic>
@@ -98,12 +99,19 @@ private:
     Result<T> write(const char* what, Operation&& operation);
     // Counted once the change is committed, so an export that sees the count also sees the change.
     void catalogueChanged();
-    UploadPage pageOf(PgSession& session, const std::string& key, int64_t start, int pop,
+    using UploadMatch = std::function<std::shared_ptr<const std::vector<int64_t>>(PgSession&)>;
+    Result<UploadPage> pageOf(const char* what, const std::string& key, int64_t start, int pop,
+                              const UploadMatch& match);
+    // A page of a list kept at generation, unless the uploads have changed since.
+    static std::optional<UploadPage> keptPage(PgSession& session, const std::vector<int64_t>& ids, int64_t generation,
+                                              int64_t start, int pop);
+    UploadPage pageIn(PgSession& session, const std::string& key, int64_t start, int pop,
                       const std::function<std::shared_ptr<const std::vector<int64_t>>()>& match);
     Result<std::vector<StoredUpload>> uploadsByStatus(const char* status, const char* order, int count);
 
     PgPool m_pool;
     GenerationCache<std::vector<int64_t>> m_uploadLists{16u << 20};
+    PgSingleFlight<std::vector<int64_t>> m_uploadListBuilds;
     std::atomic<uint64_t> m_catalogueGeneration{0};
     // The database's counters as dataVersion last read them.
     std::atomic<uint64_t> m_sharedCatalogue{0};

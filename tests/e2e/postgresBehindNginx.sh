@@ -29,15 +29,19 @@ psql() { /usr/lib/postgresql/15/bin/psql -X -q -A -t -h "$WORK/postgres" -U post
 files="$WORK/files"
 "$build/seedservice" demo --store "$url" --data "$files" >/dev/null
 
-# Each process says its port; both share the database and the files folder.
+# Both share the database and the files folder. Started here, not in a $(…) subshell, so that cleanup
+# knows their pids and stops them.
 start_service() {
   local log=$1
   : >"$log"
   # Votes wait for the export interval: the shortest, so the catalogue check does not wait long.
   "$build/seedservice" --store "$url" --data "$files" --port 0 --export-interval 1 >"$log" 2>&1 &
   pids+=($!)
+}
+# The port a started process says it listens on.
+port_of() {
+  local log=$1 port
   for _ in $(seq 1 300); do
-    local port
     port=$(sed -n 's|^seedservice listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log" | head -n 1)
     [ -n "$port" ] && { echo "$port"; return 0; }
     sleep 0.1
@@ -45,8 +49,10 @@ start_service() {
   cat "$log" >&2
   return 1
 }
-first=$(start_service "$WORK/first.log")
-second=$(start_service "$WORK/second.log")
+start_service "$WORK/first.log"
+start_service "$WORK/second.log"
+first=$(port_of "$WORK/first.log")
+second=$(port_of "$WORK/second.log")
 
 web="$WORK/nginx"
 mkdir -p "$web"
@@ -185,17 +191,18 @@ for service in "$first" "$second"; do
     || { echo "the process on $service does not list upload $id" >&2; exit 1; }
 done
 
-# One catalogue from both, the one exported after the vote.
+# One catalogue from both, the one exported after the vote. Votes are counted in shares beside the seed's row.
+stars_in_postgres() { psql "SELECT (SELECT sum(stars) FROM \"PC\") + (SELECT COALESCE(sum(stars), 0) FROM catalogue_counts WHERE platform = 'PC')"; }
 tag_of() { curl -fsS -D - -o "$WORK/catalogue-$1" "http://127.0.0.1:$1/db.sqlite?a=1" | tr -d '\r' | awk 'tolower($1) == "etag:" {print $2}'; }
 for _ in $(seq 1 300); do
   a=$(tag_of "$first")
   b=$(tag_of "$second")
   if [ -n "$a" ] && [ "$a" = "$b" ] && cmp -s "$WORK/catalogue-$first" "$WORK/catalogue-$second"; then
     stars=$(sqlite3 "$WORK/catalogue-$first" "SELECT sum(stars) FROM PC")
-    [ "$stars" = "$(psql "SELECT sum(stars) FROM \"PC\"")" ] && break
+    [ "$stars" = "$(stars_in_postgres)" ] && break
   fi
   sleep 0.2
 done
 [ -n "$a" ] && [ "$a" = "$b" ] || { echo "the two processes serve different catalogues: $a and $b" >&2; exit 1; }
-[ "$stars" = "$(psql "SELECT sum(stars) FROM \"PC\"")" ] || { echo "the catalogue served is older than the vote" >&2; exit 1; }
+[ "$stars" = "$(stars_in_postgres)" ] || { echo "the catalogue served is older than the vote" >&2; exit 1; }
 echo "both processes serve catalogue $a"

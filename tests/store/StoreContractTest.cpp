@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <tuple>
+
 using seedservice::CommentOutcome;
 using seedservice::FavouriteChange;
 using seedservice::FavouriteOutcome;
@@ -128,6 +130,24 @@ TYPED_TEST(StoreContract, AVoteCountsOncePerDeviceAndAChangeMovesOnlyTheStars)
     EXPECT_EQ(rated->votes, 1);
     EXPECT_EQ(rated->stars, 2);
     EXPECT_FALSE(store.rate("d1", "Amiga", catalogueSeed(1), 3).ok());
+}
+
+TYPED_TEST(StoreContract, ASeedGivenAgainBringsItsCountsWhichLaterVotesAddTo)
+{
+    auto& store = this->store();
+    ASSERT_EQ(store.rate("d1", "PC", catalogueSeed(2), 5).value(), RatingOutcome::Counted);
+    ASSERT_EQ(store.changeFavourite("d1", "PC", 2, FavouriteChange::Add).value(), FavouriteOutcome::Changed);
+    seedservice::SeedRecord harbour = this->seed("PC", 2);
+    harbour.votes = 9;
+    harbour.stars = 30;
+    harbour.favourited = 7;
+    ASSERT_TRUE(store.insertSeeds({harbour}, seedservice::UnknownVersions::Refuse).ok());
+    auto given = this->seed("PC", 2);
+    EXPECT_EQ(std::tuple(given.votes, given.stars, given.favourited), std::tuple(9, 30, 7));
+    ASSERT_EQ(store.rate("d2", "PC", catalogueSeed(2), 4).value(), RatingOutcome::Counted);
+    ASSERT_EQ(store.changeFavourite("d1", "PC", 2, FavouriteChange::Remove).value(), FavouriteOutcome::Changed);
+    auto later = this->seed("PC", 2);
+    EXPECT_EQ(std::tuple(later.votes, later.stars, later.favourited), std::tuple(10, 34, 6));
 }
 
 TYPED_TEST(StoreContract, AFavouriteCountsOncePerDeviceAndNeverBelowNothing)
