@@ -9,7 +9,7 @@
 # DURATION (seconds per run, default 10), SEEDS and UPLOADS (demo seeds and uploads per platform, default
 # 100000 each), SERVER_CPUS and CLIENT_CPUS (taskset lists for the servers and wrk, default 0-5 and 6-9),
 # BIG_UPLOADS (when set, e.g. 1000000: /ping's p99 on a store of that many uploads while ratings keep
-# changing its lists) may be set.
+# changing its lists) and ONLY=ping-at-scale (that part alone) may be set.
 set -euo pipefail
 
 build=${1:-build}
@@ -87,6 +87,65 @@ cpu_ticks() {
 }
 ticks_per_second=$(getconf CLK_TCK)
 
+q="/seedscript.php?"
+# The uploads of the current versions, best rated first, as the app asks for them.
+category=$(printf '%s' "WHERE version='1.8' OR version='1.9' AND status='approved' ORDER BY ROUND(((stars * 1.0 / votes) * 2)) / 2 DESC, votes DESC" |
+  jq -sRr @uri 2>/dev/null || python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.stdin.read()))')
+uploads_path="${q}getUserUploads=Yes&platform=PC&sqlQuery=${category}"
+
+# /ping on a store of BIG_UPLOADS uploads per platform while ratings keep moving uploads in the lists being
+# read.
+ping_at_scale() {
+  # Lists of a word nobody asked for before, each made from every upload of the platform.
+  local word_start word_end
+  word_start=$(printf '%s' "WHERE directions LIKE '%" | jq -sRr @uri)
+  word_end=$(printf '%s' "%' AND version='1.8' ORDER BY id DESC" | jq -sRr @uri)
+  "$service" demo --data "$work/big" --seeds-per-platform 1000 --uploads-per-platform "$BIG_UPLOADS" --rows-only >/dev/null
+  start_service "$work/big" "$work/big.out"
+  big="http://127.0.0.1:$started_port"
+  cat >"$work/big.lua" <<LUA
+local threads = {}
+function setup(thread) table.insert(threads, thread); thread:set("id", #threads) end
+function init(args) kind = args[1]; math.randomseed(id * 104729 + os.time()); counter = 0 end
+request = function()
+  counter = counter + 1
+  if kind == "rate" then
+    return wrk.format("GET", "${q}rate=" .. math.random(5) .. "&which=u" .. math.random($((BIG_UPLOADS * 3)))
+      .. "&platform=PC&udid=big" .. id .. "x" .. counter)
+  end
+  if kind == "new-lists" then
+    return wrk.format("GET", "${q}getUserUploads=Yes&platform=PC&start=0&pop=25&sqlQuery=${word_start}"
+      .. id .. "x" .. counter .. "x" .. math.random(1e9) .. "${word_end}")
+  end
+  return wrk.format("GET", "$uploads_path&pop=25&start=" .. math.random(0, 20000))
+end
+LUA
+  # Each list is made once before the clock starts, as it would be long before on a running service.
+  curl -sf "$big$uploads_path&start=0&pop=25" >/dev/null
+  "${on_client[@]}" wrk -t1 -c16 -d"$((duration + 2))s" -s "$work/big.lua" "$big" -- rate >"$work/big-rate" &
+  writer=$!
+  "${on_client[@]}" wrk -t1 -c16 -d"$((duration + 2))s" -s "$work/big.lua" "$big" -- pages >"$work/big-pages" &
+  reader=$!
+  "${on_client[@]}" wrk -t1 -c2 -d"$((duration + 2))s" --timeout 10s -s "$work/big.lua" "$big" -- new-lists \
+    >"$work/big-new-lists" &
+  lister=$!
+  sleep 1
+  ping=$("${on_client[@]}" wrk -t2 -c32 -d"${duration}s" --latency "$big/ping")
+  wait "$writer" "$reader" "$lister" || true
+  # The longest wait too: a loop held up holds few of the pings counted, so the p99 alone can hide it.
+  echo "$BIG_UPLOADS uploads per platform: /ping p99 $(awk '$1 == "99%" {print $2}' <<<"$ping")," \
+    "longest $(awk '$1 == "Latency" {print $4}' <<<"$ping") while" \
+    "$(awk '/Requests\/sec/ {print $2}' "$work/big-rate") rating requests/s," \
+    "$(awk '/Requests\/sec/ {print $2}' "$work/big-pages") upload pages/s and" \
+    "$(awk '/Requests\/sec/ {print $2}' "$work/big-new-lists") new lists/s were answered"
+}
+
+if [ "${ONLY:-}" = ping-at-scale ]; then
+  [ -n "${BIG_UPLOADS:-}" ] || { echo "ONLY=ping-at-scale needs BIG_UPLOADS" >&2; exit 1; }
+  ping_at_scale
+  exit 0
+fi
+
 echo "demo store: $seeds seeds and $uploads uploads per platform"
 "$service" demo --data "$work/data" --seeds-per-platform "$seeds" --uploads-per-platform "$uploads" --rows-only >/dev/null
 store=$work/data/store.sqlite
@@ -101,12 +160,7 @@ start_service "$work/data" "$work/service.out"
 service_port=$started_port
 service_pid=$started_pid
 s="http://127.0.0.1:$service_port"
-q="/seedscript.php?"
 
-# The uploads of the current versions, best rated first, as the app asks for them.
-category=$(printf '%s' "WHERE version='1.8' OR version='1.9' AND status='approved' ORDER BY ROUND(((stars * 1.0 / votes) * 2)) / 2 DESC, votes DESC" |
-  jq -sRr @uri 2>/dev/null || python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.stdin.read()))')
-uploads_path="${q}getUserUploads=Yes&platform=PC&sqlQuery=${category}"
 uploads_total=$(curl -sf "$s$uploads_path&start=0&pop=1" | grep -o '\[[0-9]*\]\]$' | tr -d '[]')
 echo "the list holds $uploads_total uploads; pages start anywhere in it, 25 each"
 
@@ -273,36 +327,9 @@ echo "acknowledged votes $acknowledged_votes, in the store $stored_votes (lost $
   "acknowledged favourites $acknowledged_favourites, in the store $stored_favourites (lost $((acknowledged_favourites > stored_favourites ? acknowledged_favourites - stored_favourites : 0)))"
 
 if [ -n "${BIG_UPLOADS:-}" ]; then
-  # /ping on a store of BIG_UPLOADS uploads while ratings keep moving uploads in the lists being read.
-  "$service" demo --data "$work/big" --seeds-per-platform 1000 --uploads-per-platform "$BIG_UPLOADS" --rows-only >/dev/null
-  start_service "$work/big" "$work/big.out"
-  big="http://127.0.0.1:$started_port"
-  cat >"$work/big.lua" <<LUA
-local threads = {}
-function setup(thread) table.insert(threads, thread); thread:set("id", #threads) end
-function init(args) kind = args[1]; math.randomseed(id * 104729 + os.time()); counter = 0 end
-request = function()
-  counter = counter + 1
-  if kind == "rate" then
-    return wrk.format("GET", "${q}rate=" .. math.random(5) .. "&which=u" .. math.random($((BIG_UPLOADS * 3)))
-      .. "&platform=PC&udid=big" .. id .. "x" .. counter)
-  end
-  return wrk.format("GET", "$uploads_path&pop=25&start=" .. math.random(0, 20000))
-end
-LUA
-  # Each list is made once before the clock starts, as it would be long before on a running service.
-  curl -sf "$big$uploads_path&start=0&pop=25" >/dev/null
-  "${on_client[@]}" wrk -t1 -c16 -d"$((duration + 2))s" -s "$work/big.lua" "$big" -- rate >"$work/big-rate" &
-  writer=$!
-  "${on_client[@]}" wrk -t1 -c16 -d"$((duration + 2))s" -s "$work/big.lua" "$big" -- pages >"$work/big-pages" &
-  reader=$!
-  sleep 1
-  ping=$("${on_client[@]}" wrk -t2 -c32 -d"${duration}s" --latency "$big/ping")
-  wait "$writer" "$reader" || true
-  echo "$BIG_UPLOADS uploads per platform: /ping p99 $(awk '$1 == "99%" {print $2}' <<<"$ping") while" \
-    "$(awk '/Requests\/sec/ {print $2}' "$work/big-rate") rating requests/s and" \
-    "$(awk '/Requests\/sec/ {print $2}' "$work/big-pages") upload pages/s were answered"
+  ping_at_scale
 fi
+
 
 
 # Clients that cost a thread-per-connection server everything: 1000 connections that send nothing, and 48

@@ -6,6 +6,7 @@
 #include "seedservice/actions/JsonWriter.hpp"
 #include "seedservice/actions/UploadIntake.hpp"
 #include "seedservice/catalogue/ContentTag.hpp"
+#include "seedservice/core/EventLoopThread.hpp"
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Platforms.hpp"
 #include "seedservice/core/QueryString.hpp"
@@ -574,6 +575,8 @@ Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const st
         return storeFailure(generation.error());
     if (auto kept = cache.find(key, generation.value(), stamp))
         return jsonResponse(*kept);
+    if (onEventLoopThread())
+        return buildOffLoop();
     auto built = build();
     if (!built)
         return storeFailure(built.error());

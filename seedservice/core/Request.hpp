@@ -41,6 +41,9 @@ struct Response {
     // Answers sent straight from a file on disk carry it here instead of a body.
     std::shared_ptr<const OpenFile> file = nullptr;
     std::vector<std::pair<std::string, std::string>> headers = {};
+    // No answer yet: asked on an event loop, it has to be worked out from the store first, which is done
+    // by asking again on a reader thread.
+    bool buildOffLoop = false;
 };
 
 } // namespace seedservice

@@ -13,6 +13,14 @@ inline Response textResponse(std::string body, int status = 200) { return {statu
 
 inline Response jsonResponse(std::string body) { return {200, kJson, std::move(body)}; }
 
+// Asked on an event loop for an answer that has to be worked out first (see onEventLoopThread).
+inline Response buildOffLoop()
+{
+    Response later;
+    later.buildOffLoop = true;
+    return later;
+}
+
 // A refused request: the status and a one-line reason.
 inline Response refuse(int status, std::string reason) { return {status, kPlainText, std::move(reason) + "\n"}; }
 

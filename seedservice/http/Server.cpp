@@ -2,6 +2,7 @@
 
 #include "seedservice/catalogue/CatalogueExport.hpp"
 #include "seedservice/catalogue/FilePublisher.hpp"
+#include "seedservice/core/EventLoopThread.hpp"
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Responses.hpp"
 #include "seedservice/core/WorkerPool.hpp"
@@ -30,17 +31,20 @@ namespace seedservice {
 
 struct Server::Context {
     // A constructor of its own: clang 14 cannot build an aggregate from parentheses (make_unique).
-    Context(Router& servedBy, ServerOptions chosen, ConnectionDeadlines& timing, WorkerPool& pool)
+    Context(Router& servedBy, ServerOptions chosen, ConnectionDeadlines& timing, WorkerPool& pool,
+            WorkerPool& readerPool)
         : router(servedBy)
         , options(std::move(chosen))
         , deadlines(timing)
         , workers(pool)
+        , readers(readerPool)
     {}
 
     Router& router;
     ServerOptions options;
     ConnectionDeadlines& deadlines;
     WorkerPool& workers;
+    WorkerPool& readers;
     BodyBudget bodies{options.maxBodyBytesHeld};
 
     // Requests answered away from the loops, whose connections are suspended until then. The daemon
@@ -251,6 +255,7 @@ RequestHead headOf(MHD_Connection* connection, const Exchange& exchange, const c
 MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char* version,
                   const char* uploadData, size_t* uploadSize, void** exchangeContext)
 {
+    markEventLoopThread();
     auto& context = *static_cast<Server::Context*>(cls);
     auto* exchange = static_cast<Exchange*>(*exchangeContext);
     if (!exchange)
@@ -346,9 +351,13 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     request.acceptIm = headerOf(connection, "A-IM");
     ParsedRequest parsed = Router::parse(std::move(request));
     AnswerOn where = parsed.answerOn;
-    if (where == AnswerOn::Loop)
-        return send(connection, *exchange, context.router.route(parsed));
-    // Never on a loop: a write would hold it until its commit. Refused only while the server stops.
+    if (where == AnswerOn::Loop) {
+        Response answered = context.router.route(parsed);
+        if (!answered.buildOffLoop)
+            return send(connection, *exchange, std::move(answered));
+    }
+    // Never on a loop: a write would hold it until its commit, an answer built from the store for as long
+    // as that takes. Refused only while the server stops.
     if (!context.beginHandOver()) {
         Response refused = closing(refuse(503, "the service is stopping; try again shortly"));
         refused.headers.emplace_back("Retry-After", "5");
@@ -373,7 +382,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
                 handBack();
             });
     } else {
-        context.workers.post([&context, exchange, handBack, parsed = std::move(parsed)] {
+        WorkerPool& pool = where == AnswerOn::Worker ? context.workers : context.readers;
+        pool.post([&context, exchange, handBack, parsed = std::move(parsed)] {
             exchange->answer = context.router.route(parsed);
             handBack();
         });
@@ -432,9 +442,10 @@ Status Server::start()
     if (auto listening = listen(); !listening)
         return listening;
     m_deadlines = std::make_unique<ConnectionDeadlines>(std::chrono::milliseconds(100));
-    m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
-    m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers);
     unsigned threads = static_cast<unsigned>(std::max(m_options.threads, 1));
+    m_workers = std::make_unique<WorkerPool>(static_cast<std::size_t>(std::max(m_options.workers, 1)));
+    m_readers = std::make_unique<WorkerPool>(threads);
+    m_context = std::make_unique<Context>(m_router, m_options, *m_deadlines, *m_workers, *m_readers);
     // The logger comes first, or libmicrohttpd prints what it says before it to stderr itself.
     m_daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
@@ -447,6 +458,7 @@ Status Server::start()
         m_context.get(), MHD_OPTION_NOTIFY_COMPLETED, &exchangeDone, m_context.get(), MHD_OPTION_END);
     if (!m_daemon) {
         m_context.reset();
+        m_readers.reset();
         m_workers.reset();
         m_deadlines.reset();
         return Failure{"the server did not start"};
@@ -476,6 +488,7 @@ void Server::stop()
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
+    m_readers.reset();
     m_workers.reset();
     m_deadlines.reset();
 }

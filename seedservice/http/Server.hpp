@@ -22,7 +22,8 @@ struct ServerOptions {
     std::string bind = "127.0.0.1";
     // 0 picks a free port; port() tells which.
     int port = 8737;
-    // Event loops, each serving many connections; none waits for a change to be committed.
+    // Event loops, each serving many connections; none waits for a change to be committed or for an
+    // answer to be worked out from the store (a reader thread per loop does that).
     int threads = 16;
     // Threads for requests that take long (uploads, whose pictures are decoded); started as needed. Few,
     // since each may hold a decoded picture.
@@ -76,6 +77,8 @@ private:
     int m_port = 0;
     std::unique_ptr<ConnectionDeadlines> m_deadlines;
     std::unique_ptr<WorkerPool> m_workers;
+    // Answers a loop would otherwise have to work out from the store; as many as there are loops.
+    std::unique_ptr<WorkerPool> m_readers;
     std::unique_ptr<Context> m_context;
     MHD_Daemon* m_daemon = nullptr;
     std::unique_ptr<CatalogueRefresher> m_refresher;

@@ -6,8 +6,9 @@
 
 namespace seedservice {
 
-Checkpointer::Checkpointer(const std::filesystem::path& file)
+Checkpointer::Checkpointer(const std::filesystem::path& file, int restartLogPages)
     : m_db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+    , m_restartLogPages(restartLogPages)
 {
     // No busy wait: a checkpoint that would have to wait for the writer or a reader does what it can now
     // and is tried again later, so it never holds either of them up.
@@ -50,8 +51,13 @@ void Checkpointer::run()
     while (!m_stopping) {
         if (busyLogFull()) {
             m_copiedUpTo = m_logPages;
+            bool startOver = m_logPages >= m_restartLogPages;
             lock.unlock();
             checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+            // Without a busy wait this takes the writer's lock only between two of its groups, or goes on
+            // as a passive one; the writer's next group then writes from the log's beginning.
+            if (startOver)
+                checkpoint(SQLITE_CHECKPOINT_RESTART);
             lock.lock();
             continue;
         }

@@ -1,6 +1,7 @@
 #include "seedservice/store/GroupWriter.hpp"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace seedservice {
 namespace {
@@ -14,11 +15,20 @@ int logGrew(void* checkpointer, sqlite3*, const char*, int logPages)
     return SQLITE_OK;
 }
 
+// Up to 5 s, as every other connection waits.
+int retrySoon(void*, int tries)
+{
+    if (tries >= 50'000)
+        return 0;
+    usleep(100);
+    return 1;
+}
+
 } // namespace
 
-GroupWriter::GroupWriter(const std::filesystem::path& file)
+GroupWriter::GroupWriter(const std::filesystem::path& file, int restartLogPages)
     : m_connection(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-    , m_checkpointer(file)
+    , m_checkpointer(file, restartLogPages)
 {
     // A commit reaches the operating system before its callers are answered, which outlives a killed
     // process; NORMAL leaves only the last groups before a power cut to chance.
@@ -26,6 +36,9 @@ GroupWriter::GroupWriter(const std::filesystem::path& file)
     // In place of SQLite's own checkpoint inside the commit that fills the log.
     m_connection.db().exec("PRAGMA wal_autocheckpoint = 0");
     sqlite3_wal_hook(m_connection.db().getHandle(), logGrew, &m_checkpointer);
+    // While the checkpointer starts the log over it holds the writer's lock for a few milliseconds;
+    // SQLite's own wait would sleep on for up to twice that, so the writer looks again every 0.1 ms.
+    sqlite3_busy_handler(m_connection.db().getHandle(), retrySoon, nullptr);
     m_writer = std::thread([this] { write(); });
 }
 

@@ -26,7 +26,7 @@ public:
     // Told after the commit whether the job's changes are in the file.
     using Done = std::function<void(const Status&)>;
 
-    explicit GroupWriter(const std::filesystem::path& file);
+    explicit GroupWriter(const std::filesystem::path& file, int restartLogPages = Checkpointer::kRestartLogPages);
     ~GroupWriter();
     GroupWriter(const GroupWriter&) = delete;
     GroupWriter& operator=(const GroupWriter&) = delete;

@@ -158,3 +158,27 @@ TEST_F(GroupWriterTest, TheLogIsCopiedBackAwayFromTheWriterAndCutOnceWritesPause
         EXPECT_GT(std::filesystem::file_size(m_file), static_cast<std::uintmax_t>(written) * 3000);
     }
 }
+
+TEST_F(GroupWriterTest, UnderWritesThatNeverPauseTheLogStartsOverInsteadOfGrowing)
+{
+    m_writer.reset();
+    {
+        SQLite::Database db(m_file.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode = WAL");
+    }
+    constexpr int kRestartPages = 2000;
+    m_writer = std::make_unique<GroupWriter>(m_file, kRestartPages);
+    const std::filesystem::path log = m_file.string() + "-wal";
+    // 16 pages a write, eight times the pages after which the log is started over, one commit each.
+    constexpr int kWrites = 1000;
+    constexpr std::uintmax_t kBytes = std::uintmax_t{kWrites} * 64 * 1024;
+    std::uintmax_t longest = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        ASSERT_TRUE(m_writer->run(insert(std::string(64 * 1024, static_cast<char>('a' + i % 26)))));
+        longest = std::max(longest, std::filesystem::file_size(log));
+    }
+    // A log started over keeps its length and is written again from its beginning. The start-over waits
+    // for a moment between two commits, which a busy machine may let pass a few times.
+    EXPECT_LT(longest, kBytes / 2);
+    EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(kWrites));
+}

@@ -1,6 +1,7 @@
 #include "ServiceFixture.hpp"
 #include "TestEncoding.hpp"
 #include "seedservice/actions/AdminCommands.hpp"
+#include "seedservice/core/EventLoopThread.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -147,4 +149,37 @@ TEST_F(KeptAnswersTest, KeptAnswersAreTheFreshOnesAfterEachWriteAndOnlyTheTouche
         EXPECT_EQ(kept["news"], newsAsTree());
         before = kept;
     }
+}
+
+TEST_F(KeptAnswersTest, OnAnEventLoopOnlyKeptAnswersAreServedAndTheRestAreLeftForAReader)
+{
+    ASSERT_TRUE(addPendingUpload());
+    ASSERT_TRUE(seedservice::approveUpload(store(), dir(), 1).ok());
+    // Answers the test's event loop gives, each on a thread marked as one.
+    auto onLoop = [this](const std::string& query) {
+        seedservice::Response answer;
+        std::thread loop([&] {
+            seedservice::markEventLoopThread();
+            answer = router().handle({"GET", "/seedscript.php", query, ""});
+        });
+        loop.join();
+        return answer;
+    };
+    for (const auto& [name, query] : kAnswers) {
+        SCOPED_TRACE(name);
+        auto first = onLoop(query);
+        EXPECT_TRUE(first.buildOffLoop);
+        EXPECT_TRUE(first.body.empty());
+        auto built = router().handle({"GET", "/seedscript.php", query, ""});
+        ASSERT_EQ(built.status, 200) << built.body;
+        EXPECT_FALSE(built.buildOffLoop);
+        auto kept = onLoop(query);
+        EXPECT_FALSE(kept.buildOffLoop);
+        EXPECT_EQ(kept.status, 200);
+        EXPECT_EQ(kept.body, built.body);
+    }
+    // Answers that never read more than a row stay on the loop.
+    auto vote = onLoop("checkVotes=dev1&which=1&platform=PC");
+    EXPECT_FALSE(vote.buildOffLoop);
+    EXPECT_EQ(vote.status, 200);
 }
