@@ -396,7 +396,8 @@ Response ScriptActions::fetchComments(const QueryString& query)
         return refuse(400, "bad which");
     std::string cacheKey = *platform + '\n' + key->text();
     return keptAnswer(
-        m_commentAnswers, cacheKey, m_store.commentsGeneration(*platform, *key), [&]() -> Result<std::string> {
+        m_commentAnswers, cacheKey, [&] { return m_store.commentsGeneration(*platform, *key); },
+        [&]() -> Result<std::string> {
             auto comments = m_store.comments(*platform, *key);
             if (!comments)
                 return Failure{comments.error()};
@@ -468,23 +469,25 @@ Response ScriptActions::addComment(const QueryString& query)
 
 Response ScriptActions::getNews(const QueryString&)
 {
-    return keptAnswer(m_newsAnswer, "news", m_store.newsGeneration(), [&]() -> Result<std::string> {
-        auto items = m_store.news();
-        if (!items)
-            return Failure{items.error()};
-        std::string text;
-        JsonWriter json(text);
-        json.beginArray();
-        for (const NewsRecord& item : items.value())
-            json.beginObject()
-                .field("date", item.date)
-                .field("header", item.header)
-                .field("id", item.id)
-                .field("news", item.news)
-                .endObject();
-        json.endArray();
-        return text;
-    });
+    return keptAnswer(
+        m_newsAnswer, "news", [&] { return m_store.newsGeneration(); },
+        [&]() -> Result<std::string> {
+            auto items = m_store.news();
+            if (!items)
+                return Failure{items.error()};
+            std::string text;
+            JsonWriter json(text);
+            json.beginArray();
+            for (const NewsRecord& item : items.value())
+                json.beginObject()
+                    .field("date", item.date)
+                    .field("header", item.header)
+                    .field("id", item.id)
+                    .field("news", item.news)
+                    .endObject();
+            json.endArray();
+            return text;
+        });
 }
 
 Response ScriptActions::getUserUploads(const QueryString& query)
@@ -525,42 +528,52 @@ Response ScriptActions::searchUploads(const QueryString& query)
 // A page of uploads as JSON records followed by [total], kept as sent until the uploads change.
 Response ScriptActions::uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& read)
 {
-    return keptAnswer(m_uploadAnswers, key, m_store.uploadGeneration(), [&]() -> Result<std::string> {
-        auto page = read();
-        if (!page)
-            return Failure{page.error()};
-        std::string text;
-        JsonWriter json(text);
-        json.beginArray();
-        for (const StoredUpload& upload : page.value().records) {
-            json.beginObject()
-                .field("date", upload.date)
-                .field("directions", upload.directions)
-                .field("filename", upload.filename)
-                .field("header", upload.header)
-                .field("id", upload.id)
-                .field("pictures", upload.pictures)
-                .field("seed", upload.seed)
-                .field("stars", upload.stars)
-                .field("user", upload.user)
-                .field("version", upload.version)
-                .field("votes", upload.votes)
-                .endObject();
-        }
-        json.beginArray().value(page.value().total).endArray();
-        json.endArray();
-        return text;
-    });
+    return keptAnswer(
+        m_uploadAnswers, key, [&] { return m_store.uploadGeneration(); },
+        [&]() -> Result<std::string> {
+            auto page = read();
+            if (!page)
+                return Failure{page.error()};
+            std::string text;
+            JsonWriter json(text);
+            json.beginArray();
+            for (const StoredUpload& upload : page.value().records) {
+                json.beginObject()
+                    .field("date", upload.date)
+                    .field("directions", upload.directions)
+                    .field("filename", upload.filename)
+                    .field("header", upload.header)
+                    .field("id", upload.id)
+                    .field("pictures", upload.pictures)
+                    .field("seed", upload.seed)
+                    .field("stars", upload.stars)
+                    .field("user", upload.user)
+                    .field("version", upload.version)
+                    .field("votes", upload.votes)
+                    .endObject();
+            }
+            json.beginArray().value(page.value().total).endArray();
+            json.endArray();
+            return text;
+        });
 }
 
 Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const std::string& key,
-                                   const Result<int64_t>& generation, const std::function<Result<std::string>()>& build)
+                                   const std::function<Result<int64_t>()>& generationNow,
+                                   const std::function<Result<std::string>()>& build)
 {
+    // The stamp is taken before anything is read, so whatever is found current after it was current at it.
+    std::optional<uint64_t> stamp = m_store.commitStamp();
+    if (stamp) {
+        if (auto kept = cache.findAt(key, *stamp))
+            return jsonResponse(*kept);
+    }
     // The generation is read before the answer is built, so a change landing meanwhile can only make a
     // kept answer newer than its generation, never older.
+    auto generation = generationNow();
     if (!generation)
         return storeFailure(generation.error());
-    if (auto kept = cache.find(key, generation.value()))
+    if (auto kept = cache.find(key, generation.value(), stamp))
         return jsonResponse(*kept);
     if (onEventLoopThread())
         return buildOffLoop();
@@ -568,7 +581,7 @@ Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const st
     if (!built)
         return storeFailure(built.error());
     auto text = std::make_shared<const std::string>(std::move(built.value()));
-    cache.keep(key, generation.value(), text, text->size());
+    cache.keep(key, generation.value(), text, text->size(), stamp);
     return jsonResponse(*text);
 }
 

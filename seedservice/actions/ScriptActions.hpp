@@ -56,9 +56,11 @@ private:
     Response getUserUploads(const QueryString& query);
     Response searchUploads(const QueryString& query);
     Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
-    // A JSON answer that changes only with the store: the one kept for the key if it was built at this
-    // generation, else the one build makes, which is then kept.
-    Response keptAnswer(GenerationCache<std::string>& cache, const std::string& key, const Result<int64_t>& generation,
+    // A JSON answer that changes only with the store: the one kept for the key if nothing was committed
+    // since it was last found current, or if it was built at the generation read now; else the one build
+    // makes, which is then kept.
+    Response keptAnswer(GenerationCache<std::string>& cache, const std::string& key,
+                        const std::function<Result<int64_t>()>& generationNow,
                         const std::function<Result<std::string>()>& build);
 
     Store& m_store;

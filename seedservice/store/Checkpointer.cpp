@@ -28,19 +28,20 @@ Checkpointer::~Checkpointer()
 
 void Checkpointer::committed(int logPages)
 {
-    bool full = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         // A shorter log than last time was started over.
         if (logPages < m_copiedUpTo)
             m_copiedUpTo = 0;
-        full = logPages - m_copiedUpTo >= kBusyLogPages;
+        // Once waiting for a pause, the checkpointer notices it by its own timed wait; a full log, or the
+        // first commit since the log was emptied (it waits untimed then), needs a wake-up.
+        wake = m_copied || logPages - m_copiedUpTo >= kBusyLogPages;
         m_logPages = logPages;
         m_copied = false;
         m_lastCommit = std::chrono::steady_clock::now();
     }
-    // The pause is noticed by the checkpointer's own timed wait; only a full log needs a wake-up.
-    if (full)
+    if (wake)
         m_wake.notify_one();
 }
 

@@ -2,8 +2,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -38,8 +40,15 @@ public:
     // constants and platform table names, so the cache stays small.
     Prepared prepared(const std::string& sql);
 
+    // A read connection may keep one read transaction open across its callers while nothing is committed
+    // (see CommitWatch): starting and ending one cost more than the query it was for. Holding one at a
+    // new stamp ends the old one; none ends it.
+    void holdSnapshotAt(std::optional<uint64_t> stamp);
+    bool holdsSnapshot() const { return m_snapshotAt.has_value(); }
+
 private:
     SQLite::Database m_db;
+    std::optional<uint64_t> m_snapshotAt;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
 };
 

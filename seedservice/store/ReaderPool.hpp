@@ -2,16 +2,24 @@
 
 #include "seedservice/store/Connection.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace seedservice {
 
+class CommitWatch;
+
 // Read-only connections handed out one per caller, so no two requests share a connection or wait on
 // each other's queries; a caller finding none idle opens another, which then stays in the pool.
+// With a CommitWatch, a connection keeps its read transaction from one caller to the next for as long
+// as nothing is committed, and one left idle gives it up after kIdleSnapshot, so an old snapshot never
+// keeps the log from being copied back and started over for long.
 class ReaderPool {
 public:
     class Lease {
@@ -33,15 +41,34 @@ public:
 
     // How much of the file each reader maps; beyond it, pages are read.
     static constexpr int64_t kMappedBytes = int64_t{1} << 30;
+    static constexpr std::chrono::milliseconds kIdleSnapshot{50};
 
-    explicit ReaderPool(std::filesystem::path file);
+    explicit ReaderPool(std::filesystem::path file, CommitWatch* commits = nullptr);
+    ~ReaderPool();
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
 
     Lease acquire();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Idle {
+        std::unique_ptr<Connection> connection;
+        Clock::time_point since;
+    };
+
+    void giveBack(std::unique_ptr<Connection> connection);
+    void endIdleSnapshots();
+
     std::filesystem::path m_file;
+    CommitWatch* m_commits;
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::vector<Idle> m_idle;
+    std::condition_variable m_wake;
+    // Whether the thread ending idle snapshots waits for one to be left idle, and needs waking.
+    bool m_sweeperWaits = false;
+    bool m_stopping = false;
+    std::thread m_sweeper;
 };
 
 } // namespace seedservice

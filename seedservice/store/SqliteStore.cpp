@@ -93,4 +93,6 @@ Result<int64_t> SqliteStore::dataVersion()
 
 bool SqliteStore::exportsCatalogue() { return true; }
 
+std::optional<uint64_t> SqliteStore::commitStamp() { return m_parts->commits.stamp(); }
+
 } // namespace seedservice

@@ -81,6 +81,7 @@ public:
     std::size_t writerQueueDepth() override;
     Result<int64_t> dataVersion() override;
     bool exportsCatalogue() override;
+    std::optional<uint64_t> commitStamp() override;
 
 private:
     struct Parts;

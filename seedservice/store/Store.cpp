@@ -157,4 +157,6 @@ std::size_t Store::writerQueueDepth() { return m_engine->writerQueueDepth(); }
 Result<int64_t> Store::dataVersion() { return m_engine->dataVersion(); }
 bool Store::exportsCatalogue() { return m_engine->exportsCatalogue(); }
 
+std::optional<uint64_t> Store::commitStamp() { return m_engine->commitStamp(); }
+
 } // namespace seedservice

@@ -241,6 +241,10 @@ public:
     // process of those sharing the database that holds its export lock, taken here when free, and
     // freed by the database when the process goes. The others serve what it publishes.
     bool exportsCatalogue();
+    // Stays the same while nothing at all is committed to the store, by any process, and is read without
+    // a query; none when the store cannot tell that way (or not at this moment). What was current at a
+    // stamp is current while the stamp is.
+    std::optional<uint64_t> commitStamp();
 
 private:
     explicit Store(std::unique_ptr<StoreEngine> engine);

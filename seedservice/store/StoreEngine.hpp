@@ -76,6 +76,9 @@ public:
     virtual std::size_t writerQueueDepth() = 0;
     virtual Result<int64_t> dataVersion() = 0;
     virtual bool exportsCatalogue() = 0;
+    // None where the database cannot tell without a query: every kept answer is then checked against
+    // its generation.
+    virtual std::optional<uint64_t> commitStamp() { return std::nullopt; }
 };
 
 } // namespace seedservice

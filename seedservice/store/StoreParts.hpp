@@ -1,5 +1,6 @@
 #pragma once
 
+#include "seedservice/store/CommitWatch.hpp"
 #include "seedservice/store/GroupWriter.hpp"
 #include "seedservice/store/KeptUploadLists.hpp"
 #include "seedservice/store/KeptUploads.hpp"
@@ -19,11 +20,13 @@ struct SqliteStore::Parts {
     explicit Parts(const std::filesystem::path& storeFile)
         : file(storeFile)
         , writer(storeFile)
-        , readers(storeFile)
+        , commits(storeFile)
+        , readers(storeFile, &commits)
     {}
 
     std::filesystem::path file;
     GroupWriter writer;
+    CommitWatch commits;
     ReaderPool readers;
     // The uploads each user-uploads filter and search matches, in its order; see pageOf.
     KeptUploadLists uploadLists{4u << 20};
@@ -46,9 +49,15 @@ struct SqliteStore::Parts {
 template<typename T, typename Operation>
 Result<T> SqliteStore::read(const char* what, Operation&& operation)
 {
-    auto lease = m_parts->readers.acquire();
     try {
-        return operation(*lease);
+        auto lease = m_parts->readers.acquire();
+        try {
+            return operation(*lease);
+        } catch (...) {
+            // Whatever a failed query left open is not handed to the next caller.
+            (*lease).holdSnapshotAt(std::nullopt);
+            throw;
+        }
     } catch (const std::exception& error) {
         return Failure{std::string(what) + ": " + error.what()};
     }

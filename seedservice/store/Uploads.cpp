@@ -61,16 +61,21 @@ StoredUpload readUpload(SQLite::Statement& row)
     return record;
 }
 
-// Holds a read transaction open on a reader connection, so several queries see one snapshot.
+// Holds a read transaction open on a reader connection, so several queries see one snapshot; one the
+// connection already holds does as well.
 class ReadTransaction {
 public:
     explicit ReadTransaction(Connection& connection)
         : m_connection(connection)
+        , m_own(!connection.holdsSnapshot())
     {
-        m_connection.prepared("BEGIN")->exec();
+        if (m_own)
+            m_connection.prepared("BEGIN")->exec();
     }
     ~ReadTransaction()
     {
+        if (!m_own)
+            return;
         try {
             m_connection.prepared("COMMIT")->exec();
         } catch (const std::exception&) {
@@ -82,6 +87,7 @@ public:
 
 private:
     Connection& m_connection;
+    bool m_own;
 };
 
 int64_t uploadGenerationOf(Connection& connection)
@@ -487,8 +493,11 @@ UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, i
         int64_t current = uploadGenerationOf(connection);
         std::unique_lock lock(kept->mutex);
         // Another reader brought the list past this snapshot: a newer snapshot catches up with it.
-        if (kept->generation > current)
+        if (kept->generation > current) {
+            lock.unlock();
+            connection.holdSnapshotAt(std::nullopt);
             continue;
+        }
         if (kept->generation < current) {
             try {
                 if (kept->generation < 0 || !catchUp(connection, kept->list, kept->generation, current, recipe))

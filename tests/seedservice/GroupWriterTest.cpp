@@ -141,18 +141,22 @@ TEST_F(GroupWriterTest, TheLogIsCopiedBackAwayFromTheWriterAndCutOnceWritesPause
     }
     m_writer = std::make_unique<GroupWriter>(m_file);
     const std::filesystem::path log = m_file.string() + "-wal";
-    // Well past a full log, one commit each: SQLite's own checkpoint would have run inside one of them.
-    constexpr int kWrites = 1500;
-    for (int i = 0; i < kWrites; ++i)
-        ASSERT_TRUE(m_writer->run(insert(std::string(3000, static_cast<char>('a' + i % 26)))));
+    // A short burst, then well past a full log, one commit each: SQLite's own checkpoint would have run
+    // inside one of those.
+    int written = 0;
+    for (int writes : {20, 1500}) {
+        SCOPED_TRACE(std::to_string(writes) + " writes");
+        for (int i = 0; i < writes; ++i, ++written)
+            ASSERT_TRUE(m_writer->run(insert(std::string(3000, static_cast<char>('a' + i % 26)))));
 
-    // Waited for, not timed: the writes are done, so the log is emptied and cut back to nothing.
-    for (int waited = 0; waited < 400 && std::filesystem::file_size(log) > 0; ++waited)
-        usleep(50'000);
-    EXPECT_EQ(std::filesystem::file_size(log), 0u);
-    EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(kWrites));
-    // What was copied back is in the database file itself, not only in the log.
-    EXPECT_GT(std::filesystem::file_size(m_file), static_cast<std::uintmax_t>(kWrites) * 3000);
+        // Waited for, not timed: the writes are done, so the log is emptied and cut back to nothing.
+        for (int waited = 0; waited < 400 && std::filesystem::file_size(log) > 0; ++waited)
+            usleep(50'000);
+        EXPECT_EQ(std::filesystem::file_size(log), 0u);
+        EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(written));
+        // What was copied back is in the database file itself, not only in the log.
+        EXPECT_GT(std::filesystem::file_size(m_file), static_cast<std::uintmax_t>(written) * 3000);
+    }
 }
 
 TEST_F(GroupWriterTest, UnderWritesThatNeverPauseTheLogStartsOverInsteadOfGrowing)
