@@ -92,8 +92,11 @@ int main(int argc, char** argv)
         return fail(made.error());
 
     EngineConfig config;
-    // The widget sheet is drawn offline, step by step; everything else runs at the user's pace.
-    config.clock = flags.widgets ? ClockMode::Virtual : ClockMode::Real;
+    // The widget sheet is drawn offline, step by step. A script and the tour run on that clock too, paced to
+    // the wall clock by the driver, so a busy machine plays their gestures no differently. The app alone runs
+    // at the user's pace.
+    bool scripted = flags.widgets || script || flags.tour;
+    config.clock = scripted ? ClockMode::Virtual : ClockMode::Real;
     config.display = displayConfigurationFor(flags.model, flags.scale);
     config.folders = AssetFolders{folders.resources, folders.documents, folders.temporary};
     Engine engine(config);
@@ -113,8 +116,11 @@ int main(int argc, char** argv)
     app.launch();
     auto startup = runStartup(app.context(), flags.open ? parseSeedLink(*flags.open) : std::nullopt);
 
-    if (script)
-        return exitCodeOf(engine, Driver(engine).run(*script));
+    if (script) {
+        DriverOptions options;
+        options.pace = Pace::RealTime;
+        return exitCodeOf(engine, Driver(engine, options).run(*script));
+    }
     if (flags.tour)
         return exitCodeOf(engine, runTour(app, engine, *flags.tour));
     return engine.run();

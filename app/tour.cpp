@@ -2,6 +2,7 @@
 
 #include "app/App.hpp"
 #include "platform/driver/Driver.hpp"
+#include "platform/driver/Gestures.hpp"
 #include "platform/driver/ScreenReader.hpp"
 #include "platform/engine/Engine.hpp"
 #include "platform/net/InProcessTransport.hpp"
@@ -62,9 +63,9 @@ const Screen kCategories = shown("the categories", kCategoriesScene, "Categories
 const Screen kUserUploads = shown("the user uploads", kUserUploadsScene, "Sort by:");
 const Screen kNicknameChooser = shown("the nickname chooser", kSeedScene, "Choose a nickname");
 
-// A seed and a nickname of their own each run: the service counts an earlier run's upload and nickname as
-// taken, and ./run keeps the service's data from one run to the next. Steps name them "{seed}" and
-// "{nickname}".
+// A seed and a nickname of their own each run: a service an earlier tour ran against counts that run's
+// upload and nickname as taken, and one started by hand keeps its store from one run to the next. Steps
+// name them "{seed}" and "{nickname}".
 std::vector<std::pair<std::string, std::string>> runFills()
 {
     auto seconds =
@@ -91,7 +92,7 @@ const std::vector<TourStep>& tourSteps()
         {"drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
          "drag-until \"Load more\" 160,400 -> 160,60 60\ntap \"Load more\"\n"
          "drag-until \"Load more\" 160,400 -> 160,60 60",
-         featured("PC", "new"), "after-two-load-more.png"},
+         featured("PC", "new"), "after-two-load-more.png", 5000, 400},
         {"tap \"Ratings\"", featured("PC", "rating")},
         {"tap \"New\"", featured("PC", "new")},
         {"tap \"Ratings\"",
@@ -230,6 +231,7 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
     }
     DriverOptions options;
     options.outputFolder = folder;
+    options.pace = Pace::RealTime;
     Driver driver(engine, options);
     const auto fills = runFills();
     auto play = [&](std::string lines) {
@@ -255,7 +257,8 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
             std::snprintf(number, sizeof number, "%02d-", ++shots);
             shot = number + step.shot;
         }
-        if (!engine.runUntil([&] { return isShowing(app, engine, step.screen); }, step.limitMs)) {
+        if (!runFrames(
+                engine, [&] { return isShowing(app, engine, step.screen); }, step.limitMs, options.pace)) {
             std::cerr << "worldkeys: the tour stopped: " << step.screen.name << " did not come up within "
                       << step.limitMs / 1000 << " s" << (shot.empty() ? "" : " (for " + shot + ")")
                       << "; nothing more was saved\n";
@@ -264,7 +267,7 @@ int runTour(App& app, Engine& engine, const std::filesystem::path& folder)
         if (shot.empty())
             continue;
         if (step.settleMs > 0)
-            engine.runUntil([] { return false; }, step.settleMs);
+            runFor(engine, step.settleMs, options.pace);
         if (int failed = play("shot " + shot))
             return failed;
         // A line a shot, so a run of a minute shows how far it has come.

@@ -10,6 +10,7 @@
 #include "screens/parts/DatabaseRefresh.hpp"
 #include "screens/parts/FilterLine.hpp"
 #include "screens/parts/ListExits.hpp"
+#include "screens/parts/ListNavigation.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/PlatformTabs.hpp"
 #include "screens/parts/ScreenModule.hpp"
@@ -106,33 +107,9 @@ FeaturedScreen::FeaturedScreen(AppContext& context)
         };
     }
 
-    auto& tabs = add<PlatformTabs>(engine, m_platform);
-    tabs.onPlatform = [this](const std::string& platform) {
-        exitToPlatform(m_state, platform);
-        m_context.stagehand.changeScene(kFeaturedScene);
-    };
-    tabs.onSearch = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kSearchScene);
-    };
-    tabs.onMore = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
-    };
+    leadPlatformTabs(add<PlatformTabs>(engine, m_platform), m_state, m_context.stagehand, kFeaturedScene);
 
-    auto& toolbar = add<ListToolbar>(engine, ListSide::Featured);
-    toolbar.onCategories = [this] {
-        exitToCategories(m_state);
-        m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
-    };
-    toolbar.onOtherList = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kUserUploadsScene);
-    };
-    toolbar.onSuggest = [this] {
-        exitToSuggest(m_state);
-        m_context.stagehand.changeScene(kContactScene, SceneEffect::OverFromBottom);
-    };
+    leadListToolbar(add<ListToolbar>(engine, ListSide::Featured), m_state, m_context.stagehand, kUserUploadsScene);
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 #include "platform/widgets/TableView.hpp"
 #include "scenes/SceneRegistry.hpp"
 #include "scenes/stagehand.hpp"
-#include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListFooterRow.hpp"
+#include "screens/parts/ListNavigation.hpp"
 #include "screens/parts/NativeSlide.hpp"
 #include "screens/parts/PlatformTabs.hpp"
 #include "screens/parts/ScreenModule.hpp"
@@ -132,15 +132,8 @@ SearchScreen::SearchScreen(AppContext& context)
                         std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 
-    auto& tabs = add<PlatformTabs>(engine, m_platform, SelectedTab::Search);
-    tabs.onPlatform = [this](const std::string& platform) {
-        exitToPlatform(m_state, platform);
-        m_context.stagehand.changeScene(kFeaturedScene);
-    };
-    tabs.onMore = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
-    };
+    leadPlatformTabs(add<PlatformTabs>(engine, m_platform, SelectedTab::Search), m_state, m_context.stagehand,
+                     kFeaturedScene);
 
     // The field is a native control over the screen; it goes with the screen's group.
     m_native = &addToOverlay<Group>(engine, *this);

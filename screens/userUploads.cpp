@@ -13,6 +13,7 @@
 #include "scenes/stagehand.hpp"
 #include "screens/parts/ListExits.hpp"
 #include "screens/parts/ListFooterRow.hpp"
+#include "screens/parts/ListNavigation.hpp"
 #include "screens/parts/ListToolbar.hpp"
 #include "screens/parts/NativeSlide.hpp"
 #include "screens/parts/PlatformTabs.hpp"
@@ -150,33 +151,9 @@ UserUploadsScreen::UserUploadsScreen(AppContext& context, ListTurn& turn)
                              std::move(source));
     m_list->onRowTouch = [this](const RowEvent& event) { rowTouched(event); };
 
-    auto& toolbar = add<ListToolbar>(engine, ListSide::UserUploads);
-    toolbar.onCategories = [this] {
-        exitToCategories(m_state);
-        m_context.stagehand.changeScene(kCategoriesScene, SceneEffect::OverFromBottom);
-    };
-    toolbar.onOtherList = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kFeaturedScene);
-    };
-    toolbar.onSuggest = [this] {
-        exitToSuggest(m_state);
-        m_context.stagehand.changeScene(kContactScene, SceneEffect::OverFromBottom);
-    };
+    leadListToolbar(add<ListToolbar>(engine, ListSide::UserUploads), m_state, m_context.stagehand, kFeaturedScene);
 
-    auto& tabs = add<PlatformTabs>(engine, m_platform);
-    tabs.onPlatform = [this](const std::string& platform) {
-        exitToPlatform(m_state, platform);
-        m_context.stagehand.changeScene(kUserUploadsScene);
-    };
-    tabs.onSearch = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kSearchScene);
-    };
-    tabs.onMore = [this] {
-        exitToFreshList(m_state);
-        m_context.stagehand.changeScene(kMoreScene, SceneEffect::OverFromBottom);
-    };
+    leadPlatformTabs(add<PlatformTabs>(engine, m_platform), m_state, m_context.stagehand, kUserUploadsScene);
 
     m_list->scrollTo(valueOr(m_state.listPos, m_platform, 0.0f), Animate::No);
     buildSearchField();

@@ -88,36 +88,38 @@ Status Driver::execute(const Script& script, const Command& command)
     auto onScreen = [this](const std::string& text) {
         return findVisibleText(visibleTexts(m_engine), text).has_value();
     };
-    auto settle = [this] { runFor(m_engine, m_options.settleMs); };
+    auto settle = [this] { runFor(m_engine, m_options.settleMs, m_options.pace); };
     switch (command.kind) {
     case CommandKind::TapText: return tapText(command.texts.front());
     case CommandKind::TapPoint:
-        tapAt(m_engine, command.from);
+        tapAt(m_engine, command.from, m_options.pace);
         settle();
         return Status::success();
     case CommandKind::Drag:
-        drag(m_engine, command.from, command.to, m_options.dragMs);
+        drag(m_engine, command.from, command.to, m_options.dragMs, m_options.pace);
         settle();
         return Status::success();
     case CommandKind::Type:
         if (!m_engine.input().keyboardFocus())
             return Status::failure("no text field has the keyboard focus");
         m_engine.input().textInput(command.texts.front());
-        runFor(m_engine, Engine::kFrameMs);
+        runFor(m_engine, Engine::kFrameMs, m_options.pace);
         return Status::success();
     case CommandKind::PressKey:
         // As the window passes a key press on: to the keyboard focus, or to nothing when none has it.
         m_engine.input().key(KeyEvent{command.key});
         settle();
         return Status::success();
-    case CommandKind::Wait: runFor(m_engine, command.ms); return Status::success();
+    case CommandKind::Wait: runFor(m_engine, command.ms, m_options.pace); return Status::success();
     case CommandKind::UntilText:
-        if (m_engine.runUntil([&] { return onScreen(command.texts.front()); }, command.ms))
+        if (runFrames(
+                m_engine, [&] { return onScreen(command.texts.front()); }, command.ms, m_options.pace))
             return Status::success();
         return Status::failure(quote(command.texts.front()) + " did not show within " +
                                std::to_string(static_cast<int>(command.ms)) + " ms");
     case CommandKind::UntilIdle:
-        if (m_engine.runUntil([this] { return m_engine.isIdle(); }, command.ms))
+        if (runFrames(
+                m_engine, [this] { return m_engine.isIdle(); }, command.ms, m_options.pace))
             return Status::success();
         return Status::failure("the app was still busy after " + std::to_string(static_cast<int>(command.ms)) +
                                " ms: " + std::to_string(m_engine.animator().runningCount()) + " transitions, " +
@@ -136,7 +138,7 @@ Status Driver::execute(const Script& script, const Command& command)
         for (int i = 0; i < command.repeat; ++i) {
             if (onScreen(command.texts.front()))
                 return Status::success();
-            drag(m_engine, command.from, command.to, m_options.dragMs);
+            drag(m_engine, command.from, command.to, m_options.dragMs, m_options.pace);
             settle();
         }
         if (onScreen(command.texts.front()))
@@ -154,8 +156,8 @@ Status Driver::tapText(const std::string& text)
     auto point = findText(m_engine, text);
     if (!point)
         return Status::failure(quote(text) + " is not on screen");
-    tapAt(m_engine, *point);
-    runFor(m_engine, m_options.settleMs);
+    tapAt(m_engine, *point, m_options.pace);
+    runFor(m_engine, m_options.settleMs, m_options.pace);
     return Status::success();
 }
 
@@ -185,8 +187,8 @@ Status Driver::alertPress(const std::string& label)
     auto button = findVisibleText(overlay, label);
     if (!button)
         return Status::failure("no alert with a " + quote(label) + " button is on show");
-    tapAt(m_engine, middle(button->visibleBox));
-    runFor(m_engine, m_options.settleMs);
+    tapAt(m_engine, middle(button->visibleBox), m_options.pace);
+    runFor(m_engine, m_options.settleMs, m_options.pace);
     return Status::success();
 }
 
@@ -202,7 +204,7 @@ Status Driver::shot(const Script& script, const std::string& file)
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
     // The picture shows the screen as it is now, not as the last frame left it.
-    runFor(m_engine, Engine::kFrameMs);
+    runFor(m_engine, Engine::kFrameMs, m_options.pace);
     if (!renderer->screenshot(path))
         return Status::failure("could not write " + path.string());
     return Status::success();

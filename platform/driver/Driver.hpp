@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Result.hpp"
+#include "platform/driver/Pacing.hpp"
 #include "platform/driver/Script.hpp"
 
 #include <filesystem>
@@ -21,6 +22,7 @@ struct DriverOptions {
     double dragMs = 250;
     // Failures and their screen dumps.
     std::ostream* diagnostics = &std::cerr;
+    Pace pace = Pace::Free;
 };
 
 // Plays a script against a running engine as a user would: taps and drags at points or on visible texts,

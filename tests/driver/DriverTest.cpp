@@ -10,9 +10,12 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace wk {
@@ -73,14 +76,14 @@ protected:
         return t;
     }
 
-    int run(const std::string& text)
+    int run(const std::string& text, Pace pace = Pace::Free)
     {
         auto script = Driver::parseText(text, "scene.txt");
         EXPECT_TRUE(script.ok()) << script.error();
         if (!script.ok())
             return -1;
         diagnostics.str("");
-        Driver driver(engine, DriverOptions{outputFolder, 300, 250, &diagnostics});
+        Driver driver(engine, DriverOptions{outputFolder, 300, 250, &diagnostics, pace});
         return driver.run(script.value());
     }
 
@@ -225,6 +228,61 @@ TEST_F(DriverTest, UntilTextWaitsOnTheEnginesClockWithinItsLimit)
     double before = engine.now();
     EXPECT_EQ(run("wait 100\nuntil-text \"Loaded\" 2000\n"), 0) << diagnostics.str();
     EXPECT_LT(engine.now() - before, 1000);
+}
+
+// A busy machine, where each frame takes longer than the clock says it lasts, must fling a list as far as
+// a quick one: the fling's speed comes from the frame times its moves land on.
+TEST_F(DriverTest, PacedDragFlingsAListAsFarOnSlowFramesAsOnQuickOnes)
+{
+    Owner owner;
+    ScrollMotion motion(engine, owner, [](float) {});
+    motion.setMaxOffset(5000);
+    Rect& list = engine.stage().add<Rect>(320, 300);
+    list.y = 100;
+    list.onTouch = [&](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Began) {
+            engine.input().setFocus(list);
+            motion.grab(e.position.y);
+        } else if (e.phase == TouchPhase::Moved) {
+            motion.drag(e.position.y);
+        } else {
+            motion.release();
+        }
+        return true;
+    };
+    struct Case {
+        Pace pace;
+        bool slowFrames;
+    };
+    std::optional<float> quick;
+    for (Case c : {Case{Pace::Free, false}, Case{Pace::RealTime, false}, Case{Pace::RealTime, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.pace) * 2 + c.slowFrames);
+        motion.scrollTo(0, Animate::No);
+        Owner load;
+        if (c.slowFrames)
+            engine.timers().every(load, Engine::kFrameMs, Timers::kEndless,
+                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        // Read while the list still glides, where any change in its speed shows.
+        ASSERT_EQ(run("drag 160,380 -> 160,180\n", c.pace), 0) << diagnostics.str();
+        ASSERT_TRUE(motion.isMoving());
+        EXPECT_GT(motion.offset(), 250) << "the list was not flung";
+        if (!quick)
+            quick = motion.offset();
+        EXPECT_FLOAT_EQ(motion.offset(), *quick);
+        motion.stop();
+    }
+}
+
+// Work another thread finishes in real time lands within a limit counted on the paced engine clock, however
+// few frames its wait would take unpaced.
+TEST_F(DriverTest, PacedWaitGivesOtherThreadsRealTime)
+{
+    std::thread worker([poster = engine.poster(), this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        poster.post([this] { label("Answered", 20, 70); });
+    });
+    EXPECT_EQ(run("until-text \"Answered\" 3000\n", Pace::RealTime), 0) << diagnostics.str();
+    worker.join();
 }
 
 TEST_F(DriverTest, AlertPressTapsAButtonOfTheOverlayOnly)
