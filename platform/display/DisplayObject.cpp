@@ -11,18 +11,30 @@ DisplayObject::~DisplayObject()
     cancelBound();
 }
 
+namespace {
+
+Transform placement(const DisplayObject& object, Size own)
+{
+    float shiftX = object.anchorX * own.width;
+    float shiftY = object.anchorY * own.height;
+    return {object.xScale, object.yScale, object.x - shiftX * object.xScale, object.y - shiftY * object.yScale};
+}
+
+} // namespace
+
 Transform DisplayObject::localTransform() const
 {
-    Size own = size();
-    float shiftX = anchorX * own.width;
-    float shiftY = anchorY * own.height;
-    return {xScale, yScale, x - shiftX * xScale, y - shiftY * yScale};
+    // A group's size walks all it holds, and every level of a tree asks for it again: an object placed by its
+    // top-left corner does not need it.
+    if (anchorX == 0 && anchorY == 0)
+        return {xScale, yScale, x, y};
+    return placement(*this, size());
 }
 
 Box DisplayObject::boundsInParent() const
 {
     Size own = size();
-    return localTransform().apply(Box{0, 0, own.width, own.height});
+    return placement(*this, own).apply(Box{0, 0, own.width, own.height});
 }
 
 Transform DisplayObject::stageTransform() const

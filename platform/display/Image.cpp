@@ -8,6 +8,7 @@ namespace wk {
 Image::Image(ImageLibrary& library, ImageSource source, std::optional<Size> displaySize)
     : m_library(library)
     , m_source(std::move(source))
+    , m_file(m_library.resolve(m_source))
     , m_natural(m_library.naturalSize(m_source))
     , m_displaySize(displaySize)
 {}
@@ -25,7 +26,7 @@ void Image::draw(Painter& painter, const DrawState& state) const
         return;
     DrawState own = childState(state);
     Size s = size();
-    painter.drawImage(m_library.resolve(m_source), own.transform.apply(Box{0, 0, s.width, s.height}), own.alpha);
+    painter.drawImage(m_file, own.transform.apply(Box{0, 0, s.width, s.height}), own.alpha);
 }
 
 void Image::addOwnDrawnState(DrawnState& state) const

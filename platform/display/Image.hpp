@@ -25,6 +25,8 @@ protected:
 private:
     ImageLibrary& m_library;
     ImageSource m_source;
+    // Resolved once, as the natural size is: resolving asks the disk, which a frame cannot afford per picture.
+    std::filesystem::path m_file;
     std::optional<Size> m_natural;
     std::optional<Size> m_displaySize;
 };

@@ -19,18 +19,26 @@ StatusBar::StatusBar(FontLibrary& fonts, float contentWidth)
     , m_width(contentWidth)
 {}
 
+const StatusBar::Layout& StatusBar::layout() const
+{
+    if (!m_layout) {
+        constexpr float kHeight = DisplayConfig::kStatusBarHeight;
+        float labelTop = (kHeight - m_fonts.lineHeight(m_labelFont)) / 2;
+        float timeWidth = m_fonts.measureWidth(m_timeFont, kTime);
+        float timeTop = (kHeight - m_fonts.lineHeight(m_timeFont)) / 2;
+        m_layout = Layout{Point{kMargin, labelTop}, Point{(m_width - timeWidth) / 2, timeTop}};
+    }
+    return *m_layout;
+}
+
 void StatusBar::draw(Painter& painter) const
 {
     constexpr float kHeight = DisplayConfig::kStatusBarHeight;
     painter.setClip(Box{0, 0, m_width, kHeight});
     painter.fillRect(Box{0, 0, m_width, kHeight}, kBlack);
 
-    float labelTop = (kHeight - m_fonts.lineHeight(m_labelFont)) / 2;
-    painter.drawText(m_labelFont, kCarrier, Point{kMargin, labelTop}, Point{1, 1}, kWhite);
-
-    float timeWidth = m_fonts.measureWidth(m_timeFont, kTime);
-    float timeTop = (kHeight - m_fonts.lineHeight(m_timeFont)) / 2;
-    painter.drawText(m_timeFont, kTime, Point{(m_width - timeWidth) / 2, timeTop}, Point{1, 1}, kWhite);
+    painter.drawText(m_labelFont, kCarrier, layout().label, Point{1, 1}, kWhite);
+    painter.drawText(m_timeFont, kTime, layout().time, Point{1, 1}, kWhite);
 
     // A battery: outline, a nub on its right end and a mostly full charge.
     float left = m_width - kMargin - 2 - kBatteryWidth;

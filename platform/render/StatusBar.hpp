@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/display/FontLibrary.hpp"
+#include "platform/display/Geometry.hpp"
+
+#include <optional>
 
 namespace wk {
 
@@ -18,10 +21,19 @@ public:
     void draw(Painter& painter) const;
 
 private:
+    // Where the texts go, measured on first drawing: the fonts and texts never change, and measuring is a
+    // good part of drawing the bar.
+    struct Layout {
+        Point label;
+        Point time;
+    };
+    const Layout& layout() const;
+
     FontLibrary& m_fonts;
     float m_width;
     FontSpec m_labelFont{kSystemFont, 12};
     FontSpec m_timeFont{kSystemFontBold, 12};
+    mutable std::optional<Layout> m_layout;
 };
 
 } // namespace wk

@@ -242,7 +242,7 @@ void SurfacePainter::finishFrame()
 void SurfacePainter::texturesReset()
 {
     if (m_compositor)
-        m_compositor->forgetKeptBottom();
+        m_compositor->forgetKept();
 }
 
 void SurfacePainter::texturesLost()
@@ -273,7 +273,7 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
         dropImageTextures();
         m_imageGeneration = m_images.generation();
     }
-    auto found = m_imageTextures.find(file);
+    auto found = m_imageTextures.find(file.native());
     if (found != m_imageTextures.end())
         return &found->second;
     SDL_Surface* picture = m_images.surface(file);
@@ -285,7 +285,7 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     if (AtlasPlacement placed = m_atlas && small ? m_atlas->add(picture) : AtlasPlacement{}) {
         ImageTexture made{placed.texture,   placed.serial,     picture->w, picture->h, placed.source,
                           placed.pageWidth, placed.pageHeight, placed,     opaque};
-        return &m_imageTextures.emplace(file, made).first->second;
+        return &m_imageTextures.emplace(file.native(), made).first->second;
     }
     // An opaque picture in the frame's own format is copied row by row, with nothing to convert or blend.
     SDL_Surface* converted = opaque ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
@@ -296,7 +296,7 @@ const SurfacePainter::ImageTexture* SurfacePainter::imageTexture(const std::file
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ImageTexture made{texture,    nextTextureSerial(), picture->w, picture->h, SDL_Rect{0, 0, picture->w, picture->h},
                       picture->w, picture->h,          {},         opaque};
-    return &m_imageTextures.emplace(file, made).first->second;
+    return &m_imageTextures.emplace(file.native(), made).first->second;
 }
 
 void SurfacePainter::dropImageTextures()

@@ -11,8 +11,9 @@
 #include <SDL2/SDL_rect.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SDL_Renderer;
@@ -93,7 +94,8 @@ private:
     Box m_bounds;
     FontLibrary& m_fonts;
     ImageLibrary& m_images;
-    std::map<std::filesystem::path, ImageTexture> m_imageTextures;
+    // By the file's text: comparing paths part by part was a good share of drawing a frame.
+    std::unordered_map<std::string, ImageTexture> m_imageTextures;
     unsigned m_imageGeneration;
     // Before the text cache, which places lines in it.
     std::unique_ptr<TextureAtlas> m_atlas;

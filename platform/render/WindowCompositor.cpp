@@ -1,5 +1,6 @@
 #include "platform/render/WindowCompositor.hpp"
 
+#include "platform/render/DrawCoverage.hpp"
 #include "platform/render/TextureAtlas.hpp"
 
 #include <SDL2/SDL.h>
@@ -19,19 +20,30 @@ SDL_BlendMode batchBlend(const DrawCommand& command)
     return command.blend;
 }
 
-// The pixels a command can change.
-double coveredPixels(const DrawCommand& command)
+// How many pixels the commands can change, counting each one's own.
+double pixelsOf(const DrawCommand* first, const DrawCommand* end)
 {
-    SDL_Rect covered{};
-    if (!SDL_IntersectRect(&command.destination, &command.clip, &covered))
-        return 0;
-    return static_cast<double>(covered.w) * static_cast<double>(covered.h);
+    double pixels = 0;
+    for (; first != end; ++first) {
+        SDL_Rect covered = coveredBy(*first);
+        pixels += static_cast<double>(covered.w) * static_cast<double>(covered.h);
+    }
+    return pixels;
 }
 
 std::size_t commonStart(const DrawList& a, const DrawList& b)
 {
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n].drawsAsSame(b[n]))
+        ++n;
+    return n;
+}
+
+// How many of the last commands the two lists share, at most limit.
+std::size_t commonEnd(const DrawList& a, const DrawList& b, std::size_t limit)
+{
+    std::size_t n = 0;
+    while (n < limit && n < a.size() && n < b.size() && a[a.size() - 1 - n].drawsAsSame(b[b.size() - 1 - n]))
         ++n;
     return n;
 }
@@ -46,66 +58,155 @@ WindowCompositor::WindowCompositor(SDL_Renderer* renderer, int width, int height
 
 WindowCompositor::~WindowCompositor()
 {
-    if (m_bottom)
-        SDL_DestroyTexture(m_bottom);
+    if (m_kept)
+        SDL_DestroyTexture(m_kept);
 }
 
-void WindowCompositor::forgetKeptBottom() { m_bottomCommands.clear(); }
+void WindowCompositor::forgetKept()
+{
+    m_keptBottom.clear();
+    m_keptTop.clear();
+}
 
 void WindowCompositor::texturesLost()
 {
-    forgetKeptBottom();
-    if (m_bottom)
-        SDL_DestroyTexture(m_bottom);
-    m_bottom = nullptr;
+    forgetKept();
+    if (m_kept)
+        SDL_DestroyTexture(m_kept);
+    m_kept = nullptr;
 }
 
 void WindowCompositor::draw(const DrawList& commands)
 {
     m_calls = 0;
-    std::size_t kept = keptBottomFor(commands);
-    m_keptUsed = kept;
-    if (kept > 0) {
+    m_used = keptFor(commands);
+    if (m_used.bottom + m_used.top > 0) {
         SDL_RenderSetClipRect(m_renderer, nullptr);
-        SDL_SetTextureBlendMode(m_bottom, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(m_kept, SDL_BLENDMODE_NONE);
         SDL_Rect whole{0, 0, m_width, m_height};
-        SDL_RenderCopy(m_renderer, m_bottom, &whole, &whole);
+        SDL_RenderCopy(m_renderer, m_kept, &whole, &whole);
         ++m_calls;
     }
-    drawBatched(commands.data() + kept, commands.data() + commands.size());
+    drawBatched(m_middle.data(), m_middle.data() + m_middle.size());
     m_lastFrame = commands;
 }
 
-std::size_t WindowCompositor::keptBottomFor(const DrawList& commands)
+WindowCompositor::Split WindowCompositor::keptFor(const DrawList& commands)
 {
-    std::size_t kept = m_bottomCommands.size();
-    if (kept > 0 && commonStart(commands, m_bottomCommands) != kept)
-        kept = 0;
-    // What this frame shares with the last one beyond the kept bottom is kept too, when it is worth a copy.
+    std::size_t n = commands.size();
+    Split usable;
+    Split held{m_keptBottom.size(), m_keptTop.size()};
+    bool holdsAny = m_kept && held.bottom + held.top > 0;
+    if (holdsAny && held.bottom + held.top <= n && commonStart(commands, m_keptBottom) == held.bottom &&
+        commonEnd(commands, m_keptTop, held.top) == held.top && middleUnder(commands, held, m_middle))
+        usable = held;
+    else
+        middleUnder(commands, Split{}, m_middle);
+
+    // What this frame shares with the last one is kept too, when that saves enough drawing.
     std::size_t shared = commonStart(commands, m_lastFrame);
-    double pixels = 0;
-    for (std::size_t i = kept; i < shared; ++i)
-        pixels += coveredPixels(commands[i]);
-    if (shared <= kept || pixels < kLeastKeptScreens * m_width * m_height)
-        return kept;
-    m_bottomCommands.clear();
-    if (!m_bottom) {
-        if (!SDL_RenderTargetSupported(m_renderer))
-            return 0;
-        m_bottom = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_width, m_height);
-        if (!m_bottom)
-            return 0;
-        SDL_SetTextureScaleMode(m_bottom, SDL_ScaleModeNearest);
+    Split candidate{shared, commonEnd(commands, m_lastFrame, std::min(n, m_lastFrame.size()) - shared)};
+    auto grows = [&] {
+        return candidate.bottom >= usable.bottom && candidate.top >= usable.top &&
+            candidate.bottom + candidate.top > usable.bottom + usable.top;
+    };
+    if (!grows())
+        return usable;
+    if (candidate.top > 0 && !middleUnder(commands, candidate, m_candidateMiddle)) {
+        // What changes reaches under the top, which then has to be drawn over it every frame.
+        candidate.top = 0;
+        if (!grows())
+            return usable;
     }
-    if (SDL_SetRenderTarget(m_renderer, m_bottom) != 0)
-        return 0;
+    double gained = pixelsOf(commands.data() + usable.bottom, commands.data() + candidate.bottom) +
+        pixelsOf(commands.data() + n - candidate.top, commands.data() + n - usable.top);
+    bool keepsNothing = usable.bottom + usable.top == 0;
+    if (gained < (keepsNothing ? kLeastKeptScreens : kLeastGrowthScreens) * m_width * m_height)
+        return usable;
+    if (candidate.top == 0)
+        middleUnder(commands, candidate, m_candidateMiddle);
+    if (!makeKept(commands, candidate)) {
+        middleUnder(commands, Split{}, m_middle);
+        return Split{};
+    }
+    std::swap(m_middle, m_candidateMiddle);
+    return candidate;
+}
+
+bool WindowCompositor::middleUnder(const DrawList& commands, Split split, DrawList& middle) const
+{
+    middle.clear();
+    const DrawCommand* top = commands.data() + commands.size() - split.top;
+    const DrawCommand* end = commands.data() + commands.size();
+    // Commands mostly share their clip with the one before, so the last clip's answer is kept.
+    SDL_Rect lastClip{};
+    SDL_Rect lastOpen{};
+    bool known = false;
+    SDL_Rect reach{};
+    for (const DrawCommand* command = commands.data() + split.bottom; command != top; ++command) {
+        DrawCommand drawn = *command;
+        if (split.top > 0) {
+            if (!known || !SDL_RectEquals(&lastClip, &command->clip)) {
+                lastClip = command->clip;
+                lastOpen = command->clip;
+                // Over and over, since a cover may reach the clip's edge only once another has moved it.
+                for (bool moved = true; moved && !SDL_RectEmpty(&lastOpen);) {
+                    moved = false;
+                    for (const DrawCommand* cover = top; cover != end; ++cover) {
+                        if (!hidesWhatIsUnder(*cover))
+                            continue;
+                        SDL_Rect open = clipOutside(lastOpen, coveredBy(*cover));
+                        moved = moved || !SDL_RectEquals(&open, &lastOpen);
+                        lastOpen = open;
+                    }
+                }
+                known = true;
+            }
+            drawn.clip = lastOpen;
+        }
+        SDL_Rect covered = coveredBy(drawn);
+        if (SDL_RectEmpty(&covered))
+            continue;
+        SDL_UnionRect(&reach, &covered, &reach);
+        middle.push_back(drawn);
+    }
+    for (const DrawCommand* command = top; command != end; ++command) {
+        SDL_Rect drawnOver = coveredBy(*command);
+        if (!SDL_HasIntersection(&reach, &drawnOver))
+            continue;
+        for (const DrawCommand& under : middle) {
+            SDL_Rect covered = coveredBy(under);
+            if (SDL_HasIntersection(&covered, &drawnOver))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool WindowCompositor::makeKept(const DrawList& commands, Split split)
+{
+    forgetKept();
+    if (!m_kept) {
+        if (!SDL_RenderTargetSupported(m_renderer))
+            return false;
+        m_kept = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_width, m_height);
+        if (!m_kept)
+            return false;
+        SDL_SetTextureScaleMode(m_kept, SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(m_renderer, m_kept) != 0)
+        return false;
     // Drawn over black, as the window's frame is.
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    drawBatched(commands.data(), commands.data() + shared);
+    const DrawCommand* first = commands.data();
+    const DrawCommand* end = first + commands.size();
+    drawBatched(first, first + split.bottom);
+    drawBatched(end - split.top, end);
     SDL_SetRenderTarget(m_renderer, nullptr);
-    m_bottomCommands.assign(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(shared));
-    return shared;
+    m_keptBottom.assign(first, first + split.bottom);
+    m_keptTop.assign(end - split.top, end);
+    return true;
 }
 
 void WindowCompositor::drawBatched(const DrawCommand* first, const DrawCommand* end)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,36 @@ protected:
         SDL_RenderFlush(renderer);
     }
 
-    Color pixel(int x, int y) const
+    Color pixel(int x, int y) const { return pixelOf(surface, x, y); }
+
+    static Color pixelOf(SDL_Surface* from, int x, int y)
     {
-        auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        auto* row = static_cast<const Uint8*>(from->pixels) + y * from->pitch;
         Color c;
-        SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &c.r, &c.g, &c.b, &c.a);
+        SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], from->format, &c.r, &c.g, &c.b, &c.a);
         return c;
+    }
+
+    // The largest difference of a colour channel anywhere between what the compositor drew last and the
+    // same frame drawn one call per command by the renderer its textures belong to.
+    int worstAgainstOneCallEach(const DrawList& frame)
+    {
+        SDL_Surface* drawn = SDL_DuplicateSurface(surface);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        drawEachCommand(renderer, frame);
+        SDL_RenderFlush(renderer);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                Color got = pixelOf(drawn, x, y);
+                Color want = pixel(x, y);
+                for (auto [g, w] : {std::pair{got.r, want.r}, std::pair{got.g, want.g}, std::pair{got.b, want.b}})
+                    worst = std::max(worst, std::abs(int{g} - int{w}));
+            }
+        }
+        SDL_FreeSurface(drawn);
+        return worst;
     }
 
     SDL_Surface* surface = nullptr;
@@ -87,7 +112,7 @@ TEST_F(WindowCompositorTest, KeepsTheUnchangedBottomAndDrawsWhatMovesOverIt)
     };
     for (const Step& step : steps) {
         drawFrame(compositor, step.frame);
-        EXPECT_EQ(compositor.keptCommands(), step.kept) << step.what;
+        EXPECT_EQ(compositor.keptBottomCommands(), step.kept) << step.what;
         // Where the bar is, where the panel is and where only the background shows: as drawn one by one.
         SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
         SDL_Renderer* direct = SDL_CreateSoftwareRenderer(expected);
@@ -115,12 +140,12 @@ TEST_F(WindowCompositorTest, KeepsNothingSmallerThanAScreen)
     DrawList frame{fill({0, 0, kWidth, kHeight / 2}, {40, 80, 120, 255}), fill({4, 30, 20, 6}, {250, 10, 10, 255})};
     drawFrame(compositor, frame);
     drawFrame(compositor, frame);
-    EXPECT_EQ(compositor.keptCommands(), 0u);
+    EXPECT_EQ(compositor.keptBottomCommands(), 0u);
 }
 
 // A picture of one colour in the atlas, drawn where asked.
 DrawCommand atlasCopy(TextureAtlas& atlas, std::vector<SDL_Surface*>& keep, SDL_Rect where, Uint32 argb,
-                      Uint8 opacity = 255, SDL_BlendMode blend = SDL_BLENDMODE_BLEND)
+                      Uint8 opacity = 255, SDL_BlendMode blend = SDL_BLENDMODE_BLEND, SDL_Rect clip = kWhole)
 {
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, where.w, where.h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(picture, nullptr, argb);
@@ -130,7 +155,7 @@ DrawCommand atlasCopy(TextureAtlas& atlas, std::vector<SDL_Surface*>& keep, SDL_
     command.kind = DrawCommand::Kind::Copy;
     command.blend = blend;
     command.color = Color{255, 255, 255, opacity};
-    command.clip = kWhole;
+    command.clip = clip;
     command.destination = where;
     command.source = placed.source;
     command.texture = placed.texture;
@@ -217,36 +242,109 @@ TEST_F(WindowCompositorTest, DrawsAtlasRowsInOneCallWithThePixelsOfOneCallEach)
         WindowCompositor compositor(renderer, kWidth, kHeight);
         drawFrame(compositor, c.frame);
         EXPECT_EQ(compositor.drawCalls(), c.calls) << c.what;
-        SDL_Surface* drawn = SDL_DuplicateSurface(surface);
-        // The same textures one call each, by the renderer they belong to.
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        drawEachCommand(renderer, c.frame);
-        SDL_RenderFlush(renderer);
-        SDL_Surface* expected = SDL_DuplicateSurface(surface);
-        int worst = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                auto at = [&](SDL_Surface* s) {
-                    Color color;
-                    auto* line = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
-                    SDL_GetRGBA(reinterpret_cast<const Uint32*>(line)[x], s->format, &color.r, &color.g, &color.b,
-                                &color.a);
-                    return color;
-                };
-                Color got = at(drawn);
-                Color want = at(expected);
-                for (auto [g, w] : {std::pair{got.r, want.r}, std::pair{got.g, want.g}, std::pair{got.b, want.b}})
-                    worst = std::max(worst, std::abs(int{g} - int{w}));
-            }
-        }
-        EXPECT_LE(worst, 2) << c.what;
-        SDL_FreeSurface(drawn);
-        SDL_FreeSurface(expected);
+        EXPECT_LE(worstAgainstOneCallEach(c.frame), 2) << c.what;
     }
     SDL_DestroyTexture(own);
     for (SDL_Surface* picture : pictures)
         SDL_FreeSurface(picture);
+}
+
+// A list scrolling between two bars: the background and a panel, rows with a translucent line each under a
+// header in the list's clip, then the bars across the top and the bottom with a translucent mark on each.
+class ListScreen {
+public:
+    static constexpr SDL_Rect kList{0, 8, kWidth, 32};
+
+    ListScreen(TextureAtlas& atlas, std::vector<SDL_Surface*>& pictures)
+        : m_line(atlasCopy(atlas, pictures, {4, 0, 30, 5}, 0x90FFFF00, 255, SDL_BLENDMODE_BLEND, kList))
+        , m_title(atlasCopy(atlas, pictures, {20, 9, 24, 4}, 0xA0FFFFFF, 255, SDL_BLENDMODE_BLEND, kList))
+        , m_topMark(atlasCopy(atlas, pictures, {2, 2, 8, 4}, 0x80FF00FF))
+        , m_bottomMark(atlasCopy(atlas, pictures, {50, 42, 8, 4}, 0x8000FFFF))
+    {}
+
+    DrawList frame(int rowsY, Color topBar = {30, 30, 30, 255}, std::optional<SDL_Rect> across = std::nullopt) const
+    {
+        DrawList commands{fill(kWhole, {40, 80, 120, 255}), fill(kList, {200, 200, 200, 128}, kList)};
+        for (int row = 0; row < 6; ++row) {
+            int y = rowsY + row * 10;
+            commands.push_back(fill({0, y, kWidth, 1}, {90, 90, 200, 255}, kList));
+            commands.push_back(m_line);
+            commands.back().destination.y = y + 3;
+        }
+        // Something that moves across a bar, as a dragged item would.
+        if (across)
+            commands.push_back(fill(*across, {250, 10, 10, 200}));
+        commands.push_back(fill({0, 8, kWidth, 6}, {20, 27, 36, 255}, kList));
+        commands.push_back(m_title);
+        commands.push_back(fill({0, 0, kWidth, 8}, topBar));
+        commands.push_back(m_topMark);
+        commands.push_back(fill({0, 40, kWidth, 8}, {30, 30, 30, 255}));
+        commands.push_back(m_bottomMark);
+        return commands;
+    }
+
+private:
+    DrawCommand m_line;
+    DrawCommand m_title;
+    DrawCommand m_topMark;
+    DrawCommand m_bottomMark;
+};
+
+TEST_F(WindowCompositorTest, KeepsTheBarsOverAScrollingListAndDrawsOnlyTheRowsBetween)
+{
+    TextureAtlas atlas(renderer, 256);
+    std::vector<SDL_Surface*> pictures;
+    ListScreen screen{atlas, pictures};
+    WindowCompositor compositor(renderer, kWidth, kHeight);
+    constexpr std::size_t kBars = 6;
+    struct Step {
+        std::string what;
+        DrawList frame;
+        std::size_t bottom;
+        std::size_t top;
+    };
+    constexpr Color kOpaqueBar{30, 30, 30, 255};
+    constexpr Color kTranslucentBar{30, 30, 30, 160};
+    std::vector<Step> steps{
+        {"a first frame has nothing to share", screen.frame(4), 0, 0},
+        {"rows moving under the header: the panels, the header and the bars are kept", screen.frame(7), 2, kBars},
+        {"and kept while the rows go on moving", screen.frame(11), 2, kBars},
+        {"rows above the list's top are left out and the rest still drawn", screen.frame(-25), 2, kBars},
+        {"something hidden under the top bar and the header is left out",
+         screen.frame(9, kOpaqueBar, SDL_Rect{30, 4, 8, 8}), 2, kBars},
+        {"a bar that changes is drawn, not the kept one", screen.frame(13, {90, 20, 20, 255}), 2, 0},
+        {"a translucent bar over something moving", screen.frame(14, kTranslucentBar, SDL_Rect{30, 4, 8, 8}), 2, 0},
+        {"it shows through, so the bar is drawn over it every frame",
+         screen.frame(15, kTranslucentBar, SDL_Rect{32, 3, 8, 8}), 2, 0},
+        {"the bar made opaque again", screen.frame(16), 2, 0},
+        {"the rows alone move again: the bars are kept once more", screen.frame(17), 2, kBars},
+    };
+    for (const Step& step : steps) {
+        drawFrame(compositor, step.frame);
+        EXPECT_EQ(compositor.keptBottomCommands(), step.bottom) << step.what;
+        EXPECT_EQ(compositor.keptTopCommands(), step.top) << step.what;
+        EXPECT_LE(worstAgainstOneCallEach(step.frame), 2) << step.what;
+    }
+    for (SDL_Surface* picture : pictures)
+        SDL_FreeSurface(picture);
+}
+
+TEST_F(WindowCompositorTest, DrawsNothingForCommandsThatChangeNoPixel)
+{
+    WindowCompositor compositor(renderer, kWidth, kHeight);
+    constexpr SDL_Rect kList{0, 8, kWidth, 32};
+    auto frame = [&](int y) {
+        // Rows above the list's clip and beyond its bottom, as a table view keeps around its visible rows.
+        return DrawList{fill(kWhole, {40, 80, 120, 255}), fill(kList, {200, 200, 200, 128}, kList),
+                        fill({0, y, kWidth, 4}, {250, 10, 10, 255}, kList),
+                        fill({0, y + 60, kWidth, 4}, {10, 250, 10, 255}, kList)};
+    };
+    // The second frame keeps the bottom, the third only copies it.
+    for (int y : {-10, -12, -14})
+        drawFrame(compositor, frame(y));
+    EXPECT_EQ(compositor.keptBottomCommands(), 2u);
+    EXPECT_EQ(compositor.drawCalls(), 1u) << "only the kept texture's copy";
+    EXPECT_LE(worstAgainstOneCallEach(frame(-14)), 2);
 }
 
 } // namespace
