@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kHeaderWords = 12;
 // The header's "initialised" byte.
 constexpr std::size_t kInitByte = 12;
+// The header's count of valid frames in the log.
+constexpr std::size_t kLogFramesWord = 4;
 constexpr int kIndexRegionBytes = 32768;
 
 uint32_t loadWord(const volatile uint32_t* word)
@@ -60,8 +62,15 @@ std::optional<uint64_t> CommitWatch::stamp()
     if (first != m_lastHeader) {
         m_lastHeader = first;
         ++m_stamp;
+        m_logFrames = first[kLogFramesWord];
     }
     return m_stamp;
+}
+
+uint32_t CommitWatch::logFrames()
+{
+    std::lock_guard lock(m_mutex);
+    return m_logFrames;
 }
 
 } // namespace seedservice

@@ -24,6 +24,8 @@ public:
     // None while a commit is rewriting the header, or when the file's log index cannot be read at all
     // (then every caller asks the file).
     std::optional<uint64_t> stamp();
+    // Frames in the log as of the last stamp taken.
+    uint32_t logFrames();
 
 private:
     using Header = std::array<uint32_t, 12>;
@@ -35,6 +37,7 @@ private:
     std::mutex m_mutex;
     Header m_lastHeader{};
     uint64_t m_stamp = 0;
+    uint32_t m_logFrames = 0;
 };
 
 } // namespace seedservice

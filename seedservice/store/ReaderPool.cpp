@@ -8,9 +8,10 @@ namespace seedservice {
 
 ReaderPool::Lease::~Lease() { m_pool->giveBack(std::move(m_connection)); }
 
-ReaderPool::ReaderPool(std::filesystem::path file, CommitWatch* commits)
+ReaderPool::ReaderPool(std::filesystem::path file, CommitWatch* commits, int startOverLogPages)
     : m_file(std::move(file))
     , m_commits(commits)
+    , m_startOverLogPages(static_cast<uint32_t>(startOverLogPages))
 {
     if (m_commits)
         m_sweeper = std::thread([this] { endIdleSnapshots(); });
@@ -31,6 +32,8 @@ ReaderPool::Lease ReaderPool::acquire()
 {
     // Taken before the connection is looked at: a snapshot held at this stamp is current.
     std::optional<uint64_t> stamp = m_commits ? m_commits->stamp() : std::nullopt;
+    if (stamp && m_commits->logFrames() >= m_startOverLogPages)
+        stamp.reset();
     std::unique_ptr<Connection> connection;
     {
         std::lock_guard lock(m_mutex);

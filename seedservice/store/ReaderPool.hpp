@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seedservice/store/Connection.hpp"
+#include "seedservice/store/GroupWriter.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +20,9 @@ class CommitWatch;
 // each other's queries; a caller finding none idle opens another, which then stays in the pool.
 // With a CommitWatch, a connection keeps its read transaction from one caller to the next for as long
 // as nothing is committed, and one left idle gives it up after kIdleSnapshot, so an old snapshot never
-// keeps the log from being copied back and started over for long.
+// keeps the log from being copied back and started over for long. Once the log is long enough for the
+// writer to start it over, no snapshot is held: the writer needs a moment with every reader off the log,
+// which readers that hold their snapshots through steady reads never give.
 class ReaderPool {
 public:
     class Lease {
@@ -43,7 +46,8 @@ public:
     static constexpr int64_t kMappedBytes = int64_t{1} << 30;
     static constexpr std::chrono::milliseconds kIdleSnapshot{50};
 
-    explicit ReaderPool(std::filesystem::path file, CommitWatch* commits = nullptr);
+    explicit ReaderPool(std::filesystem::path file, CommitWatch* commits = nullptr,
+                        int startOverLogPages = GroupWriter::kRestartLogPages);
     ~ReaderPool();
     ReaderPool(const ReaderPool&) = delete;
     ReaderPool& operator=(const ReaderPool&) = delete;
@@ -62,6 +66,7 @@ private:
 
     std::filesystem::path m_file;
     CommitWatch* m_commits;
+    uint32_t m_startOverLogPages;
     std::mutex m_mutex;
     std::vector<Idle> m_idle;
     std::condition_variable m_wake;

@@ -1,16 +1,20 @@
 #include "seedservice/store/GroupWriter.hpp"
+#include "seedservice/store/CommitWatch.hpp"
+#include "seedservice/store/ReaderPool.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -169,16 +173,36 @@ TEST_F(GroupWriterTest, UnderWritesThatNeverPauseTheLogStartsOverInsteadOfGrowin
     constexpr int kRestartPages = 2000;
     m_writer = std::make_unique<GroupWriter>(m_file, kRestartPages);
     const std::filesystem::path log = m_file.string() + "-wal";
-    // 16 pages a write, eight times the pages after which the log is started over, one commit each.
-    constexpr int kWrites = 1000;
-    constexpr std::uintmax_t kBytes = std::uintmax_t{kWrites} * 64 * 1024;
-    std::uintmax_t longest = 0;
-    for (int i = 0; i < kWrites; ++i) {
-        ASSERT_TRUE(m_writer->run(insert(std::string(64 * 1024, static_cast<char>('a' + i % 26)))));
-        longest = std::max(longest, std::filesystem::file_size(log));
+    // Readers that never pause either, whose connections would hold their snapshots from one read to the
+    // next while nothing is committed.
+    seedservice::CommitWatch commits(m_file);
+    seedservice::ReaderPool readers(m_file, &commits, kRestartPages);
+    for (bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "with readers" : "alone");
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> readerThreads;
+        for (int i = 0; reading && i < 4; ++i) {
+            readerThreads.emplace_back([&] {
+                while (!stop) {
+                    auto lease = readers.acquire();
+                    SQLite::Statement count((*lease).db(), "SELECT count(*) FROM notes");
+                    count.executeStep();
+                }
+            });
+        }
+        // 16 pages a write, eight times the pages after which the log is started over, one commit each.
+        constexpr int kWrites = 1000;
+        constexpr std::uintmax_t kBytes = std::uintmax_t{kWrites} * 64 * 1024;
+        std::uintmax_t longest = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            ASSERT_TRUE(m_writer->run(insert(std::string(64 * 1024, static_cast<char>('a' + i % 26)))));
+            longest = std::max(longest, std::filesystem::file_size(log));
+        }
+        stop = true;
+        for (auto& thread : readerThreads)
+            thread.join();
+        // A log started over keeps its length and is written again from its beginning.
+        EXPECT_LT(longest, kBytes / 2);
     }
-    // A log started over keeps its length and is written again from its beginning. The start-over waits
-    // for a moment between two commits, which a busy machine may let pass a few times.
-    EXPECT_LT(longest, kBytes / 2);
-    EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(kWrites));
+    EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(2000));
 }
