@@ -182,13 +182,18 @@ TEST_F(SearchTest, WaitsForTheIndexWithNothingToWakeForThenShowsItsResultsOnceBu
     open(testSeeds(20000));
     openSearch();
     ASSERT_TRUE(waitForIndex());
-    leaveForFeatured();
-    std::filesystem::last_write_time(harness.documents() / kSeedDatabaseFile,
-                                     std::filesystem::file_time_type::clock::now());
-    typeAfresh("seed1199");
-    harness.key(Key::Return);
-    harness.advance(400);
-    ASSERT_TRUE(harness.hasText(kPreparing)) << "the index was built before the screen settled";
+    // The build runs in real time beside the screen's frames, so on a busy machine it may end before the
+    // screen has settled: then the catalogue is touched again, which starts another build.
+    for (int tries = 0; tries < 5 && !harness.hasText(kPreparing); ++tries) {
+        leaveForFeatured();
+        std::filesystem::last_write_time(harness.documents() / kSeedDatabaseFile,
+                                         std::filesystem::file_time_type::clock::now() +
+                                             std::chrono::seconds(tries + 1));
+        typeAfresh("seed1199");
+        harness.key(Key::Return);
+        harness.advance(400);
+    }
+    ASSERT_TRUE(harness.hasText(kPreparing)) << "the index was built before the screen settled, five times";
     Engine& engine = harness.engine();
     auto wake = engine.nextWakeMs();
     EXPECT_FALSE(wake) << "wakes " << *wake - engine.now() << " ms from now while the index is built";
