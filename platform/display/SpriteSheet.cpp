@@ -10,6 +10,7 @@ namespace wk {
 SpriteSheet::SpriteSheet(ImageLibrary& library, SheetLayout layout, Size displaySize)
     : m_library(library)
     , m_layout(std::move(layout))
+    , m_file(m_library.resolve(m_layout.sheet))
     , m_displaySize(displaySize)
 {}
 
@@ -36,8 +37,7 @@ void SpriteSheet::stop()
 
 void SpriteSheet::draw(Painter& painter, const DrawState& state) const
 {
-    auto file = m_library.resolve(m_layout.sheet);
-    SDL_Surface* surface = m_library.surface(file);
+    SDL_Surface* surface = m_library.surface(m_file);
     if (!surface)
         return;
     DrawState own = childState(state);
@@ -47,7 +47,7 @@ void SpriteSheet::draw(Painter& painter, const DrawState& state) const
         : 1.0f;
     Box source{static_cast<float>(m_frame) * m_layout.frameSize.width * pixelsPerPoint, 0,
                m_layout.frameSize.width * pixelsPerPoint, m_layout.frameSize.height * pixelsPerPoint};
-    painter.drawImage(file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
+    painter.drawImage(m_file, own.transform.apply(Box{0, 0, m_displaySize.width, m_displaySize.height}), own.alpha,
                       source);
 }
 

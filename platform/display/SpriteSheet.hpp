@@ -4,6 +4,8 @@
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/ImageLibrary.hpp"
 
+#include <filesystem>
+
 namespace wk {
 
 // Frames of equal size laid out in one row of a picture.
@@ -38,6 +40,8 @@ protected:
 private:
     ImageLibrary& m_library;
     SheetLayout m_layout;
+    // Resolved once, as an Image's file is: resolving asks the disk.
+    std::filesystem::path m_file;
     Size m_displaySize;
     int m_frame = 0;
     Timers* m_timers = nullptr;
