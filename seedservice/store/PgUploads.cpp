@@ -183,11 +183,8 @@ Result<UploadAdmission> PostgresStore::admitUpload(StoredUpload draft, const Pen
         session.lock(kUploadLimitLock);
         if (hasReceipt(session, draft.udid, receipt))
             return UploadAdmission{UploadRefusal::Duplicate};
-        PendingUploads waiting = pendingOf(session, draft.udid);
-        if (waiting.ofDevice >= limits.ofDevice)
-            return UploadAdmission{UploadRefusal::DeviceFull};
-        if (waiting.total >= limits.total)
-            return UploadAdmission{UploadRefusal::AllFull};
+        if (auto refusal = admissionRefusal(pendingOf(session, draft.udid), limits); refusal != UploadRefusal::None)
+            return UploadAdmission{refusal};
         UploadAdmission admitted{UploadRefusal::None, std::move(draft)};
         if (auto stored = storeUpload(session, admitted.record, placePictures); !stored)
             return Failure{stored.error()};

@@ -13,6 +13,15 @@ Moderation moderationFrom(const std::string& text)
     return Moderation::Pending;
 }
 
+UploadRefusal admissionRefusal(const PendingUploads& waiting, const PendingUploads& limits)
+{
+    if (waiting.ofDevice >= limits.ofDevice)
+        return UploadRefusal::DeviceFull;
+    if (waiting.total >= limits.total)
+        return UploadRefusal::AllFull;
+    return UploadRefusal::None;
+}
+
 Moderation afterVerdict(Moderation before, Verdict verdict)
 {
     switch (before) {

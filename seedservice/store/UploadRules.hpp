@@ -18,6 +18,9 @@ Moderation moderationFrom(const std::string& text);
 // their state.
 Moderation afterVerdict(Moderation before, Verdict verdict);
 
+// The limit an upload meets when this many are waiting already, if any: the device's own first.
+UploadRefusal admissionRefusal(const PendingUploads& waiting, const PendingUploads& limits);
+
 // A LIKE pattern matching text that holds the word, whose wildcards match only themselves (escaped by
 // a backslash).
 std::string likePattern(const std::string& word);

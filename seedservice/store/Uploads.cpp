@@ -346,10 +346,9 @@ Result<UploadAdmission> SqliteStore::admitUpload(StoredUpload draft, const Pendi
                                            " WHERE status = 'pending'");
         waiting->bind(1, draft.udid);
         waiting->executeStep();
-        if (waiting->getColumn(1).getInt64() >= limits.ofDevice)
-            return UploadAdmission{UploadRefusal::DeviceFull};
-        if (waiting->getColumn(0).getInt64() >= limits.total)
-            return UploadAdmission{UploadRefusal::AllFull};
+        PendingUploads pending{waiting->getColumn(1).getInt64(), waiting->getColumn(0).getInt64()};
+        if (auto refusal = admissionRefusal(pending, limits); refusal != UploadRefusal::None)
+            return UploadAdmission{refusal};
         UploadAdmission admitted{UploadRefusal::None, std::move(draft)};
         if (auto stored = storeUpload(connection, admitted.record, placePictures); !stored)
             return Failure{stored.error()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SmallCatalogue.hpp"
 #include "seedservice/http/Router.hpp"
 #include "seedservice/store/Store.hpp"
 
@@ -25,19 +26,7 @@ protected:
         auto opened = seedservice::Store::open(m_dir / "store.sqlite");
         ASSERT_TRUE(opened.ok()) << opened.error();
         m_store.emplace(std::move(opened.value()));
-        using seedservice::Latest;
-        for (auto [platform, version, latest] : {std::tuple{"PC", "1.7", Latest::No},
-                                                 {"PC", "1.8", Latest::Yes},
-                                                 {"PC", "1.9", Latest::Yes},
-                                                 {"iOS", "0.10", Latest::Yes}})
-            ASSERT_TRUE(store().addVersion({platform, version, latest}).ok());
-        std::vector<seedservice::SeedRecord> seeds{
-            {"PC", 1, "Glacier", "Ice spikes", "Ann", "Spikes at 10, 64, -20", "glacier", 2, 0, 0, "1.8", "Ice, Snow",
-             0},
-            {"PC", 2, "Harbour", "An island port", "Bo", "Village at 0, 70, 0", "harbour", 1, 4, 14, "1.7", "Islands",
-             3},
-            {"iOS", 1, "Pocket", "Small caves", "Cy", "Caves at 5, 30, 5", "pocket", 0, 0, 0, "0.10", "Caves", 0}};
-        ASSERT_TRUE(store().insertSeeds(seeds, seedservice::UnknownVersions::Refuse).ok());
+        ASSERT_NO_FATAL_FAILURE(addSmallCatalogue(store()));
         m_router = std::make_unique<seedservice::Router>(store(), m_dir);
     }
 
