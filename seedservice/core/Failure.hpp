@@ -22,4 +22,10 @@ struct Failure {
     operator Status() const { return Status::failure(message); }
 };
 
+// A change's outcome as a status: whether it changed anything is not asked.
+inline Status statusOf(const Result<bool>& outcome)
+{
+    return outcome ? Status::success() : Status::failure(outcome.error());
+}
+
 } // namespace seedservice

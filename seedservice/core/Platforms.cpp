@@ -14,4 +14,12 @@ std::optional<std::string_view> platformKey(std::string_view text)
     return *found;
 }
 
+std::optional<std::string> tableOf(const std::string& platform)
+{
+    auto key = platformKey(platform);
+    if (!key)
+        return std::nullopt;
+    return "\"" + std::string(*key) + "\"";
+}
+
 } // namespace seedservice

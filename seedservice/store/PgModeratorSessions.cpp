@@ -4,7 +4,7 @@ namespace seedservice {
 
 Status PostgresStore::openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept)
 {
-    return statusOfPg(write<bool>("open admin session", [&](PgSession& session) {
+    return statusOf(write<bool>("open admin session", [&](PgSession& session) {
         session.exec("DELETE FROM admin_sessions WHERE expires <= $1", now);
         session.exec("INSERT INTO admin_sessions(digest, expires) VALUES($1, $2)", digest, expires);
         // Logging in again and again cannot fill the table.
@@ -24,7 +24,7 @@ Result<bool> PostgresStore::adminSessionLive(const std::string& digest, int64_t 
 
 Status PostgresStore::closeAdminSession(const std::string& digest)
 {
-    return statusOfPg(write<bool>("close admin session", [&](PgSession& session) {
+    return statusOf(write<bool>("close admin session", [&](PgSession& session) {
         session.exec("DELETE FROM admin_sessions WHERE digest = $1", digest);
         return true;
     }));
@@ -32,7 +32,7 @@ Status PostgresStore::closeAdminSession(const std::string& digest)
 
 Status PostgresStore::setAdminNotice(const std::string& digest, const std::string& notice)
 {
-    return statusOfPg(write<bool>("set admin notice", [&](PgSession& session) {
+    return statusOf(write<bool>("set admin notice", [&](PgSession& session) {
         session.exec("UPDATE admin_sessions SET notice = $1 WHERE digest = $2", notice, digest);
         return true;
     }));

@@ -110,14 +110,6 @@ Result<T> PostgresStore::write(const char* what, Operation&& operation)
     }
 }
 
-inline Status statusOfPg(const Result<bool>& outcome)
-{
-    return outcome ? Status::success() : Status::failure(outcome.error());
-}
-
-// The quoted table name of a platform; the only way a name reaches SQL text.
-std::optional<std::string> pgTableOf(const std::string& platform);
-
 // Whether a rated or commented seed exists: a catalogue row, or an approved upload of that platform.
 bool pgSeedExists(PgSession& session, const std::string& platform, const std::string& table, SeedKey key);
 bool pgCatalogueSeedExists(PgSession& session, const std::string& table, int64_t id);

@@ -36,7 +36,7 @@ void insertComment(PgSession& session, const CommentRecord& comment, const std::
 
 Status PostgresStore::addVersion(const VersionRecord& version)
 {
-    return statusOfPg(write<bool>("add version", [&](PgSession& session) -> Result<bool> {
+    return statusOf(write<bool>("add version", [&](PgSession& session) -> Result<bool> {
         if (!platformKey(version.platform))
             return Failure{"unknown platform"};
         insertVersion(session, version.platform, version.version, version.latest);
@@ -67,7 +67,7 @@ Result<int> PostgresStore::insertSeeds(const std::vector<SeedRecord>& seeds, Unk
         session.lock(kCatalogueIdLock);
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             const SeedRecord& seed = seeds[i];
-            auto table = pgTableOf(seed.platform);
+            auto table = tableOf(seed.platform);
             if (!table)
                 return Failure{"seed " + std::to_string(i + 1) + ": unknown platform"};
             if (!versionKnown(session, seed.platform, seed.version)) {
@@ -100,7 +100,7 @@ Result<int> PostgresStore::insertSeeds(const std::vector<SeedRecord>& seeds, Unk
 Result<std::optional<SeedRecord>> PostgresStore::seed(const std::string& platform, int64_t id)
 {
     return read<std::optional<SeedRecord>>("read seed", [&](PgSession& session) -> Result<std::optional<SeedRecord>> {
-        auto table = pgTableOf(platform);
+        auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         pqxx::result rows = session.exec(pgCountedSeeds(*table) + " WHERE s.id = $2", platform, id);
@@ -128,7 +128,7 @@ Result<std::optional<SeedRecord>> PostgresStore::seed(const std::string& platfor
 Result<int64_t> PostgresStore::countSeeds(const std::string& platform)
 {
     return read<int64_t>("count seeds", [&](PgSession& session) -> Result<int64_t> {
-        auto table = pgTableOf(platform);
+        auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         return integerOf(session.exec("SELECT COUNT(*) FROM " + *table)[0][0]);
@@ -139,7 +139,7 @@ Result<bool> PostgresStore::seedTaken(const std::string& platform, const std::st
                                       const std::vector<std::string>& versions)
 {
     return read<bool>("check seed", [&](PgSession& session) -> Result<bool> {
-        auto table = pgTableOf(platform);
+        auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         if (versions.empty())
@@ -156,7 +156,7 @@ Result<bool> PostgresStore::seedTaken(const std::string& platform, const std::st
 
 Status PostgresStore::registerDevice(const std::string& udid, const std::string& pushToken)
 {
-    return statusOfPg(write<bool>("register device", [&](PgSession& session) {
+    return statusOf(write<bool>("register device", [&](PgSession& session) {
         session.exec("INSERT INTO devices(udid, pushtoken, registered) VALUES($1, $2, utc_now())"
                      " ON CONFLICT(udid) DO UPDATE SET pushtoken = excluded.pushtoken,"
                      " registered = excluded.registered",
@@ -167,7 +167,7 @@ Status PostgresStore::registerDevice(const std::string& udid, const std::string&
 
 Status PostgresStore::setPicturesOff(const std::string& udid, bool off)
 {
-    return statusOfPg(write<bool>("set status", [&](PgSession& session) {
+    return statusOf(write<bool>("set status", [&](PgSession& session) {
         session.exec("INSERT INTO device_status(udid, pictures_off) VALUES($1, $2)"
                      " ON CONFLICT(udid) DO UPDATE SET pictures_off = excluded.pictures_off",
                      udid, off ? 1 : 0);
@@ -186,7 +186,7 @@ Result<bool> PostgresStore::picturesOff(const std::string& udid)
 Result<RatingOutcome> PostgresStore::rate(const std::string& udid, const std::string& platform, SeedKey key, int stars)
 {
     return write<RatingOutcome>("rate", [&](PgSession& session) -> Result<RatingOutcome> {
-        auto table = pgTableOf(platform);
+        auto table = tableOf(platform);
         if (!table)
             return Failure{"unknown platform"};
         if (!pgSeedExists(session, platform, *table, key))
@@ -222,7 +222,7 @@ Result<FavouriteOutcome> PostgresStore::changeFavourite(const std::string& udid,
     bool adding = change == FavouriteChange::Add;
     return write<FavouriteOutcome>(
         adding ? "add favourite" : "remove favourite", [&](PgSession& session) -> Result<FavouriteOutcome> {
-            auto table = pgTableOf(platform);
+            auto table = tableOf(platform);
             if (!table)
                 return Failure{"unknown platform"};
             if (!pgCatalogueSeedExists(session, *table, id))
@@ -273,7 +273,7 @@ Result<NicknameOutcome> PostgresStore::claimNickname(const std::string& udid, co
 Result<CommentOutcome> PostgresStore::addComment(const CommentRecord& comment)
 {
     return write<CommentOutcome>("add comment", [&](PgSession& session) -> Result<CommentOutcome> {
-        auto table = pgTableOf(comment.platform);
+        auto table = tableOf(comment.platform);
         if (!table)
             return Failure{"unknown platform"};
         pqxx::result owner =
@@ -290,7 +290,7 @@ Result<CommentOutcome> PostgresStore::addComment(const CommentRecord& comment)
 
 Status PostgresStore::insertComments(const std::vector<CommentRecord>& comments)
 {
-    return statusOfPg(write<bool>("insert comments", [&](PgSession& session) {
+    return statusOf(write<bool>("insert comments", [&](PgSession& session) {
         for (const CommentRecord& comment : comments)
             insertComment(session, comment, comment.nickname);
         return true;

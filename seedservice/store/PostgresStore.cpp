@@ -40,14 +40,6 @@ PostgresStore::PostgresStore(const std::string& url, int connections)
 
 PostgresStore::~PostgresStore() { m_groups.stop(); }
 
-std::optional<std::string> pgTableOf(const std::string& platform)
-{
-    auto key = platformKey(platform);
-    if (!key)
-        return std::nullopt;
-    return "\"" + std::string(*key) + "\"";
-}
-
 bool pgCatalogueSeedExists(PgSession& session, const std::string& table, int64_t id)
 {
     return !session.exec("SELECT 1 FROM " + table + " WHERE id = $1", id).empty();
@@ -101,7 +93,7 @@ void PostgresStore::inWriterGroup(std::function<void()> work, std::function<void
             work();
             return true;
         });
-        committed(statusOfPg(done));
+        committed(statusOf(done));
     });
 }
 

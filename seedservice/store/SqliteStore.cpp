@@ -40,14 +40,6 @@ SqliteStore::SqliteStore(std::unique_ptr<Parts> parts)
 {}
 SqliteStore::~SqliteStore() = default;
 
-std::optional<std::string> tableOf(const std::string& platform)
-{
-    auto key = platformKey(platform);
-    if (!key)
-        return std::nullopt;
-    return "\"" + std::string(*key) + "\"";
-}
-
 bool catalogueSeedExists(Connection& connection, const std::string& table, int64_t id)
 {
     auto query = connection.prepared("SELECT 1 FROM " + table + " WHERE id = ?");

@@ -80,14 +80,6 @@ Result<T> SqliteStore::write(const char* what, Operation&& operation)
     return std::move(*outcome);
 }
 
-inline Status statusOf(const Result<bool>& outcome)
-{
-    return outcome ? Status::success() : Status::failure(outcome.error());
-}
-
-// The quoted table name of a platform; the only way a name reaches SQL text.
-std::optional<std::string> tableOf(const std::string& platform);
-
 // Whether a rated or commented seed exists: a catalogue row, or an approved upload of that platform.
 bool seedExists(Connection& connection, const std::string& platform, const std::string& table, SeedKey key);
 bool catalogueSeedExists(Connection& connection, const std::string& table, int64_t id);

@@ -1,3 +1,4 @@
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/StoreParts.hpp"
 
 namespace seedservice {
