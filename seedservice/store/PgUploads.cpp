@@ -162,8 +162,6 @@ Result<StoredUpload> PostgresStore::addUpload(StoredUpload draft,
                                               const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<StoredUpload>("add upload", [&](PgSession& session) -> Result<StoredUpload> {
-        if (!platformKey(draft.platform))
-            return Failure{"unknown platform"};
         StoredUpload record = draft;
         if (auto stored = storeUpload(session, record, placePictures); !stored)
             return Failure{stored.error()};
@@ -176,8 +174,6 @@ Result<UploadAdmission> PostgresStore::admitUpload(StoredUpload draft, const Pen
                                                    const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](PgSession& session) -> Result<UploadAdmission> {
-        if (!platformKey(draft.platform))
-            return Failure{"unknown platform"};
         // Counted and stored while every other admission waits, so uploads arriving together on any
         // process cannot all slip under the limits nor a resend be stored twice.
         session.lock(kUploadLimitLock);
@@ -204,8 +200,6 @@ Result<std::vector<StoredUpload>> PostgresStore::insertUploads(std::vector<Store
     return write<std::vector<StoredUpload>>("insert uploads",
                                             [&](PgSession& session) -> Result<std::vector<StoredUpload>> {
                                                 for (StoredUpload& record : uploads) {
-                                                    if (!platformKey(record.platform))
-                                                        return Failure{"unknown platform"};
                                                     insertUpload(session, record);
                                                     name(record);
                                                     nameUpload(session, record);

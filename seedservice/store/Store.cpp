@@ -1,5 +1,6 @@
 #include "seedservice/store/Store.hpp"
 
+#include "seedservice/core/Platforms.hpp"
 #include "seedservice/store/PostgresStore.hpp"
 #include "seedservice/store/SqliteStore.hpp"
 #include "seedservice/store/StoreAddress.hpp"
@@ -90,11 +91,15 @@ Result<std::vector<NewsRecord>> Store::news() { return m_engine->news(); }
 Result<int64_t> Store::newsGeneration() { return m_engine->newsGeneration(); }
 Result<StoredUpload> Store::addUpload(StoredUpload draft, const std::function<Status(StoredUpload&)>& placePictures)
 {
+    if (!platformKey(draft.platform))
+        return Failure{"unknown platform"};
     return m_engine->addUpload(std::move(draft), placePictures);
 }
 Result<UploadAdmission> Store::admitUpload(StoredUpload draft, const PendingUploads& limits, const std::string& receipt,
                                            const std::function<Status(StoredUpload&)>& placePictures)
 {
+    if (!platformKey(draft.platform))
+        return Failure{"unknown platform"};
     return m_engine->admitUpload(std::move(draft), limits, receipt, placePictures);
 }
 Result<bool> Store::recentlyReceived(const std::string& udid, const std::string& receipt)
@@ -104,6 +109,10 @@ Result<bool> Store::recentlyReceived(const std::string& udid, const std::string&
 Result<std::vector<StoredUpload>> Store::insertUploads(std::vector<StoredUpload> uploads,
                                                        const std::function<void(StoredUpload&)>& name)
 {
+    for (const StoredUpload& record : uploads) {
+        if (!platformKey(record.platform))
+            return Failure{"unknown platform"};
+    }
     return m_engine->insertUploads(std::move(uploads), name);
 }
 Result<std::optional<StoredUpload>> Store::upload(int64_t id) { return m_engine->upload(id); }

@@ -324,8 +324,6 @@ Result<StoredUpload> SqliteStore::addUpload(StoredUpload draft,
                                             const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<StoredUpload>("add upload", [&](Connection& connection) -> Result<StoredUpload> {
-        if (!platformKey(draft.platform))
-            return Failure{"unknown platform"};
         StoredUpload record = draft;
         if (auto stored = storeUpload(connection, record, placePictures); !stored)
             return Failure{stored.error()};
@@ -338,8 +336,6 @@ Result<UploadAdmission> SqliteStore::admitUpload(StoredUpload draft, const Pendi
                                                  const std::function<Status(StoredUpload&)>& placePictures)
 {
     return write<UploadAdmission>("add upload", [&](Connection& connection) -> Result<UploadAdmission> {
-        if (!platformKey(draft.platform))
-            return Failure{"unknown platform"};
         if (hasReceipt(connection, draft.udid, receipt))
             return UploadAdmission{UploadRefusal::Duplicate};
         auto waiting = connection.prepared("SELECT COUNT(*), COALESCE(SUM(udid = ?), 0) FROM uploads"
@@ -369,8 +365,6 @@ Result<std::vector<StoredUpload>> SqliteStore::insertUploads(std::vector<StoredU
     return write<std::vector<StoredUpload>>("insert uploads",
                                             [&](Connection& connection) -> Result<std::vector<StoredUpload>> {
                                                 for (StoredUpload& record : uploads) {
-                                                    if (!platformKey(record.platform))
-                                                        return Failure{"unknown platform"};
                                                     insertUpload(connection, record);
                                                     name(record);
                                                     nameUpload(connection, record);

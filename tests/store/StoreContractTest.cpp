@@ -294,6 +294,18 @@ TYPED_TEST(StoreContract, UploadsAreAdmittedWithinTheLimitsAndAResendIsStoredOnc
     auto failed = store.addUpload(draft, [](StoredUpload&) { return Status::failure("disk full"); });
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(store.pendingUploads("d3").value().ofDevice, 0);
+
+    // An unknown platform is refused by every way in, and none of a batch holding one is stored.
+    StoredUpload elsewhere = draft;
+    elsewhere.platform = "Amiga";
+    elsewhere.udid = "d4";
+    EXPECT_FALSE(store.addUpload(elsewhere, place).ok());
+    EXPECT_FALSE(store.admitUpload(elsewhere, limits, "r9", place).ok());
+    StoredUpload known = elsewhere;
+    known.platform = "PC";
+    EXPECT_FALSE(store.insertUploads({known, elsewhere}, [](StoredUpload&) {}).ok());
+    EXPECT_EQ(store.pendingUploads("d4").value().ofDevice, 0);
+    EXPECT_EQ(store.waitingUploads().value().size(), 3u);
 }
 
 TYPED_TEST(StoreContract, VerdictsFollowTheModerationStates)
