@@ -9,7 +9,8 @@
 # DURATION (seconds per run, default 10), SEEDS and UPLOADS (demo seeds and uploads per platform, default
 # 100000 each), SERVER_CPUS and CLIENT_CPUS (taskset lists for the servers and wrk, default 0-5 and 6-9),
 # BIG_UPLOADS (when set, e.g. 1000000: /ping's p99 on a store of that many uploads while ratings keep
-# changing its lists) and ONLY=ping-at-scale (that part alone) may be set.
+# changing its lists), ONLY=ping-at-scale (that part alone) and ONLY=writes-under-reads (rate and addFav
+# alone at 32 connections, then under 256 connections of reads, and the check for lost writes) may be set.
 set -euo pipefail
 
 build=${1:-build}
@@ -273,11 +274,25 @@ measure() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
+connection_counts="32 256"
+requests="ping /ping ping
+checkVotes checkVotes checkVotes
+getNews ${q}getNews=Y getNews
+fetchComments-100+ fetchComments fetchComments
+fetchComments-any fetchCommentsAny fetchComments
+getUserUploads getUserUploads getUserUploads
+rate rate rate
+addFav addFav addFav"
+if [ "${ONLY:-}" = writes-under-reads ]; then
+  connection_counts=32
+  requests=$(grep -E '^(rate|addFav) ' <<<"$requests")
+fi
+
 printf '%-22s %5s %10s %10s %7s %9s %9s %12s\n' request conns nginx/s service/s ratio p99 'nginx p99' 'CPU µs s/n'
 acknowledged_votes=0
 acknowledged_favourites=0
 declare -A alone
-for connections in 32 256; do
+for connections in $connection_counts; do
   while read -r name what file; do
     nginx_result=$(measure "$connections" "$n" "$nginx_pid" "/$file")
     tag=""
@@ -291,16 +306,7 @@ for connections in 32 256; do
     [ "$connections" = 32 ] && alone[$name]=$rate
     printf '%-22s %5s %10s %10s %7s %9s %9s %12s\n' "$name" "$connections" "$base_rate" "$rate" \
       "$(ratio "$rate" "$base_rate")x" "$p99" "$base_p99" "$cpu / $base_cpu"
-  done <<LIST
-ping /ping ping
-checkVotes checkVotes checkVotes
-getNews ${q}getNews=Y getNews
-fetchComments-100+ fetchComments fetchComments
-fetchComments-any fetchCommentsAny fetchComments
-getUserUploads getUserUploads getUserUploads
-rate rate rate
-addFav addFav addFav
-LIST
+  done <<<"$requests"
 done
 
 # Writes at 32 connections while 256 connections read comments and upload pages.
@@ -326,10 +332,12 @@ stored_favourites=$(sqlite3 "$store" "SELECT COUNT(*) FROM favourites WHERE udid
 echo "acknowledged votes $acknowledged_votes, in the store $stored_votes (lost $((acknowledged_votes > stored_votes ? acknowledged_votes - stored_votes : 0)));" \
   "acknowledged favourites $acknowledged_favourites, in the store $stored_favourites (lost $((acknowledged_favourites > stored_favourites ? acknowledged_favourites - stored_favourites : 0)))"
 
+if [ "${ONLY:-}" = writes-under-reads ]; then
+  exit 0
+fi
 if [ -n "${BIG_UPLOADS:-}" ]; then
   ping_at_scale
 fi
-
 
 
 # Clients that cost a thread-per-connection server everything: 1000 connections that send nothing, and 48

@@ -45,10 +45,35 @@ void Checkpointer::committed(int logPages)
         m_wake.notify_one();
 }
 
+bool Checkpointer::copyAllWithin(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_copyAll == CopyAll::Wanted || m_copyAll == CopyAll::Copying)
+        return false;
+    m_copyAll = CopyAll::Wanted;
+    m_wake.notify_one();
+    bool ended = m_copiedAll.wait_for(lock, wait,
+                                      [this] { return m_copyAll == CopyAll::Copied || m_copyAll == CopyAll::Partly; });
+    if (!ended)
+        return false;
+    bool all = m_copyAll == CopyAll::Copied;
+    m_copyAll = CopyAll::None;
+    return all;
+}
+
 void Checkpointer::run()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        if (m_copyAll == CopyAll::Wanted) {
+            m_copyAll = CopyAll::Copying;
+            lock.unlock();
+            bool all = checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+            lock.lock();
+            m_copyAll = all ? CopyAll::Copied : CopyAll::Partly;
+            m_copiedAll.notify_one();
+            continue;
+        }
         if (busyLogFull()) {
             m_copiedUpTo = m_logPages;
             lock.unlock();
@@ -57,12 +82,13 @@ void Checkpointer::run()
             continue;
         }
         if (m_copied) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_copied; });
+            m_wake.wait(lock, [this] { return m_stopping || !m_copied || m_copyAll == CopyAll::Wanted; });
             continue;
         }
         auto pauseEnds = m_lastCommit + kPause;
         if (std::chrono::steady_clock::now() < pauseEnds) {
-            m_wake.wait_until(lock, pauseEnds, [this] { return m_stopping || busyLogFull(); });
+            m_wake.wait_until(lock, pauseEnds,
+                              [this] { return m_stopping || busyLogFull() || m_copyAll == CopyAll::Wanted; });
             continue;
         }
         m_copied = true;
@@ -74,7 +100,7 @@ void Checkpointer::run()
     }
 }
 
-void Checkpointer::checkpoint(int mode)
+bool Checkpointer::checkpoint(int mode)
 {
     try {
         // A connection only finds the log once it has read from the file; until then a checkpoint does
@@ -82,12 +108,15 @@ void Checkpointer::checkpoint(int mode)
         m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "checkpoint failed: %s\n", error.what());
-        return;
+        return false;
     }
-    int result = sqlite3_wal_checkpoint_v2(m_db.getHandle(), nullptr, mode, nullptr, nullptr);
+    int logPages = 0;
+    int copiedPages = 0;
+    int result = sqlite3_wal_checkpoint_v2(m_db.getHandle(), nullptr, mode, &logPages, &copiedPages);
     // Busy only means a reader or the writer got there first; the next pause tries again.
     if (result != SQLITE_OK && result != SQLITE_BUSY)
         std::fprintf(stderr, "checkpoint failed: %s\n", sqlite3_errstr(result));
+    return result == SQLITE_OK && copiedPages == logPages;
 }
 
 } // namespace seedservice

@@ -22,7 +22,8 @@ public:
     // Writes stopped for this long count as a pause.
     static constexpr std::chrono::milliseconds kPause{500};
 
-    // A log of `startOverPages` or more is the writer's to start over, and left alone.
+    // A log of `startOverPages` or more is the writer's to start over, and left alone unless the writer asks
+    // for all of it to be copied back (copyAllWithin).
     Checkpointer(const std::filesystem::path& file, int startOverPages);
     ~Checkpointer();
     Checkpointer(const Checkpointer&) = delete;
@@ -30,13 +31,21 @@ public:
 
     // Told by the writer after each commit how many pages the log holds.
     void committed(int logPages);
+    // Called by the writer between two groups, which holds writes meanwhile: copies the whole log back and
+    // syncs the file, waiting up to `wait` for that. True once all of it is in the file, so the log can be
+    // started over with nothing left to copy or sync. A copy still under way from an earlier call that
+    // gave up is not waited for again.
+    bool copyAllWithin(std::chrono::milliseconds wait);
 
 private:
+    enum class CopyAll { None, Wanted, Copying, Copied, Partly };
+
     void run();
     // Whether a log kept growing under readers, which a passive checkpoint cannot always empty, has grown
     // by a full log's worth since the last one.
     bool busyLogFull() const { return m_logPages - m_copiedUpTo >= kBusyLogPages && m_logPages < m_startOverPages; }
-    void checkpoint(int mode);
+    // Whether every page of the log was copied back.
+    bool checkpoint(int mode);
 
     SQLite::Database m_db;
     int m_startOverPages;
@@ -45,6 +54,8 @@ private:
     int m_logPages = 0;
     int m_copiedUpTo = 0;
     bool m_copied = true;
+    CopyAll m_copyAll = CopyAll::None;
+    std::condition_variable m_copiedAll;
     std::chrono::steady_clock::time_point m_lastCommit;
     bool m_stopping = false;
     std::thread m_thread;

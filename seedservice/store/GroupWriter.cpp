@@ -161,11 +161,24 @@ int GroupWriter::logGrew(void* writer, sqlite3*, const char*, int logPages)
 }
 
 // Done by the writer, after its callers are answered: a checkpointer trying it beside the writer finds the
-// writer's lock free only by chance, which a busy machine seldom gives. A checkpoint already running makes
-// it give up at once (SQLite waits for no other checkpoint), so the checkpointer leaves a log this long
-// alone.
+// writer's lock free only by chance, which a busy machine seldom gives. What is left to copy back and the
+// two syncs that make it safe are the checkpointer's, while the writer waits a little for them: a sync can
+// take a quarter of a second on a busy disk, and every write would wait for it. Once nothing is left the
+// writer starts the log over at once; if the copy takes too long, writing goes on and it is tried again a
+// while later. A log pinned that long (a reader on old pages) is started over by the writer itself,
+// copying, syncing and all, at twice the length.
 void GroupWriter::startLogOver()
 {
+    bool pinned = m_logPages >= 2 * m_restartLogPages;
+    auto now = std::chrono::steady_clock::now();
+    if (!pinned) {
+        if (now < m_nextCopyAll)
+            return;
+        if (!m_checkpointer.copyAllWithin(kCopyAllWait)) {
+            m_nextCopyAll = now + kCopyAllRetry;
+            return;
+        }
+    }
     m_busyTries = kStartOverTries;
     int result =
         sqlite3_wal_checkpoint_v2(m_connection.db().getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include "seedservice/store/Checkpointer.hpp"
 #include "seedservice/store/Connection.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -30,9 +31,12 @@ public:
 
     // Writes that never pause would grow the log without end (SQLite starts it over only once all of it is
     // copied back, which passive copying beside the writer never quite reaches): a log of this many pages
-    // (1 GB) is started over by the writer itself between two of its groups, which holds it for the little
-    // left to copy and two syncs, a pause rare enough to stay out of the writes' p99.
+    // (1 GB) is started over by the writer between two of its groups, once the checkpointer has copied
+    // the rest back while the writer held on for at most kCopyAllWait (see startLogOver).
     static constexpr int kRestartLogPages = 262144;
+    static constexpr std::chrono::milliseconds kCopyAllWait{20};
+    // How long writing goes on before the writer holds on for a copy again, after one took too long.
+    static constexpr std::chrono::milliseconds kCopyAllRetry{500};
 
     explicit GroupWriter(const std::filesystem::path& file, int restartLogPages = kRestartLogPages);
     ~GroupWriter();
@@ -87,6 +91,7 @@ private:
     Checkpointer m_checkpointer;
     int m_restartLogPages;
     int m_logPages = 0;
+    std::chrono::steady_clock::time_point m_nextCopyAll{};
     // How often the busy handler looks again before a statement gives up.
     int m_busyTries;
     std::mutex m_mutex;

@@ -42,12 +42,11 @@ ReaderPool::Lease ReaderPool::acquire()
             m_idle.pop_back();
         }
     }
-    if (!connection) {
+    // Not mapped: SQLite unmaps the whole file whenever a read transaction finds a commit since its last,
+    // so under steady writes every read paid for an unmap, a map and its page faults, and every thread of
+    // the service for the shootdowns of the mappings' pages.
+    if (!connection)
         connection = std::make_unique<Connection>(m_file, SQLite::OPEN_READONLY);
-        // Pages read straight from the mapped file rather than copied in by a read call each: a page of
-        // uploads from all over a large table otherwise spent most of its time in those calls.
-        connection->db().exec("PRAGMA mmap_size = " + std::to_string(kMappedBytes));
-    }
     connection->holdSnapshotAt(stamp);
     return Lease(*this, std::move(connection));
 }

@@ -42,8 +42,6 @@ public:
         std::unique_ptr<Connection> m_connection;
     };
 
-    // How much of the file each reader maps; beyond it, pages are read.
-    static constexpr int64_t kMappedBytes = int64_t{1} << 30;
     static constexpr std::chrono::milliseconds kIdleSnapshot{50};
 
     explicit ReaderPool(std::filesystem::path file, CommitWatch* commits = nullptr,

@@ -1,4 +1,5 @@
 #include "seedservice/store/GroupWriter.hpp"
+#include "seedservice/store/Checkpointer.hpp"
 #include "seedservice/store/CommitWatch.hpp"
 #include "seedservice/store/ReaderPool.hpp"
 
@@ -205,4 +206,66 @@ TEST_F(GroupWriterTest, UnderWritesThatNeverPauseTheLogStartsOverInsteadOfGrowin
         EXPECT_LT(longest, kBytes / 2);
     }
     EXPECT_EQ(namesInTheFile().size(), static_cast<std::size_t>(2000));
+}
+
+TEST_F(GroupWriterTest, AReaderOnOldPagesHoldsTheLogButNeverTheWritesAndOnceItLetsGoTheLogStartsOver)
+{
+    m_writer.reset();
+    {
+        SQLite::Database db(m_file.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode = WAL");
+    }
+    constexpr int kRestartPages = 500;
+    m_writer = std::make_unique<GroupWriter>(m_file, kRestartPages);
+    const std::filesystem::path log = m_file.string() + "-wal";
+    const std::string row(64 * 1024, 'x');
+    ASSERT_TRUE(m_writer->run(insert(row)));
+    // A read left open on the log's first pages: none of what follows may be copied over them, and the
+    // log cannot start over beneath it.
+    SQLite::Database reader(m_file.string(), SQLite::OPEN_READONLY);
+    reader.exec("BEGIN");
+    EXPECT_EQ(reader.execAndGet("SELECT count(*) FROM notes").getInt(), 1);
+
+    // 16 pages a write: well past twice the start-over length, where the writer tries it itself.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(m_writer->run(insert(row)));
+    EXPECT_EQ(reader.execAndGet("SELECT count(*) FROM notes").getInt(), 1);
+    std::uintmax_t pinned = std::filesystem::file_size(log);
+    EXPECT_GT(pinned, std::uintmax_t{100} * 64 * 1024);
+
+    reader.exec("COMMIT");
+    // As much again: started over, the log is written from its beginning and grows no longer.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(m_writer->run(insert(row)));
+    EXPECT_LE(std::filesystem::file_size(log), pinned);
+    EXPECT_EQ(namesInTheFile().size(), 201u);
+}
+
+TEST_F(GroupWriterTest, TheCheckpointerCopiesAllOfTheLogOnlyOnceNoReaderHoldsPartOfIt)
+{
+    m_writer.reset();
+    SQLite::Database writer(m_file.string(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA journal_mode = WAL");
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    seedservice::Checkpointer checkpointer(m_file, 1'000'000);
+    SQLite::Database reader(m_file.string(), SQLite::OPEN_READONLY);
+    // Waited for as long as the copy takes, however slowly the disk syncs; never near this long.
+    constexpr std::chrono::milliseconds kWait{60'000};
+    writer.exec("INSERT INTO notes (name) VALUES ('first')");
+    struct Case {
+        const char* what;
+        bool readerHolds;
+        bool allCopied;
+    } cases[] = {{"a reader on the first commit's pages", true, false}, {"no reader", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readerHolds) {
+            reader.exec("BEGIN");
+            reader.execAndGet("SELECT count(*) FROM notes");
+        }
+        writer.exec("INSERT INTO notes (name) VALUES ('later')");
+        EXPECT_EQ(checkpointer.copyAllWithin(kWait), c.allCopied);
+        if (c.readerHolds)
+            reader.exec("COMMIT");
+    }
 }
