@@ -164,28 +164,28 @@ int GroupWriter::logGrew(void* writer, sqlite3*, const char*, int logPages)
 // writer's lock free only by chance, which a busy machine seldom gives. What is left to copy back and the
 // two syncs that make it safe are the checkpointer's, while the writer waits a little for them: a sync can
 // take a quarter of a second on a busy disk, and every write would wait for it. Once nothing is left the
-// writer starts the log over at once; if the copy takes too long, writing goes on and it is tried again a
-// while later. A log pinned that long (a reader on old pages) is started over by the writer itself,
-// copying, syncing and all, at twice the length.
+// writer starts the log over at once. A try that fails (the copy took too long, a reader is still on the
+// log) is made again once the log has grown by another sixteenth; a log that readers kept from being
+// copied back to twice the length is started over by the writer itself, copying and syncing what it can.
 void GroupWriter::startLogOver()
 {
+    if (m_logPages < m_startOverAgainAt)
+        return;
     bool pinned = m_logPages >= 2 * m_restartLogPages;
-    auto now = std::chrono::steady_clock::now();
-    if (!pinned) {
-        if (now < m_nextCopyAll)
-            return;
-        if (!m_checkpointer.copyAllWithin(kCopyAllWait)) {
-            m_nextCopyAll = now + kCopyAllRetry;
-            return;
-        }
+    int result = SQLITE_BUSY;
+    if (pinned || m_checkpointer.copyAllWithin(kCopyAllWait)) {
+        m_busyTries = kStartOverTries;
+        result = sqlite3_wal_checkpoint_v2(m_connection.db().getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr,
+                                           nullptr);
+        m_busyTries = kWriteTries;
     }
-    m_busyTries = kStartOverTries;
-    int result =
-        sqlite3_wal_checkpoint_v2(m_connection.db().getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    m_busyTries = kWriteTries;
-    if (result == SQLITE_OK)
+    if (result == SQLITE_OK) {
         m_logPages = 0;
-    else if (result != SQLITE_BUSY)
+        m_startOverAgainAt = 0;
+        return;
+    }
+    m_startOverAgainAt = m_logPages + m_restartLogPages / 16;
+    if (result != SQLITE_BUSY)
         std::fprintf(stderr, "checkpoint failed: %s\n", sqlite3_errstr(result));
 }
 

@@ -35,8 +35,6 @@ public:
     // the rest back while the writer held on for at most kCopyAllWait (see startLogOver).
     static constexpr int kRestartLogPages = 262144;
     static constexpr std::chrono::milliseconds kCopyAllWait{20};
-    // How long writing goes on before the writer holds on for a copy again, after one took too long.
-    static constexpr std::chrono::milliseconds kCopyAllRetry{500};
 
     explicit GroupWriter(const std::filesystem::path& file, int restartLogPages = kRestartLogPages);
     ~GroupWriter();
@@ -91,7 +89,8 @@ private:
     Checkpointer m_checkpointer;
     int m_restartLogPages;
     int m_logPages = 0;
-    std::chrono::steady_clock::time_point m_nextCopyAll{};
+    // After a start-over that failed, the log length at which it is tried again.
+    int m_startOverAgainAt = 0;
     // How often the busy handler looks again before a statement gives up.
     int m_busyTries;
     std::mutex m_mutex;
