@@ -89,6 +89,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
                    "Where db.sqlite and the screenshots are fetched from (default: the service)")
         ->check(kServiceAddress);
     cli.add_option("--resources", flags.resources, "The folder of the app's pictures");
+    cli.add_flag("--launch-stamp", flags.launchStamp,
+                 "Print the wall clock time (first screen shown: SECONDS.NANOSECONDS) once the first screen is on "
+                 "show");
     cli.add_option("--open", flags.open,
                    "Open this seed's page once start-up is done (worldkeys://seed/PC/ID, "
                    "worldkeys://upload/PC/ID or the service's /s/ or /u/ page)")

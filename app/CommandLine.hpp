@@ -26,6 +26,8 @@ struct CommandLine {
     bool headless = false;
     bool device = false;
     bool noMail = false;
+    // Print the wall clock once the first screen is on show, for timing a launch from outside.
+    bool launchStamp = false;
 };
 
 struct ParsedCommandLine {

@@ -12,6 +12,7 @@
 #include "state/AppFolders.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -45,6 +46,14 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
         };
     }
     return options;
+}
+
+// The wall clock, so a launch can be timed against a stamp taken outside the process before it started.
+void printLaunchStamp()
+{
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    std::printf("first screen shown: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
 }
 
 // After a fatal error the engine's own exit code wins over what the run reported.
@@ -115,6 +124,8 @@ int main(int argc, char** argv)
     App app(engine, appOptions(flags, folders));
     app.launch();
     auto startup = runStartup(app.context(), flags.open ? parseSeedLink(*flags.open) : std::nullopt);
+    if (flags.launchStamp)
+        startup->whenFirstScreenShown(printLaunchStamp);
 
     if (script) {
         DriverOptions options;
