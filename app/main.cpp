@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
+#include "app/SplashPictures.hpp"
 #include "app/StartupSequence.hpp"
 #include "app/WidgetSheet.hpp"
 #include "app/tour.hpp"
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     Engine engine(config);
 
     bool headless = flags.headless || flags.widgets.has_value();
+    // Decoded while the window and its renderer are made, the longest step of a launch.
+    engine.images().decodeAhead({ImageSource{kAppBackgroundPicture}, ImageSource{kLaunchPicture}});
     auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
     if (!renderer)
         return fail(headless
