@@ -26,8 +26,9 @@ struct CommandLine {
     bool headless = false;
     bool device = false;
     bool noMail = false;
-    // Print the wall clock once the first screen is on show, for timing a launch from outside.
-    bool launchStamp = false;
+    // A launch as a user makes it, timed from outside: the wall clock printed once the first screen is on show,
+    // and the app ended.
+    bool timeLaunch = false;
 };
 
 struct ParsedCommandLine {

@@ -49,8 +49,8 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
     return options;
 }
 
-// The wall clock, so a launch can be timed against a stamp taken outside the process before it started.
-void printLaunchStamp()
+// The wall clock, so a launch can be timed against a reading taken outside the process before it started.
+void printWallClock()
 {
     std::timespec now{};
     std::timespec_get(&now, TIME_UTC);
@@ -127,8 +127,12 @@ int main(int argc, char** argv)
     App app(engine, appOptions(flags, folders));
     app.launch();
     auto startup = runStartup(app.context(), flags.open ? parseSeedLink(*flags.open) : std::nullopt);
-    if (flags.launchStamp)
-        startup->whenFirstScreenShown(printLaunchStamp);
+    if (flags.timeLaunch) {
+        startup->whenFirstScreenShown([&engine] {
+            printWallClock();
+            engine.quit(0);
+        });
+    }
 
     if (script) {
         DriverOptions options;

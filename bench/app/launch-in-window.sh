@@ -2,11 +2,11 @@
 # A warm launch of the app as a user makes it: the process started, its window opened, the probe, the
 # database check and the status asked of a real service on loopback, until the featured list is on show;
 # beside it two floors: curl and sqlite3 doing the same requests and the list's first page, and
-# window_floor, a process that opens the same window, presents one picture and exits. Each launch runs a
-# one-line script that waits for the list and exits. Two times come of it: process start to the featured
-# list's first frame presented (the app prints the wall clock then, with --launch-stamp), and process start
-# to exit, that frame plus the teardown, as the window floor's is. Without a display it runs itself again
-# under xvfb-run. Given a second build (an earlier version, for a before and after), its app is launched in
+# window_floor, a process that opens the same window, presents one picture and exits. Each launch runs as a
+# user's does, on the wall clock, and ends once the list is shown (--time-launch). Two times come of it:
+# process start to the featured list's first frame presented (the app prints the wall clock then), and
+# process start to exit, that frame plus the teardown, as the window floor's is. Without a display it runs
+# itself again under xvfb-run. Given a second build (an earlier version, for a before and after), its app is launched in
 # turn with the first one's, against the same service, and timed the same way.
 #
 #   bench/app/launch-in-window.sh [BUILD_DIR] [LAUNCHES] [OTHER_BUILD_DIR]   (default build-bench, 9)
@@ -36,11 +36,8 @@ for _ in $(seq 1800); do
 done
 [ -n "$url" ] || { echo "the seed service did not start"; exit 1; }
 
-echo 'until-text "Sort by:" 15000' >"$work/featured.script"
 documents="$work/documents"
-launch() {
-  "$1/worldkeys" --service "$url" --documents "$documents" --script "$work/featured.script" --launch-stamp 2>/dev/null
-}
+launch() { "$1/worldkeys" --service "$url" --documents "$documents" --time-launch 2>/dev/null; }
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Appends one launch of BUILD's app to the times named NAME.
