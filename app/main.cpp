@@ -112,8 +112,10 @@ int main(int argc, char** argv)
     Engine engine(config);
 
     bool headless = flags.headless || flags.widgets.has_value();
-    // Decoded while the window and its renderer are made, the longest step of a launch.
+    // What the splash shows is found and decoded while the window and its renderer are made, the longest step
+    // of a launch.
     engine.images().decodeAhead({ImageSource{kAppBackgroundPicture}, ImageSource{kLaunchPicture}});
+    engine.fonts().resolveFacesAhead({kSystemFont, kSystemFontBold});
     auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
     if (!renderer)
         return fail(headless

@@ -111,27 +111,28 @@ void ImageLibrary::decodeAhead(const std::vector<ImageSource>& sources)
         return;
     // SDL_image starts its decoders lazily, without a lock; started here, the helper only uses them.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    m_ahead = std::thread([this, files = std::move(files)] {
+    m_decodedAhead.start([files = std::move(files)] {
+        std::vector<std::pair<std::filesystem::path, SDL_Surface*>> decoded;
         for (const auto& file : files)
-            m_decodedAhead.emplace_back(file, IMG_Load(file.c_str()));
+            decoded.emplace_back(file, IMG_Load(file.c_str()));
         // SDL keeps an error text per thread, and frees it itself only in threads it started.
         SDL_TLSCleanup();
+        return decoded;
     });
 }
 
 void ImageLibrary::takeDecodedAhead()
 {
-    if (!m_ahead.joinable())
+    auto decodedAhead = m_decodedAhead.take();
+    if (!decodedAhead)
         return;
-    m_ahead.join();
     // One that could not be decoded is tried again when it is asked for, and fails then as it would have.
-    for (auto& [file, decoded] : m_decodedAhead) {
+    for (auto& [file, decoded] : *decodedAhead) {
         if (!decoded)
             continue;
         if (!m_held.emplace(file, Held{decoded, decoded->w, decoded->h}).second)
             SDL_FreeSurface(decoded);
     }
-    m_decodedAhead.clear();
 }
 
 SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/WorkAhead.hpp"
 #include "platform/display/Geometry.hpp"
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,9 +90,7 @@ private:
     std::size_t m_outsideBudget;
     std::map<std::filesystem::path, Held> m_held;
     std::map<std::filesystem::path, std::pair<int, int>> m_ownSizes;
-    // Written by the helper thread alone until it is joined.
-    std::vector<std::pair<std::filesystem::path, SDL_Surface*>> m_decodedAhead;
-    std::thread m_ahead;
+    WorkAhead<std::vector<std::pair<std::filesystem::path, SDL_Surface*>>> m_decodedAhead;
     std::size_t m_outsideBytes = 0;
     std::uint64_t m_uses = 0;
     unsigned m_generation = 0;
