@@ -9,7 +9,8 @@
 # DURATION (seconds per run, default 10), SEEDS and UPLOADS (demo seeds and uploads per platform, default
 # 100000 each), SERVER_CPUS and CLIENT_CPUS (taskset lists for the servers and wrk, default 0-5 and 6-9),
 # BIG_UPLOADS (when set, e.g. 1000000: /ping's p99 on a store of that many uploads while ratings keep
-# changing its lists) and ONLY=ping-at-scale (that part alone) may be set.
+# changing its lists), ONLY=ping-at-scale (that part alone) and REQUESTS (names of the table's rows, e.g.
+# "getUserUploads getNews": those rows alone, nothing after the table) may be set.
 set -euo pipefail
 
 build=${1:-build}
@@ -279,6 +280,7 @@ acknowledged_favourites=0
 declare -A alone
 for connections in 32 256; do
   while read -r name what file; do
+    [ -z "${REQUESTS:-}" ] || [[ " $REQUESTS " == *" $name "* ]] || continue
     nginx_result=$(measure "$connections" "$n" "$nginx_pid" "/$file")
     tag=""
     [ "$name" = rate ] && tag="v$connections"
@@ -302,6 +304,7 @@ rate rate rate
 addFav addFav addFav
 LIST
 done
+[ -z "${REQUESTS:-}" ] || exit 0
 
 # Writes at 32 connections while 256 connections read comments and upload pages.
 for name in rate addFav; do

@@ -3,12 +3,14 @@
 #include "seedservice/store/Connection.hpp"
 #include "seedservice/store/UploadList.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -32,11 +34,14 @@ struct UploadListRecipe {
     std::function<UploadPlace(int64_t id, const UploadFacts& facts)> place;
 };
 
-// A list as of one upload generation, taken in turn by the readers that bring it up to date.
+// A list as of one upload generation: read under a shared lock by every loop and reader at once, taken
+// alone by the reader that brings it up to date.
 struct KeptUploadList {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     // Below every generation until it is first made.
     int64_t generation = -1;
+    // The commit stamp it was last found current at; none (0, below every stamp) until then.
+    std::atomic<uint64_t> currentAt{0};
     UploadList list;
 };
 
@@ -47,6 +52,7 @@ public:
         : m_maxEntries(maxEntries)
     {}
 
+    // The kept list of the key, made (empty, of no generation) when there is none.
     std::shared_ptr<KeptUploadList> of(const std::string& key)
     {
         std::lock_guard lock(m_mutex);
@@ -59,6 +65,14 @@ public:
         auto kept = std::make_shared<KeptUploadList>();
         m_lists[key] = {kept, 0};
         return kept;
+    }
+
+    // The kept list of the key, or null.
+    std::shared_ptr<KeptUploadList> find(const std::string& key)
+    {
+        std::shared_lock lock(m_mutex);
+        auto found = m_lists.find(key);
+        return found == m_lists.end() ? nullptr : found->second.list;
     }
 
     // Told after the list of the key changed size, for the bound.
@@ -78,7 +92,7 @@ private:
     };
 
     std::size_t m_maxEntries;
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::unordered_map<std::string, Held> m_lists;
     std::size_t m_heldEntries = 0;
 };

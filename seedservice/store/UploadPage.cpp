@@ -1,0 +1,47 @@
+#include "seedservice/store/UploadPage.hpp"
+
+#include "seedservice/core/JsonWriter.hpp"
+#include "seedservice/store/Store.hpp"
+
+namespace seedservice {
+
+std::shared_ptr<const ListedUpload> listedUpload(const StoredUpload& upload)
+{
+    auto listed = std::make_shared<ListedUpload>();
+    listed->id = upload.id;
+    JsonWriter(listed->json)
+        .beginObject()
+        .field("date", upload.date)
+        .field("directions", upload.directions)
+        .field("filename", upload.filename)
+        .field("header", upload.header)
+        .field("id", upload.id)
+        .field("pictures", upload.pictures)
+        .field("seed", upload.seed)
+        .field("stars", upload.stars)
+        .field("user", upload.user)
+        .field("version", upload.version)
+        .field("votes", upload.votes)
+        .endObject();
+    return listed;
+}
+
+std::string pageJson(const UploadPage& page)
+{
+    std::size_t bytes = 32;
+    for (const auto& record : page.records)
+        bytes += record->json.size() + 1;
+    std::string text;
+    text.reserve(bytes);
+    // The same bytes a JsonWriter gives for the whole array: records and the total comma-separated.
+    text.push_back('[');
+    for (const auto& record : page.records) {
+        text.append(record->json);
+        text.push_back(',');
+    }
+    JsonWriter(text).beginArray().value(page.total).endArray();
+    text.push_back(']');
+    return text;
+}
+
+} // namespace seedservice
