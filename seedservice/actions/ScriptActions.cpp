@@ -536,11 +536,8 @@ Response ScriptActions::uploadsAnswer(const std::string& list, int64_t start, in
                 return Failure{page.error()};
             return pageJson(page.value());
         },
-        [&](std::optional<uint64_t> stamp, std::optional<int64_t> generation) -> std::optional<std::string> {
-            auto page = m_store.keptUploadPage(list, start, pop, stamp, generation);
-            if (!page)
-                return std::nullopt;
-            return pageJson(*page);
+        [&](std::optional<uint64_t> stamp, std::optional<int64_t> generation) {
+            return m_store.keptUploadPageJson(list, start, pop, stamp, generation);
         });
 }
 

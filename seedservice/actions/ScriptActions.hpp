@@ -59,7 +59,7 @@ private:
     Response uploadsAnswer(const std::string& list, int64_t start, int pop,
                            const std::function<Result<UploadPage>()>& read);
     // The answer put together from what the store keeps, without a query, when that is current at the
-    // stamp or at the generation (see Store::keptUploadPage); none otherwise.
+    // stamp or at the generation (see Store::keptUploadPageJson); none otherwise.
     using Assemble =
         std::function<std::optional<std::string>(std::optional<uint64_t> stamp, std::optional<int64_t> generation)>;
     // A JSON answer that changes only with the store: the one kept for the key if nothing was committed

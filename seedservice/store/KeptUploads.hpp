@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +59,24 @@ public:
                 found[at] = upload->second;
         }
         return found;
+    }
+
+    // The page of these ids as pageJson writes it, joined from the kept uploads while the lock is held, so
+    // that no upload's count is touched; none when one is not kept or the kept ones are of another
+    // generation.
+    std::optional<std::string> pageJson(const std::vector<int64_t>& ids, int64_t generation, int64_t total)
+    {
+        std::vector<const ListedUpload*> records(ids.size());
+        std::shared_lock lock(m_mutex);
+        if (generation != m_generation)
+            return std::nullopt;
+        for (std::size_t at = 0; at < ids.size(); ++at) {
+            auto upload = m_uploads.find(ids[at]);
+            if (upload == m_uploads.end())
+                return std::nullopt;
+            records[at] = upload->second.get();
+        }
+        return seedservice::pageJson(records, total);
     }
 
     // Keeps an upload read at this generation, unless the kept ones have moved on meanwhile.

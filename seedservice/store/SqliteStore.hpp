@@ -66,8 +66,9 @@ public:
                                        int pop) override;
     Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
                                      int pop) override;
-    std::optional<UploadPage> keptUploadPage(const std::string& key, int64_t start, int pop,
-                                             std::optional<uint64_t> stamp, std::optional<int64_t> generation) override;
+    std::optional<std::string> keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                  std::optional<uint64_t> stamp,
+                                                  std::optional<int64_t> generation) override;
 
     Result<int64_t> addSocialPost(const SocialPost& post) override;
     Result<int64_t> countSocialPosts() override;

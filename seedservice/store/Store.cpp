@@ -140,10 +140,10 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
 {
     return m_engine->searchUploads(platform, query, start, pop);
 }
-std::optional<UploadPage> Store::keptUploadPage(const std::string& key, int64_t start, int pop,
-                                                std::optional<uint64_t> stamp, std::optional<int64_t> generation)
+std::optional<std::string> Store::keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                     std::optional<uint64_t> stamp, std::optional<int64_t> generation)
 {
-    return m_engine->keptUploadPage(key, start, pop, stamp, generation);
+    return m_engine->keptUploadPageJson(key, start, pop, stamp, generation);
 }
 Result<int64_t> Store::addSocialPost(const SocialPost& post) { return m_engine->addSocialPost(post); }
 Result<int64_t> Store::countSocialPosts() { return m_engine->countSocialPosts(); }

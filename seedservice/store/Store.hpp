@@ -209,12 +209,13 @@ public:
     // Approved uploads of every version whose seed string starts with the typed text or whose title,
     // description or poster holds its words, best first, then newest.
     Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start, int pop);
-    // The page approvedUploads or searchUploads gives of the list named by key (filterKey, searchKey), from
-    // what the store keeps alone, without a query: when the list and the uploads of the page were last found
-    // current at this stamp, or are of this upload generation (read after the stamp was taken, and then
-    // known current at it). None otherwise, and always where the store keeps no uploads that way.
-    std::optional<UploadPage> keptUploadPage(const std::string& key, int64_t start, int pop,
-                                             std::optional<uint64_t> stamp, std::optional<int64_t> generation);
+    // The pageJson of the page approvedUploads or searchUploads gives of the list named by key (filterKey,
+    // searchKey), from what the store keeps alone, without a query: when the list and the uploads of the page
+    // were last found current at this stamp, or are of this upload generation (read after the stamp was
+    // taken, and then known current at it). None otherwise, and always where the store keeps no uploads
+    // that way.
+    std::optional<std::string> keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                  std::optional<uint64_t> stamp, std::optional<int64_t> generation);
 
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();

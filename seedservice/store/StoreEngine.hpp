@@ -62,8 +62,8 @@ public:
                                              int pop) = 0;
 
     // Always none where the uploads of pages are not kept apart from the database.
-    virtual std::optional<UploadPage> keptUploadPage(const std::string&, int64_t, int, std::optional<uint64_t>,
-                                                     std::optional<int64_t>)
+    virtual std::optional<std::string> keptUploadPageJson(const std::string&, int64_t, int, std::optional<uint64_t>,
+                                                          std::optional<int64_t>)
     {
         return std::nullopt;
     }

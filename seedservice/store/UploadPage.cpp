@@ -28,18 +28,27 @@ std::shared_ptr<const ListedUpload> listedUpload(const StoredUpload& upload)
 
 std::string pageJson(const UploadPage& page)
 {
-    std::size_t bytes = 32;
+    std::vector<const ListedUpload*> records;
+    records.reserve(page.records.size());
     for (const auto& record : page.records)
+        records.push_back(record.get());
+    return pageJson(records, page.total);
+}
+
+std::string pageJson(const std::vector<const ListedUpload*>& records, int64_t total)
+{
+    std::size_t bytes = 32;
+    for (const ListedUpload* record : records)
         bytes += record->json.size() + 1;
     std::string text;
     text.reserve(bytes);
     // The same bytes a JsonWriter gives for the whole array: records and the total comma-separated.
     text.push_back('[');
-    for (const auto& record : page.records) {
+    for (const ListedUpload* record : records) {
         text.append(record->json);
         text.push_back(',');
     }
-    JsonWriter(text).beginArray().value(page.total).endArray();
+    JsonWriter(text).beginArray().value(total).endArray();
     text.push_back(']');
     return text;
 }

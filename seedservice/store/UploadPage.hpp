@@ -26,5 +26,6 @@ struct UploadPage {
 
 // The page as getUserUploads and searchUploads answer it: the records, then [total], in one array.
 std::string pageJson(const UploadPage& page);
+std::string pageJson(const std::vector<const ListedUpload*>& records, int64_t total);
 
 } // namespace seedservice

@@ -478,15 +478,16 @@ Result<UploadPage> SqliteStore::searchUploads(const std::string& platform, const
     });
 }
 
-std::optional<UploadPage> SqliteStore::keptUploadPage(const std::string& key, int64_t start, int pop,
-                                                      std::optional<uint64_t> stamp, std::optional<int64_t> generation)
+std::optional<std::string> SqliteStore::keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                           std::optional<uint64_t> stamp,
+                                                           std::optional<int64_t> generation)
 {
     auto kept = m_parts->uploadLists.find(key);
     if (!kept)
         return std::nullopt;
-    UploadPage page;
     std::vector<int64_t> ids;
     int64_t listGeneration = 0;
+    int64_t total = 0;
     {
         std::shared_lock lock(kept->mutex);
         bool atStamp = stamp && kept->currentAt.load(std::memory_order_relaxed) == *stamp;
@@ -496,15 +497,10 @@ std::optional<UploadPage> SqliteStore::keptUploadPage(const std::string& key, in
         if (stamp && !atStamp)
             kept->currentAt.store(*stamp, std::memory_order_relaxed);
         listGeneration = kept->generation;
-        page.total = kept->list.size();
+        total = kept->list.size();
         ids = kept->list.slice(start, pop);
     }
-    page.records = m_parts->keptUploads.find(ids, listGeneration);
-    for (const auto& record : page.records) {
-        if (!record)
-            return std::nullopt;
-    }
-    return page;
+    return m_parts->keptUploads.pageJson(ids, listGeneration, total);
 }
 
 UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
