@@ -548,10 +548,11 @@ Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const st
     // The stamp is taken before anything is read, so whatever is found current after it was current at it.
     std::optional<uint64_t> stamp = m_store.commitStamp();
     if (stamp) {
-        if (auto kept = cache.findAt(key, *stamp))
-            return jsonResponse(*kept);
+        // Put together first where it can be: most such answers are not kept, and looking costs a lock.
         if (auto assembled = assemble ? assemble(stamp, std::nullopt) : std::nullopt)
             return jsonResponse(std::move(*assembled));
+        if (auto kept = cache.findAt(key, *stamp))
+            return jsonResponse(*kept);
     }
     // The generation is read before the answer is built, so a change landing meanwhile can only make a
     // kept answer newer than its generation, never older.

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace seedservice {
 
@@ -67,12 +68,16 @@ public:
         return kept;
     }
 
-    // The kept list of the key, or null.
-    std::shared_ptr<KeptUploadList> find(const std::string& key)
+    // What read gives for the kept list of the key, or none when there is no such list; the list is not
+    // dropped meanwhile, and not held either, since every loop reads lists and a count bounces between them.
+    template<typename Read>
+    auto read(const std::string& key, Read&& readList) -> decltype(readList(std::declval<KeptUploadList&>()))
     {
         std::shared_lock lock(m_mutex);
         auto found = m_lists.find(key);
-        return found == m_lists.end() ? nullptr : found->second.list;
+        if (found == m_lists.end())
+            return std::nullopt;
+        return readList(*found->second.list);
     }
 
     // Told after the list of the key changed size, for the bound.

@@ -38,8 +38,12 @@ std::string pageJson(const UploadPage& page)
 std::string pageJson(const std::vector<const ListedUpload*>& records, int64_t total)
 {
     std::size_t bytes = 32;
-    for (const ListedUpload* record : records)
+    for (const ListedUpload* record : records) {
         bytes += record->json.size() + 1;
+        // Records lie all over the heap: asking for all their lines at once saves waiting for each in turn.
+        for (std::size_t at = 0; at < record->json.size(); at += 64)
+            __builtin_prefetch(record->json.data() + at);
+    }
     std::string text;
     text.reserve(bytes);
     // The same bytes a JsonWriter gives for the whole array: records and the total comma-separated.

@@ -482,25 +482,24 @@ std::optional<std::string> SqliteStore::keptUploadPageJson(const std::string& ke
                                                            std::optional<uint64_t> stamp,
                                                            std::optional<int64_t> generation)
 {
-    auto kept = m_parts->uploadLists.find(key);
-    if (!kept)
-        return std::nullopt;
-    std::vector<int64_t> ids;
-    int64_t listGeneration = 0;
-    int64_t total = 0;
-    {
-        std::shared_lock lock(kept->mutex);
-        bool atStamp = stamp && kept->currentAt.load(std::memory_order_relaxed) == *stamp;
-        if (!atStamp && !(generation && kept->generation == *generation))
+    struct Slice {
+        std::vector<int64_t> ids;
+        int64_t generation = 0;
+        int64_t total = 0;
+    };
+    auto slice = m_parts->uploadLists.read(key, [&](KeptUploadList& kept) -> std::optional<Slice> {
+        std::shared_lock lock(kept.mutex);
+        bool atStamp = stamp && kept.currentAt.load(std::memory_order_relaxed) == *stamp;
+        if (!atStamp && !(generation && kept.generation == *generation))
             return std::nullopt;
         // Written only when it moves: a store on every page would bounce the list between the loops' cores.
         if (stamp && !atStamp)
-            kept->currentAt.store(*stamp, std::memory_order_relaxed);
-        listGeneration = kept->generation;
-        total = kept->list.size();
-        ids = kept->list.slice(start, pop);
-    }
-    return m_parts->keptUploads.pageJson(ids, listGeneration, total);
+            kept.currentAt.store(*stamp, std::memory_order_relaxed);
+        return Slice{kept.list.slice(start, pop), kept.generation, kept.list.size()};
+    });
+    if (!slice)
+        return std::nullopt;
+    return m_parts->keptUploads.pageJson(slice->ids, slice->generation, slice->total);
 }
 
 UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
