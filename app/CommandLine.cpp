@@ -75,9 +75,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
     cli.add_option("--documents", flags.documents, "The app's documents folder");
     cli.add_flag("--headless", flags.headless, "No window: draw to an offscreen surface");
     // A script that can't be read is the driver's to report, with its own exit code.
-    cli.add_option("--script", flags.script, "Run an automation script against the app and exit with its result");
-    cli.add_option("--tour", flags.tour, "Walk the screens and save a PNG of each into DIR");
-    cli.add_option("--widgets", flags.widgets, "Save a sheet of every widget and native control into DIR");
+    CLI::Option* script =
+        cli.add_option("--script", flags.script, "Run an automation script against the app and exit with its result");
+    CLI::Option* tour = cli.add_option("--tour", flags.tour, "Walk the screens and save a PNG of each into DIR");
+    CLI::Option* widgets =
+        cli.add_option("--widgets", flags.widgets, "Save a sheet of every widget and native control into DIR");
     cli.add_option("--model", flags.model, "The device model (iPhone, iPod touch, iPad, Kindle Fire, ...)");
     cli.add_flag("--device", flags.device, "Run as on a device rather than in a simulator");
     cli.add_option("--scale", flags.scale, "Pixels per point of the window")->check(CLI::IsMember({1, 2}));
@@ -89,6 +91,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
                    "Where db.sqlite and the screenshots are fetched from (default: the service)")
         ->check(kServiceAddress);
     cli.add_option("--resources", flags.resources, "The folder of the app's pictures");
+    // On the wall clock, as a user's launch runs: a script or the tour would run on their own clock.
+    cli.add_flag("--time-launch", flags.timeLaunch,
+                 "Print the wall clock (first screen shown: SECONDS.NANOSECONDS) once the first screen is on show, "
+                 "then end")
+        ->excludes(script)
+        ->excludes(tour)
+        ->excludes(widgets);
     cli.add_option("--open", flags.open,
                    "Open this seed's page once start-up is done (worldkeys://seed/PC/ID, "
                    "worldkeys://upload/PC/ID or the service's /s/ or /u/ page)")

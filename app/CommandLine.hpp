@@ -26,6 +26,9 @@ struct CommandLine {
     bool headless = false;
     bool device = false;
     bool noMail = false;
+    // A launch as a user makes it, timed from outside: the wall clock printed once the first screen is on show,
+    // and the app ended.
+    bool timeLaunch = false;
 };
 
 struct ParsedCommandLine {

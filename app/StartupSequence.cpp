@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wk {
@@ -235,6 +236,8 @@ void StartupSequence::finishStartup()
         state.platform = m_open->platform;
     m_context.engine.events().addListener(*this, Stagehand::kOrganizeImagesEvent, [this](const RuntimeEvent&) {
         removeSplash();
+        if (m_firstScreenShown)
+            m_context.engine.afterNextFrame(*this, std::exchange(m_firstScreenShown, nullptr));
         // The scene manager takes a change only once the one that ends here is over.
         m_context.engine.defer(*this, [this] { openLink(); });
     });

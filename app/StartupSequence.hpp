@@ -7,6 +7,7 @@
 #include "service/Downloads.hpp"
 #include "service/SeedLinks.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,8 @@ public:
     bool isFinished() const { return m_finished; }
     // Once the first screen is up, goes on to this seed's page; back from it leads to its platform's list.
     void openAfterwards(SeedLink link) { m_open = std::move(link); }
+    // Called once, when the frame that first shows a screen in place of the splash has been presented.
+    void whenFirstScreenShown(std::function<void()> shown) { m_firstScreenShown = std::move(shown); }
 
 private:
     void installPushListener();
@@ -78,6 +81,7 @@ private:
     std::optional<Waiting> m_shownNotice;
     WeakRef<Group> m_waitingNotice;
     std::optional<SeedLink> m_open;
+    std::function<void()> m_firstScreenShown;
 };
 
 // Starts the sequence; the caller keeps it for the life of the app.

@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 #include "app/CommandLine.hpp"
 #include "app/DisplayConfiguration.hpp"
+#include "app/SplashPictures.hpp"
 #include "app/StartupSequence.hpp"
 #include "app/WidgetSheet.hpp"
 #include "app/tour.hpp"
@@ -12,6 +13,7 @@
 #include "state/AppFolders.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -45,6 +47,14 @@ AppOptions appOptions(const CommandLine& flags, AppFolders folders)
         };
     }
     return options;
+}
+
+// The wall clock, so a launch can be timed against a reading taken outside the process before it started.
+void printWallClock()
+{
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    std::printf("first screen shown: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
 }
 
 // After a fatal error the engine's own exit code wins over what the run reported.
@@ -102,6 +112,10 @@ int main(int argc, char** argv)
     Engine engine(config);
 
     bool headless = flags.headless || flags.widgets.has_value();
+    // What the splash shows is found and decoded while the window and its renderer are made, the longest step
+    // of a launch.
+    engine.images().decodeAhead({ImageSource{kAppBackgroundPicture}, ImageSource{kLaunchPicture}});
+    engine.fonts().resolveFacesAhead({kSystemFont, kSystemFontBold});
     auto renderer = makeRenderer(headless ? RenderTarget::Headless : RenderTarget::Window, engine);
     if (!renderer)
         return fail(headless
@@ -115,6 +129,12 @@ int main(int argc, char** argv)
     App app(engine, appOptions(flags, folders));
     app.launch();
     auto startup = runStartup(app.context(), flags.open ? parseSeedLink(*flags.open) : std::nullopt);
+    if (flags.timeLaunch) {
+        startup->whenFirstScreenShown([&engine] {
+            printWallClock();
+            engine.quit(0);
+        });
+    }
 
     if (script) {
         DriverOptions options;

@@ -52,6 +52,26 @@ FcConfig* sharedConfig()
     return config;
 }
 
+// fontconfig's own lookup, safe on any thread.
+std::filesystem::path findFace(const std::string& face)
+{
+    FcConfig* config = sharedConfig();
+    std::filesystem::path file;
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternFor(face).c_str()))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    return file;
+}
+
 } // namespace
 
 FontLibrary::FontLibrary(int contentScale)
@@ -70,26 +90,28 @@ FontLibrary::~FontLibrary()
 
 std::filesystem::path FontLibrary::resolveFace(const std::string& face)
 {
+    takeFacesAhead();
     auto cached = m_faces.find(face);
     if (cached != m_faces.end())
         return cached->second;
+    return m_faces.emplace(face, findFace(face)).first->second;
+}
 
-    FcConfig* config = sharedConfig();
-    std::filesystem::path file;
-    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternFor(face).c_str()))) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-            FcChar8* path = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-                file = reinterpret_cast<const char*>(path);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    m_faces.emplace(face, file);
-    return file;
+void FontLibrary::resolveFacesAhead(std::vector<std::string> faces)
+{
+    takeFacesAhead();
+    m_facesAhead.start([faces = std::move(faces)] {
+        std::map<std::string, std::filesystem::path> found;
+        for (const std::string& face : faces)
+            found.emplace(face, findFace(face));
+        return found;
+    });
+}
+
+void FontLibrary::takeFacesAhead()
+{
+    if (auto found = m_facesAhead.take())
+        m_faces.merge(*found);
 }
 
 TTF_Font* FontLibrary::font(const FontSpec& face)

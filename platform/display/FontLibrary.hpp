@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WorkAhead.hpp"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,6 +36,9 @@ public:
     int contentScale() const { return m_scale; }
     // The installed font file for a typeface name; never fails (fontconfig falls back).
     std::filesystem::path resolveFace(const std::string& face);
+    // Finds these faces' files on a helper thread, fontconfig's start included, for a caller with other work
+    // to do before it measures text. The first face asked for waits for them.
+    void resolveFacesAhead(std::vector<std::string> faces);
     // The open font for drawing, at size x contentScale pixels; null only when no face could be opened.
     TTF_Font* font(const FontSpec& face);
 
@@ -47,8 +52,12 @@ private:
     // The longest start of `word`, in bytes and at least one character, that fits within maxWidth.
     std::size_t fittingPrefix(const FontSpec& face, std::string_view word, float maxWidth);
 
+    // Keeps what was found ahead.
+    void takeFacesAhead();
+
     int m_scale;
     std::map<std::string, std::filesystem::path> m_faces;
+    WorkAhead<std::map<std::string, std::filesystem::path>> m_facesAhead;
     std::map<FontSpec, TTF_Font*> m_fonts;
 };
 

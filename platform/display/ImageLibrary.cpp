@@ -20,6 +20,7 @@ ImageLibrary::ImageLibrary(AssetFolders folders, int contentScale, std::size_t o
 
 ImageLibrary::~ImageLibrary()
 {
+    takeDecodedAhead();
     for (auto& [file, held] : m_held)
         SDL_FreeSurface(held.surface);
 }
@@ -99,6 +100,41 @@ std::optional<std::pair<int, int>> ImageLibrary::ownPictureSize(const std::files
     return size;
 }
 
+void ImageLibrary::decodeAhead(const std::vector<ImageSource>& sources)
+{
+    takeDecodedAhead();
+    std::vector<std::filesystem::path> files;
+    for (const ImageSource& source : sources)
+        if (auto file = resolve(source); isOwnPicture(file) && !m_held.contains(file))
+            files.push_back(std::move(file));
+    if (files.empty())
+        return;
+    // SDL_image starts its decoders lazily, without a lock; started here, the helper only uses them.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    m_decodedAhead.start([files = std::move(files)] {
+        std::vector<std::pair<std::filesystem::path, SDL_Surface*>> decoded;
+        for (const auto& file : files)
+            decoded.emplace_back(file, IMG_Load(file.c_str()));
+        // SDL keeps an error text per thread, and frees it itself only in threads it started.
+        SDL_TLSCleanup();
+        return decoded;
+    });
+}
+
+void ImageLibrary::takeDecodedAhead()
+{
+    auto decodedAhead = m_decodedAhead.take();
+    if (!decodedAhead)
+        return;
+    // One that could not be decoded is tried again when it is asked for, and fails then as it would have.
+    for (auto& [file, decoded] : *decodedAhead) {
+        if (!decoded)
+            continue;
+        if (!m_held.emplace(file, Held{decoded, decoded->w, decoded->h}).second)
+            SDL_FreeSurface(decoded);
+    }
+}
+
 SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)
 {
     Held* picture = load(file);
@@ -107,6 +143,7 @@ SDL_Surface* ImageLibrary::surface(const std::filesystem::path& file)
 
 ImageLibrary::Held* ImageLibrary::load(const std::filesystem::path& file)
 {
+    takeDecodedAhead();
     auto it = m_held.find(file);
     if (it != m_held.end()) {
         it->second.lastUse = ++m_uses;
@@ -177,6 +214,7 @@ void ImageLibrary::drop(std::map<std::filesystem::path, Held>::iterator it)
 
 void ImageLibrary::forget(const std::filesystem::path& file)
 {
+    takeDecodedAhead();
     m_ownSizes.erase(file);
     auto it = m_held.find(file);
     if (it != m_held.end())

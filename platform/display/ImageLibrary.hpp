@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/WorkAhead.hpp"
 #include "platform/display/Geometry.hpp"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -54,6 +56,9 @@ public:
     std::optional<Size> naturalSize(const ImageSource& source);
     // The decoded picture, cached by file; null when missing, unreadable or refused.
     SDL_Surface* surface(const std::filesystem::path& file);
+    // Decodes these of the app's own pictures on a helper thread, for a caller with other work to do before
+    // it draws them (the splash's, while the window is made). Any picture asked for first waits for them.
+    void decodeAhead(const std::vector<ImageSource>& sources);
     // Drops a cached picture whose file has been replaced (a finished download).
     void forget(const std::filesystem::path& file);
     // Bumped whenever a cached picture is dropped, so renderers can drop their textures too.
@@ -72,6 +77,8 @@ private:
         std::uint64_t lastUse = 0;
     };
     Held* load(const std::filesystem::path& file);
+    // Waits for the pictures decoded ahead and keeps them as if loaded here.
+    void takeDecodedAhead();
     // The size in the header of one of the app's own pictures; none when it is not a PNG or JPEG.
     std::optional<std::pair<int, int>> ownPictureSize(const std::filesystem::path& file);
     std::optional<Held> loadOutside(const std::filesystem::path& file);
@@ -83,6 +90,7 @@ private:
     std::size_t m_outsideBudget;
     std::map<std::filesystem::path, Held> m_held;
     std::map<std::filesystem::path, std::pair<int, int>> m_ownSizes;
+    WorkAhead<std::vector<std::pair<std::filesystem::path, SDL_Surface*>>> m_decodedAhead;
     std::size_t m_outsideBytes = 0;
     std::uint64_t m_uses = 0;
     unsigned m_generation = 0;

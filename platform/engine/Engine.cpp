@@ -53,6 +53,7 @@ Engine::~Engine()
     m_stage.reset();
     m_overlay.reset();
     m_deferred.clear();
+    m_afterFrame.clear();
     m_doomed.clear();
 }
 
@@ -75,6 +76,8 @@ void Engine::setRenderer(std::unique_ptr<Renderer> renderer)
 }
 
 void Engine::defer(Owner& owner, std::function<void()> work) { m_deferred.add(owner, std::move(work)); }
+
+void Engine::afterNextFrame(Owner& owner, std::function<void()> work) { m_afterFrame.add(owner, std::move(work)); }
 
 Engine::ActivityId Engine::addActivity(Owner& owner, std::function<bool()> isActive)
 {
@@ -151,6 +154,13 @@ void Engine::drawIfChanged()
     m_renderer->render(*m_stage, *m_overlay);
     m_drawn = state.value();
     ++m_framesDrawn;
+    // Work added by this work waits for the frame after.
+    std::vector<OwnerBound<std::function<void()>>::Id> due;
+    for (const auto& [id, slot] : m_afterFrame)
+        due.push_back(id);
+    for (auto id : due)
+        if (auto work = m_afterFrame.take(id))
+            (*work)();
 }
 
 void Engine::frame() { stepTo(m_config.clock == ClockMode::Real ? readRealClock() : m_now); }

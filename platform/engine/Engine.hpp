@@ -75,6 +75,8 @@ public:
 
     // Runs `work` after the current event, unless `owner` is destroyed first.
     void defer(Owner& owner, std::function<void()> work);
+    // Runs `work` once the next frame drawn has been presented, unless `owner` is destroyed first.
+    void afterNextFrame(Owner& owner, std::function<void()> work);
     // For other threads: what they post runs on this thread at the next frame, waking the loop's sleep.
     WorkPoster poster() const { return WorkPoster(m_posted); }
 
@@ -139,6 +141,7 @@ private:
     std::shared_ptr<PostedWork> m_posted = std::make_shared<PostedWork>();
     Owner m_scope;
     OwnerBound<std::function<void()>> m_deferred;
+    OwnerBound<std::function<void()>> m_afterFrame;
     OwnerBound<std::function<bool()>> m_activities;
     std::vector<Doomed> m_doomed;
     std::chrono::steady_clock::time_point m_realStart;

@@ -3,10 +3,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 namespace seedservice {
 
@@ -22,8 +23,9 @@ public:
     // the other build fail, this caller builds its own, so the failure is told to the one who met it.
     std::shared_ptr<const Value> once(const std::string& key, int64_t generation, const Build& build)
     {
+        FlightKey flightKey{key, generation};
         std::unique_lock lock(m_mutex);
-        if (auto found = m_flights.find(key); found != m_flights.end() && found->second->generation == generation) {
+        if (auto found = m_flights.find(flightKey); found != m_flights.end()) {
             std::shared_ptr<Flight> flight = found->second;
             m_landed.wait(lock, [&] { return flight->landed; });
             if (flight->value)
@@ -32,28 +34,28 @@ public:
             return build();
         }
         auto flight = std::make_shared<Flight>();
-        flight->generation = generation;
-        m_flights[key] = flight;
+        m_flights[flightKey] = flight;
         lock.unlock();
         std::shared_ptr<const Value> value;
         try {
             value = build();
         } catch (...) {
-            land(key, flight, nullptr);
+            land(flightKey, flight, nullptr);
             throw;
         }
-        land(key, flight, value);
+        land(flightKey, flight, value);
         return value;
     }
 
 private:
+    // Each generation flies on its own, so a newer one never hides an older build from its waiters.
+    using FlightKey = std::pair<std::string, int64_t>;
     struct Flight {
-        int64_t generation = 0;
         bool landed = false;
         std::shared_ptr<const Value> value;
     };
 
-    void land(const std::string& key, const std::shared_ptr<Flight>& flight, std::shared_ptr<const Value> value)
+    void land(const FlightKey& key, const std::shared_ptr<Flight>& flight, std::shared_ptr<const Value> value)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -67,7 +69,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_landed;
-    std::unordered_map<std::string, std::shared_ptr<Flight>> m_flights;
+    std::map<FlightKey, std::shared_ptr<Flight>> m_flights;
 };
 
 } // namespace seedservice

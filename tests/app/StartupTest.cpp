@@ -4,6 +4,7 @@
 #include "tests/harness/AppHarness.hpp"
 
 #include "app/StartupSequence.hpp"
+#include "platform/engine/makeRenderer.hpp"
 #include "platform/native/PushRegistration.hpp"
 #include "scenes/stagehand.hpp"
 #include "state/AppState.hpp"
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace wk {
 namespace {
@@ -98,6 +102,42 @@ TEST_F(EarlierRun, ASlowDownloadIsOvertakenByTheFallbackAndItsLateEndChangesNoth
     EXPECT_EQ(requestsContaining(harness, "checkStat"), 0u) << "the late download sends no status request";
     EXPECT_EQ(harness.stagehand().getCurrScene(), kFeaturedScene);
     EXPECT_TRUE(harness.state().stat);
+}
+
+TEST(Startup, TheFirstScreenShownIsToldOnceAfterTheFrameThatShowsItInPlaceOfTheSplash)
+{
+    AppHarness harness({.launch = LaunchNow::No});
+    // Frames are drawn, as in a window.
+    harness.engine().setRenderer(makeRenderer(RenderTarget::Headless, harness.engine()));
+    harness.launch();
+    Owner listening;
+    std::optional<std::uint64_t> framesWhenInPlace;
+    harness.engine().events().addListener(listening, Stagehand::kOrganizeImagesEvent, [&](const RuntimeEvent&) {
+        if (!framesWhenInPlace)
+            framesWhenInPlace = harness.engine().framesDrawn();
+    });
+    struct Told {
+        SceneName scene;
+        bool splashShown;
+        std::uint64_t frames;
+    };
+    std::vector<Told> told;
+    harness.startup().whenFirstScreenShown([&] {
+        told.push_back({harness.stagehand().getCurrScene(), harness.app().context().launchPicture.get() != nullptr,
+                        harness.engine().framesDrawn()});
+    });
+    ASSERT_TRUE(harness.runUntilText(kFeaturedShown, 2000));
+    harness.advance(500);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].scene, kFeaturedScene);
+    EXPECT_FALSE(told[0].splashShown);
+    ASSERT_TRUE(framesWhenInPlace);
+    EXPECT_EQ(told[0].frames, *framesWhenInPlace + 1) << "told before the screen's frame, or frames after it";
+
+    harness.stagehand().changeScene(kMoreScene);
+    harness.advance(1000);
+    EXPECT_EQ(harness.stagehand().getCurrScene(), kMoreScene);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(Startup, OnlyAStatusOfExactlyFalseTurnsPicturesOn)

@@ -7,9 +7,11 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace wk {
 namespace {
@@ -104,6 +106,47 @@ TEST_F(ImageLibraryTest, AnOwnPictureIsMeasuredByItsHeaderAndDecodedOnlyWhenFirs
     ASSERT_TRUE(bitmapSize);
     EXPECT_FLOAT_EQ(bitmapSize->width, 5);
     EXPECT_FLOAT_EQ(bitmapSize->height, 3);
+}
+
+TEST_F(ImageLibraryTest, PicturesDecodedAheadAreWhatTheFilesHoldAndOutsideOnesKeepTheirChecks)
+{
+    writeFile(folder / "ramp@2x.png", pictures::png(40, 30));
+    // Under the resource folder, yet outside input as the documents folder is.
+    fs::path documents = folder / "documents";
+    writeFile(documents / "claims.png", pictures::jpegClaiming(16000, 16000));
+    ImageLibrary images(AssetFolders{folder, documents, {}}, 2);
+    images.decodeAhead({{"ramp.png"}, {"plain.png"}, {"missing.png"}, {"claims.png", Folder::Documents}});
+
+    SDL_Surface* ahead = images.surface(folder / "ramp@2x.png");
+    SDL_Surface* direct = IMG_Load((folder / "ramp@2x.png").c_str());
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(ahead->format->format, direct->format->format);
+    ASSERT_EQ(std::pair(ahead->w, ahead->h), std::pair(direct->w, direct->h));
+    for (int y = 0; y < ahead->h; ++y)
+        ASSERT_EQ(std::memcmp(static_cast<Uint8*>(ahead->pixels) + y * ahead->pitch,
+                              static_cast<Uint8*>(direct->pixels) + y * direct->pitch,
+                              static_cast<std::size_t>(ahead->w) * ahead->format->BytesPerPixel),
+                  0)
+            << "row " << y;
+    SDL_FreeSurface(direct);
+
+    EXPECT_EQ(images.surface(documents / "claims.png"), nullptr) << "an outside picture skipped its checks";
+    EXPECT_EQ(images.outsideBytes(), 0u);
+    EXPECT_EQ(images.surface(folder / "missing.png"), nullptr);
+    writePng("missing.png", 3, 3);
+    EXPECT_NE(images.surface(folder / "missing.png"), nullptr) << "a picture missing ahead was not found later";
+
+    // Replaced before it was first drawn: what is drawn is the new file, not what was decoded ahead.
+    images.decodeAhead({{"plain.png"}, {"both.png"}});
+    images.forget(folder / "plain.png");
+    writePng("plain.png", 9, 9);
+    ASSERT_NE(images.surface(folder / "plain.png"), nullptr);
+    EXPECT_EQ(images.surface(folder / "plain.png")->w, 9);
+
+    // A library that goes before anything was drawn leaves nothing behind (the sanitizer's leak check).
+    ImageLibrary unused(AssetFolders{folder, {}, {}}, 2);
+    unused.decodeAhead({{"both.png"}, {"ramp.png"}});
 }
 
 TEST_F(ImageLibraryTest, OutsidePicturesAreReadByTheirBytesAndRefusedWhenHostile)

@@ -65,6 +65,8 @@ public:
     AppState& state() { return m_app->state(); }
     Stagehand& stagehand() { return m_app->stagehand(); }
     InProcessTransport& network() { return *m_network; }
+    // Valid once launched.
+    StartupSequence& startup() { return *m_startup; }
     seedservice::Store& store() { return *m_store; }
     const std::filesystem::path& documents() const
     {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace wk::test {
 namespace {
@@ -44,6 +45,20 @@ INSTANTIATE_TEST_SUITE_P(Named, FontLibraryFaces,
                                          NamedFace{"Delicious-Heavy", Weight::Bold, Slant::Upright},
                                          NamedFace{"Delicious-Roman", Weight::Regular, Slant::Upright},
                                          NamedFace{"Noteworthy-Bold", Weight::Bold, Slant::Upright}));
+
+TEST(FontLibrary, FacesFoundAheadAreTheFacesFoundWhenAskedFor)
+{
+    const std::vector<std::string> faces{kSystemFont, kSystemFontBold, "Delicious-Heavy", "Noteworthy", "No Such Face"};
+    FontLibrary asked(2);
+    FontLibrary ahead(2);
+    ahead.resolveFacesAhead(faces);
+    for (const std::string& face : faces)
+        EXPECT_EQ(ahead.resolveFace(face), asked.resolveFace(face)) << face;
+
+    // Still under way when the library goes.
+    FontLibrary unused(2);
+    unused.resolveFacesAhead(faces);
+}
 
 TEST(FontLibrary, BoldIsAnotherFaceAndSetsWider)
 {

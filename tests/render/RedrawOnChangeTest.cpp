@@ -103,5 +103,33 @@ TEST(RedrawOnChange, AMotionDrawsEveryFrameAndTheLastFrameIsCurrent)
     EXPECT_EQ(scene.engine.framesDrawn(), before + 10);
 }
 
+TEST(RedrawOnChange, WorkAfterTheNextFrameWaitsForAFrameThatIsDrawn)
+{
+    test::RenderScene scene(test::displayAt(1));
+    Screen screen(scene);
+    scene.engine.advance(100);
+    std::vector<std::uint64_t> ranAfterFrames;
+    auto note = [&] { ranAfterFrames.push_back(scene.engine.framesDrawn()); };
+    auto drawn = scene.engine.framesDrawn();
+    scene.engine.afterNextFrame(scene.engine.scope(), [&] {
+        note();
+        // Asked for from that work, it waits for the frame after.
+        scene.engine.afterNextFrame(scene.engine.scope(), note);
+    });
+    {
+        Owner gone;
+        scene.engine.afterNextFrame(gone, [&] { ADD_FAILURE() << "the work of an owner that went ran"; });
+    }
+
+    scene.engine.advance(100);
+    EXPECT_TRUE(ranAfterFrames.empty()) << "it ran though nothing was drawn";
+    screen.box.x = 5;
+    scene.engine.advance(100);
+    screen.box.x = 6;
+    scene.engine.advance(100);
+    scene.engine.advance(100);
+    EXPECT_EQ(ranAfterFrames, (std::vector<std::uint64_t>{drawn + 1, drawn + 2}));
+}
+
 } // namespace
 } // namespace wk

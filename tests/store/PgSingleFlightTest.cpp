@@ -52,12 +52,12 @@ TEST(PgSingleFlight, CallersAtTheBuildsGenerationWaitForItAndOthersBuildTheirOwn
             });
         });
     };
-    auto same = ask(7, 71);
+    // The newer generation does not wait for the older build, nor hide it from a caller coming after.
     auto newer = ask(8, 80);
+    EXPECT_EQ(*newer.get(), 80);
+    auto same = ask(7, 71);
     while (asking < 2)
         std::this_thread::yield();
-    // The newer generation does not wait for the older build.
-    EXPECT_EQ(*newer.get(), 80);
     letItWait();
     gate.opened.set_value();
     auto built = builder.get();
