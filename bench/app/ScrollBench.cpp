@@ -27,7 +27,8 @@
 namespace {
 
 constexpr int kSeedsPerPlatform = 1000;
-constexpr int kRounds = 10;
+// Enough frames that a p99 rests on a couple of dozen of them, not on the few slowest a busy machine gave.
+constexpr int kRounds = 40;
 constexpr int kFramesPerRound = 60;
 constexpr int kRectangles = 40;
 // The finger goes up and down between these points, a few points a frame, as a slow scroll does.

@@ -9,12 +9,16 @@
 # DURATION (seconds per run, default 10), SEEDS and UPLOADS (demo seeds and uploads per platform, default
 # 100000 each), SERVER_CPUS and CLIENT_CPUS (taskset lists for the servers and wrk, default 0-5 and 6-9),
 # BIG_UPLOADS (when set, e.g. 1000000: /ping's p99 on a store of that many uploads while ratings keep
-# changing its lists), ONLY=ping-at-scale (that part alone) and ONLY=writes-under-reads (rate and addFav
-# alone at 32 connections, then under 256 connections of reads, and the check for lost writes) may be set.
+# changing its lists), ONLY=ping-at-scale (that part alone), ONLY=writes-under-reads (rate and addFav alone
+# at 32 connections, then under 256 connections of reads, and the check for lost writes), REQUESTS (names of
+# the table's rows, e.g. "getUserUploads getNews": those rows alone, nothing after the table) and WARMUP
+# (seconds each read is asked for before its first measured run, default 3; 0 measures a cold service) may
+# be set.
 set -euo pipefail
 
 build=${1:-build}
 duration=${DURATION:-10}
+warmup=${WARMUP:-3}
 seeds=${SEEDS:-100000}
 uploads=${UPLOADS:-100000}
 server_cpus=${SERVER_CPUS:-0-5}
@@ -294,6 +298,11 @@ acknowledged_favourites=0
 declare -A alone
 for connections in $connection_counts; do
   while read -r name what file; do
+    [ -z "${REQUESTS:-}" ] || [[ " $REQUESTS " == *" $name "* ]] || continue
+    # Measured warm, as a running service is: the seeds, lists and uploads it keeps have been asked for.
+    if [ "$connections" = 32 ] && [ "$warmup" -gt 0 ] && [ "$name" != rate ] && [ "$name" != addFav ]; then
+      "${on_client[@]}" wrk -t4 -c32 -d"${warmup}s" -s "$work/random.lua" "$s" -- "$what" >/dev/null
+    fi
     nginx_result=$(measure "$connections" "$n" "$nginx_pid" "/$file")
     tag=""
     [ "$name" = rate ] && tag="v$connections"
@@ -308,6 +317,7 @@ for connections in $connection_counts; do
       "$(ratio "$rate" "$base_rate")x" "$p99" "$base_p99" "$cpu / $base_cpu"
   done <<<"$requests"
 done
+[ -z "${REQUESTS:-}" ] || exit 0
 
 # Writes at 32 connections while 256 connections read comments and upload pages.
 for name in rate addFav; do

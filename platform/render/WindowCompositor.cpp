@@ -31,6 +31,13 @@ double pixelsOf(const DrawCommand* first, const DrawCommand* end)
     return pixels;
 }
 
+// A copy whose pixels land on the picture's own, one for one: sampling the nearest texel gives the very pixels
+// filtering does, at a fraction of a software GL's cost.
+bool isOneToOne(const DrawCommand& command)
+{
+    return command.source.w == command.destination.w && command.source.h == command.destination.h;
+}
+
 std::size_t commonStart(const DrawList& a, const DrawList& b)
 {
     std::size_t n = 0;
@@ -79,6 +86,7 @@ void WindowCompositor::texturesLost()
 void WindowCompositor::draw(const DrawList& commands)
 {
     m_calls = 0;
+    sampleFor(commands);
     m_used = keptFor(commands);
     if (m_used.bottom + m_used.top > 0) {
         SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -89,6 +97,21 @@ void WindowCompositor::draw(const DrawList& commands)
     }
     drawBatched(m_middle.data(), m_middle.data() + m_middle.size());
     m_lastFrame = commands;
+}
+
+void WindowCompositor::sampleFor(const DrawList& commands)
+{
+    // SDL sets a texture's filter at once, not in its queue of drawing, so one texture samples one way for
+    // the whole frame: filtered when any copy of it is scaled.
+    m_nearest.clear();
+    for (const DrawCommand& command : commands) {
+        if (command.kind != DrawCommand::Kind::Copy)
+            continue;
+        auto entry = m_nearest.emplace(command.texture, true).first;
+        entry->second = entry->second && isOneToOne(command);
+    }
+    for (auto [texture, nearest] : m_nearest)
+        SDL_SetTextureScaleMode(texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
 WindowCompositor::Split WindowCompositor::keptFor(const DrawList& commands)

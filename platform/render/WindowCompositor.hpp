@@ -3,6 +3,7 @@
 #include "platform/render/DrawCommand.hpp"
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 struct SDL_Renderer;
@@ -19,6 +20,8 @@ namespace wk {
 // instead of being blended again: the frame's first commands (the background, a screen's panels while its
 // list scrolls) and its last ones (bars drawn over the list), when what lies between them reaches none of the
 // last ones' pixels. Between them only what changed is drawn, clipped to leave out what the bars hide.
+// A texture that every copy of a frame draws at its own size samples its nearest texel: the same pixels,
+// and a fraction of the work for a GL that draws on the processor.
 class WindowCompositor {
 public:
     // Drawing below this many pixels is not worth a texture of the frame's size.
@@ -50,6 +53,8 @@ private:
         std::size_t top = 0;
     };
 
+    // Each texture the frame copies from samples its nearest texel when every copy of it is one for one.
+    void sampleFor(const DrawList& commands);
     // What the kept texture stands for in this frame, drawn anew if that keeps more; m_middle then holds
     // the commands to draw over it.
     Split keptFor(const DrawList& commands);
@@ -73,6 +78,7 @@ private:
     DrawList m_candidateMiddle;
     Split m_used;
     std::size_t m_calls = 0;
+    std::unordered_map<SDL_Texture*, bool> m_nearest;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
 };

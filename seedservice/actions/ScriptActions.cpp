@@ -3,10 +3,10 @@
 #include "protocol/ActionNames.hpp"
 #include "protocol/AnswerTexts.hpp"
 #include "protocol/UploadLimits.hpp"
-#include "seedservice/actions/JsonWriter.hpp"
 #include "seedservice/actions/UploadIntake.hpp"
 #include "seedservice/catalogue/ContentTag.hpp"
 #include "seedservice/core/EventLoopThread.hpp"
+#include "seedservice/core/JsonWriter.hpp"
 #include "seedservice/core/Limits.hpp"
 #include "seedservice/core/Platforms.hpp"
 #include "seedservice/core/QueryString.hpp"
@@ -502,9 +502,7 @@ Response ScriptActions::getUserUploads(const QueryString& query)
     auto filter = parseUploadQuery(*fragment);
     if (!filter)
         return refuse(400, "bad sqlQuery: " + filter.error());
-    std::string key =
-        filterKey(*platform, filter.value()) + '\n' + std::to_string(page.start) + '\n' + std::to_string(page.pop);
-    return uploadsAnswer(key, [&] {
+    return uploadsAnswer(filterKey(*platform, filter.value()), page.start, static_cast<int>(page.pop), [&] {
         return m_store.approvedUploads(*platform, filter.value(), page.start, static_cast<int>(page.pop));
     });
 }
@@ -519,52 +517,40 @@ Response ScriptActions::searchUploads(const QueryString& query)
     if (!page.problem.empty())
         return refuse(400, page.problem);
     wk::SearchQuery search = wk::parseSearch(*text);
-    std::string key = "search\n" + *platform + '\n' + search.seedPrefix + '\n' + std::to_string(page.start) + '\n' +
-        std::to_string(page.pop);
-    return uploadsAnswer(
-        key, [&] { return m_store.searchUploads(*platform, search, page.start, static_cast<int>(page.pop)); });
+    return uploadsAnswer(searchKey(*platform, search), page.start, static_cast<int>(page.pop), [&] {
+        return m_store.searchUploads(*platform, search, page.start, static_cast<int>(page.pop));
+    });
 }
 
-// A page of uploads as JSON records followed by [total], kept as sent until the uploads change.
-Response ScriptActions::uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& read)
+// A page of uploads as JSON records followed by [total]: kept as sent until the uploads change, or joined
+// from the records the store keeps written, which costs little more than finding a kept answer.
+Response ScriptActions::uploadsAnswer(const std::string& list, int64_t start, int pop,
+                                      const std::function<Result<UploadPage>()>& read)
 {
+    std::string key = list + '\n' + std::to_string(start) + '\n' + std::to_string(pop);
     return keptAnswer(
         m_uploadAnswers, key, [&] { return m_store.uploadGeneration(); },
         [&]() -> Result<std::string> {
             auto page = read();
             if (!page)
                 return Failure{page.error()};
-            std::string text;
-            JsonWriter json(text);
-            json.beginArray();
-            for (const StoredUpload& upload : page.value().records) {
-                json.beginObject()
-                    .field("date", upload.date)
-                    .field("directions", upload.directions)
-                    .field("filename", upload.filename)
-                    .field("header", upload.header)
-                    .field("id", upload.id)
-                    .field("pictures", upload.pictures)
-                    .field("seed", upload.seed)
-                    .field("stars", upload.stars)
-                    .field("user", upload.user)
-                    .field("version", upload.version)
-                    .field("votes", upload.votes)
-                    .endObject();
-            }
-            json.beginArray().value(page.value().total).endArray();
-            json.endArray();
-            return text;
+            return pageJson(page.value());
+        },
+        [&](std::optional<uint64_t> stamp, std::optional<int64_t> generation) {
+            return m_store.keptUploadPageJson(list, start, pop, stamp, generation);
         });
 }
 
 Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const std::string& key,
                                    const std::function<Result<int64_t>()>& generationNow,
-                                   const std::function<Result<std::string>()>& build)
+                                   const std::function<Result<std::string>()>& build, const Assemble& assemble)
 {
     // The stamp is taken before anything is read, so whatever is found current after it was current at it.
     std::optional<uint64_t> stamp = m_store.commitStamp();
     if (stamp) {
+        // Put together first where it can be: most such answers are not kept, and looking costs a lock.
+        if (auto assembled = assemble ? assemble(stamp, std::nullopt) : std::nullopt)
+            return jsonResponse(std::move(*assembled));
         if (auto kept = cache.findAt(key, *stamp))
             return jsonResponse(*kept);
     }
@@ -575,6 +561,9 @@ Response ScriptActions::keptAnswer(GenerationCache<std::string>& cache, const st
         return storeFailure(generation.error());
     if (auto kept = cache.find(key, generation.value(), stamp))
         return jsonResponse(*kept);
+    // Not kept: it is as cheap to put together again as to keep, and keeping takes the cache's lock alone.
+    if (auto assembled = assemble ? assemble(stamp, generation.value()) : std::nullopt)
+        return jsonResponse(std::move(*assembled));
     if (onEventLoopThread())
         return buildOffLoop();
     auto built = build();

@@ -55,13 +55,19 @@ private:
     Response getNews(const QueryString& query);
     Response getUserUploads(const QueryString& query);
     Response searchUploads(const QueryString& query);
-    Response uploadsAnswer(const std::string& key, const std::function<Result<UploadPage>()>& page);
+    // The page from start of the upload list the key names (filterKey, searchKey); read reads it from the store.
+    Response uploadsAnswer(const std::string& list, int64_t start, int pop,
+                           const std::function<Result<UploadPage>()>& read);
+    // The answer put together from what the store keeps, without a query, when that is current at the
+    // stamp or at the generation (see Store::keptUploadPageJson); none otherwise.
+    using Assemble =
+        std::function<std::optional<std::string>(std::optional<uint64_t> stamp, std::optional<int64_t> generation)>;
     // A JSON answer that changes only with the store: the one kept for the key if nothing was committed
-    // since it was last found current, or if it was built at the generation read now; else the one build
-    // makes, which is then kept.
+    // since it was last found current, or if it was built at the generation read now; else one assemble
+    // puts together, at the stamp and then at that generation; else the one build makes, which is then kept.
     Response keptAnswer(GenerationCache<std::string>& cache, const std::string& key,
                         const std::function<Result<int64_t>()>& generationNow,
-                        const std::function<Result<std::string>()>& build);
+                        const std::function<Result<std::string>()>& build, const Assemble& assemble = nullptr);
 
     Store& m_store;
     std::filesystem::path m_dataDir;

@@ -3,14 +3,17 @@
 #include "seedservice/store/Connection.hpp"
 #include "seedservice/store/UploadList.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace seedservice {
 
@@ -32,11 +35,14 @@ struct UploadListRecipe {
     std::function<UploadPlace(int64_t id, const UploadFacts& facts)> place;
 };
 
-// A list as of one upload generation, taken in turn by the readers that bring it up to date.
+// A list as of one upload generation: read under a shared lock by every loop and reader at once, taken
+// alone by the reader that brings it up to date.
 struct KeptUploadList {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     // Below every generation until it is first made.
     int64_t generation = -1;
+    // The commit stamp it was last found current at; none (0, below every stamp) until then.
+    std::atomic<uint64_t> currentAt{0};
     UploadList list;
 };
 
@@ -47,6 +53,7 @@ public:
         : m_maxEntries(maxEntries)
     {}
 
+    // The kept list of the key, made (empty, of no generation) when there is none.
     std::shared_ptr<KeptUploadList> of(const std::string& key)
     {
         std::lock_guard lock(m_mutex);
@@ -59,6 +66,18 @@ public:
         auto kept = std::make_shared<KeptUploadList>();
         m_lists[key] = {kept, 0};
         return kept;
+    }
+
+    // What read gives for the kept list of the key, or none when there is no such list; the list is not
+    // dropped meanwhile, and not held either, since every loop reads lists and a count bounces between them.
+    template<typename Read>
+    auto read(const std::string& key, Read&& readList) -> decltype(readList(std::declval<KeptUploadList&>()))
+    {
+        std::shared_lock lock(m_mutex);
+        auto found = m_lists.find(key);
+        if (found == m_lists.end())
+            return std::nullopt;
+        return readList(*found->second.list);
     }
 
     // Told after the list of the key changed size, for the bound.
@@ -78,7 +97,7 @@ private:
     };
 
     std::size_t m_maxEntries;
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::unordered_map<std::string, Held> m_lists;
     std::size_t m_heldEntries = 0;
 };

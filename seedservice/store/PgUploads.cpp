@@ -113,10 +113,10 @@ std::vector<int64_t> pageIds(const std::vector<int64_t>& ids, int64_t start, int
 // The rows read for a page's ids, in the page's order.
 void placeRows(UploadPage& page, const std::vector<int64_t>& wanted, const pqxx::result& rows)
 {
-    std::unordered_map<int64_t, StoredUpload> found;
+    std::unordered_map<int64_t, std::shared_ptr<const ListedUpload>> found;
     for (const pqxx::row& row : rows) {
         if (!row[0].is_null())
-            found.emplace(integerOf(row[0]), readUpload(row));
+            found.emplace(integerOf(row[0]), listedUpload(readUpload(row)));
     }
     for (int64_t id : wanted) {
         if (auto at = found.find(id); at != found.end())
@@ -292,8 +292,7 @@ Result<UploadPage> PostgresStore::searchUploads(const std::string& platform, con
         return Failure{"unknown platform"};
     if (query.isEmpty())
         return UploadPage{};
-    std::string key = "search\n" + platform + "\n" + query.seedPrefix;
-    return pageOf("search uploads", key, start, pop,
+    return pageOf("search uploads", searchKey(platform, query), start, pop,
                   [&](PgSession& session) { return searchedUploads(session, platform, query); });
 }
 

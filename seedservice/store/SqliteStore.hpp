@@ -5,6 +5,7 @@
 namespace seedservice {
 
 class Connection;
+struct KeptUploadList;
 struct UploadListRecipe;
 
 // The service's data in one SQLite file: the catalogue tables the app downloads ("PC", "iOS", "Xbox",
@@ -65,6 +66,9 @@ public:
                                        int pop) override;
     Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
                                      int pop) override;
+    std::optional<std::string> keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                  std::optional<uint64_t> stamp,
+                                                  std::optional<int64_t> generation) override;
 
     Result<int64_t> addSocialPost(const SocialPost& post) override;
     Result<int64_t> countSocialPosts() override;
@@ -87,9 +91,12 @@ private:
     struct Parts;
     explicit SqliteStore(std::unique_ptr<Parts> parts);
     // The page from start of the upload list the key names: the list is kept, and brought up to date
-    // with the uploads changed since, rather than made anew by the recipe.
+    // with the uploads changed since, rather than made anew by the recipe; it is then known current at
+    // the stamp, taken before the connection's snapshot began.
     UploadPage pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                      const UploadListRecipe& recipe);
+                      const UploadListRecipe& recipe, std::optional<uint64_t> stamp);
+    void bringUpToDate(Connection& connection, const std::string& key, KeptUploadList& kept, int64_t current,
+                       const UploadListRecipe& recipe);
     // Run one operation on a connection of its own, or in the writer's next group, and turn SQLite's
     // exceptions into a Failure.
     template<typename T, typename Operation>

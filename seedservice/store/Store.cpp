@@ -7,6 +7,11 @@
 
 namespace seedservice {
 
+std::string searchKey(std::string_view platform, const wk::SearchQuery& query)
+{
+    return "search\n" + std::string(platform) + "\n" + query.seedPrefix;
+}
+
 Result<Store> Store::open(const std::filesystem::path& file)
 {
     auto engine = SqliteStore::open(file);
@@ -134,6 +139,11 @@ Result<UploadPage> Store::searchUploads(const std::string& platform, const wk::S
                                         int pop)
 {
     return m_engine->searchUploads(platform, query, start, pop);
+}
+std::optional<std::string> Store::keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                     std::optional<uint64_t> stamp, std::optional<int64_t> generation)
+{
+    return m_engine->keptUploadPageJson(key, start, pop, stamp, generation);
 }
 Result<int64_t> Store::addSocialPost(const SocialPost& post) { return m_engine->addSocialPost(post); }
 Result<int64_t> Store::countSocialPosts() { return m_engine->countSocialPosts(); }

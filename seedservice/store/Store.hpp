@@ -5,6 +5,7 @@
 #include "seedservice/core/Failure.hpp"
 #include "seedservice/core/SeedKey.hpp"
 #include "seedservice/store/UploadFilter.hpp"
+#include "seedservice/store/UploadPage.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace seedservice {
 
 class StoreEngine;
 struct StoreAddress;
+
+// One text per platform and typed search, the same for searches that list the same uploads.
+std::string searchKey(std::string_view platform, const wk::SearchQuery& query);
 
 // One seed of a platform's catalogue table; id 0 asks the store to choose one.
 struct SeedRecord {
@@ -84,11 +88,6 @@ struct StoredUpload {
     std::string date;
     Moderation status = Moderation::Pending;
     std::string udid;
-};
-
-struct UploadPage {
-    std::vector<StoredUpload> records;
-    int64_t total = 0;
 };
 
 // Uploads waiting for a moderator: the device's own and everyone's.
@@ -210,6 +209,13 @@ public:
     // Approved uploads of every version whose seed string starts with the typed text or whose title,
     // description or poster holds its words, best first, then newest.
     Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start, int pop);
+    // The pageJson of the page approvedUploads or searchUploads gives of the list named by key (filterKey,
+    // searchKey), from what the store keeps alone, without a query: when the list and the uploads of the page
+    // were last found current at this stamp, or are of this upload generation (read after the stamp was
+    // taken, and then known current at it). None otherwise, and always where the store keeps no uploads
+    // that way.
+    std::optional<std::string> keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                  std::optional<uint64_t> stamp, std::optional<int64_t> generation);
 
     Result<int64_t> addSocialPost(const SocialPost& post);
     Result<int64_t> countSocialPosts();

@@ -61,6 +61,13 @@ public:
     virtual Result<UploadPage> searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
                                              int pop) = 0;
 
+    // Always none where the uploads of pages are not kept apart from the database.
+    virtual std::optional<std::string> keptUploadPageJson(const std::string&, int64_t, int, std::optional<uint64_t>,
+                                                          std::optional<int64_t>)
+    {
+        return std::nullopt;
+    }
+
     virtual Result<int64_t> addSocialPost(const SocialPost& post) = 0;
     virtual Result<int64_t> countSocialPosts() = 0;
     virtual Status openAdminSession(const std::string& digest, int64_t expires, int64_t now, int kept) = 0;

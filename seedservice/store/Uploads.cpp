@@ -454,79 +454,116 @@ Result<int64_t> SqliteStore::uploadGeneration()
 Result<UploadPage> SqliteStore::approvedUploads(const std::string& platform, const UploadFilter& filter, int64_t start,
                                                 int pop)
 {
+    // Taken before the lease, which may carry on a snapshot held since: a list read after it is current at it.
+    std::optional<uint64_t> stamp = m_parts->commits.stamp();
     return read<UploadPage>("read uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
             return Failure{"unknown platform"};
         if (filter.versions.empty())
             return UploadPage{};
-        return pageOf(connection, filterKey(platform, filter), start, pop, filterRecipe(platform, filter));
+        return pageOf(connection, filterKey(platform, filter), start, pop, filterRecipe(platform, filter), stamp);
     });
 }
 
 Result<UploadPage> SqliteStore::searchUploads(const std::string& platform, const wk::SearchQuery& query, int64_t start,
                                               int pop)
 {
+    std::optional<uint64_t> stamp = m_parts->commits.stamp();
     return read<UploadPage>("search uploads", [&](Connection& connection) -> Result<UploadPage> {
         if (!platformKey(platform))
             return Failure{"unknown platform"};
         if (query.isEmpty())
             return UploadPage{};
-        std::string key = "search\n" + platform + "\n" + query.seedPrefix;
-        return pageOf(connection, key, start, pop, searchRecipe(platform, query));
+        return pageOf(connection, searchKey(platform, query), start, pop, searchRecipe(platform, query), stamp);
     });
 }
 
+std::optional<std::string> SqliteStore::keptUploadPageJson(const std::string& key, int64_t start, int pop,
+                                                           std::optional<uint64_t> stamp,
+                                                           std::optional<int64_t> generation)
+{
+    struct Slice {
+        std::vector<int64_t> ids;
+        int64_t generation = 0;
+        int64_t total = 0;
+    };
+    auto slice = m_parts->uploadLists.read(key, [&](KeptUploadList& kept) -> std::optional<Slice> {
+        std::shared_lock lock(kept.mutex);
+        bool atStamp = stamp && kept.currentAt.load(std::memory_order_relaxed) == *stamp;
+        if (!atStamp && !(generation && kept.generation == *generation))
+            return std::nullopt;
+        // Written only when it moves: a store on every page would bounce the list between the loops' cores.
+        if (stamp && !atStamp)
+            kept.currentAt.store(*stamp, std::memory_order_relaxed);
+        return Slice{kept.list.slice(start, pop), kept.generation, kept.list.size()};
+    });
+    if (!slice)
+        return std::nullopt;
+    return m_parts->keptUploads.pageJson(slice->ids, slice->generation, slice->total);
+}
+
 UploadPage SqliteStore::pageOf(Connection& connection, const std::string& key, int64_t start, int pop,
-                               const UploadListRecipe& recipe)
+                               const UploadListRecipe& recipe, std::optional<uint64_t> stamp)
 {
     auto kept = m_parts->uploadLists.of(key);
     for (;;) {
         // The generation, the list and the rows of the page, all from one snapshot of the file.
         ReadTransaction snapshot(connection);
         int64_t current = uploadGenerationOf(connection);
-        std::unique_lock lock(kept->mutex);
+        std::shared_lock read(kept->mutex);
+        while (kept->generation < current) {
+            read.unlock();
+            bringUpToDate(connection, key, *kept, current, recipe);
+            read.lock();
+        }
         // Another reader brought the list past this snapshot: a newer snapshot catches up with it.
         if (kept->generation > current) {
-            lock.unlock();
+            read.unlock();
             connection.holdSnapshotAt(std::nullopt);
             continue;
         }
-        if (kept->generation < current) {
-            try {
-                if (kept->generation < 0 || !catchUp(connection, kept->list, kept->generation, current, recipe))
-                    kept->list = UploadList(recipe.build(connection));
-            } catch (...) {
-                // Half brought up to date is no list to keep: the next reader makes it anew.
-                kept->generation = -1;
-                kept->list = UploadList();
-                throw;
-            }
-            kept->generation = current;
-            m_parts->uploadLists.resized(key, static_cast<std::size_t>(kept->list.size()));
-        }
+        if (stamp)
+            kept->currentAt.store(*stamp, std::memory_order_relaxed);
         UploadPage page;
         page.total = kept->list.size();
         std::vector<int64_t> ids = kept->list.slice(start, pop);
-        lock.unlock();
+        read.unlock();
         forgetChanged(connection, m_parts->keptUploads, current);
         auto row = connection.prepared(std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE id = ?");
-        page.records.reserve(ids.size());
-        auto known = m_parts->keptUploads.find(ids);
+        page.records = m_parts->keptUploads.find(ids, current);
         for (std::size_t at = 0; at < ids.size(); ++at) {
-            if (known[at]) {
-                page.records.push_back(*known[at]);
+            if (page.records[at])
                 continue;
-            }
             row->reset();
             row->bind(1, ids[at]);
             if (row->executeStep()) {
-                auto upload = std::make_shared<const StoredUpload>(readUpload(*row));
-                m_parts->keptUploads.keep(current, upload);
-                page.records.push_back(*upload);
+                page.records[at] = listedUpload(readUpload(*row));
+                m_parts->keptUploads.keep(current, page.records[at]);
             }
         }
+        // An id whose row is gone is left out.
+        std::erase(page.records, nullptr);
         return page;
     }
+}
+
+void SqliteStore::bringUpToDate(Connection& connection, const std::string& key, KeptUploadList& kept, int64_t current,
+                                const UploadListRecipe& recipe)
+{
+    std::unique_lock lock(kept.mutex);
+    if (kept.generation >= current)
+        return;
+    try {
+        if (kept.generation < 0 || !catchUp(connection, kept.list, kept.generation, current, recipe))
+            kept.list = UploadList(recipe.build(connection));
+    } catch (...) {
+        // Half brought up to date is no list to keep: the next reader makes it anew.
+        kept.generation = -1;
+        kept.list = UploadList();
+        throw;
+    }
+    kept.generation = current;
+    m_parts->uploadLists.resized(key, static_cast<std::size_t>(kept.list.size()));
 }
 
 } // namespace seedservice

@@ -249,6 +249,48 @@ TEST_F(WindowCompositorTest, DrawsAtlasRowsInOneCallWithThePixelsOfOneCallEach)
         SDL_FreeSurface(picture);
 }
 
+TEST_F(WindowCompositorTest, SamplesNearestOnlyFromTexturesEveryCopyDrawsOneForOne)
+{
+    TextureAtlas atlas(renderer, 128);
+    std::vector<SDL_Surface*> pictures;
+    // Two pictures of a page with hard edges between their colours, where filtering shows when scaled.
+    auto striped = [&](SDL_Rect where) {
+        DrawCommand command = atlasCopy(atlas, pictures, where, 0xFFE02020);
+        SDL_Surface* picture = pictures.back();
+        SDL_Rect right{picture->w / 2, 0, picture->w - picture->w / 2, picture->h};
+        SDL_FillRect(picture, &right, 0xFF2020E0);
+        SDL_UpdateTexture(command.texture, &command.source, picture->pixels, picture->pitch);
+        return command;
+    };
+    DrawCommand small = striped({4, 4, 8, 4});
+    DrawCommand scaled = small;
+    scaled.destination = {20, 10, 40, 20};
+    DrawCommand other = striped({4, 30, 6, 6});
+    struct Case {
+        std::string what;
+        DrawList frame;
+        SDL_ScaleMode page;
+    };
+    std::vector<Case> cases{
+        {"pictures drawn at their own size", {small, other}, SDL_ScaleModeNearest},
+        {"a picture scaled up", {scaled}, SDL_ScaleModeLinear},
+        {"one scaled copy among copies at their own size", {small, scaled, other}, SDL_ScaleModeLinear},
+        {"the scaled copy gone again", {other, small}, SDL_ScaleModeNearest},
+    };
+    WindowCompositor compositor(renderer, kWidth, kHeight);
+    for (const Case& c : cases) {
+        drawFrame(compositor, c.frame);
+        SDL_ScaleMode mode{};
+        SDL_GetTextureScaleMode(small.texture, &mode);
+        EXPECT_EQ(mode, c.page) << c.what;
+        // The frame as every copy filtered would draw it.
+        SDL_SetTextureScaleMode(small.texture, SDL_ScaleModeLinear);
+        EXPECT_LE(worstAgainstOneCallEach(c.frame), 2) << c.what;
+    }
+    for (SDL_Surface* picture : pictures)
+        SDL_FreeSurface(picture);
+}
+
 // A list scrolling between two bars: the background and a panel, rows with a translucent line each under a
 // header in the list's clip, then the bars across the top and the bottom with a translucent mark on each.
 class ListScreen {

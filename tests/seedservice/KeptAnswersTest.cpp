@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -151,6 +153,79 @@ TEST_F(KeptAnswersTest, KeptAnswersAreTheFreshOnesAfterEachWriteAndOnlyTheTouche
     }
 }
 
+TEST_F(KeptAnswersTest, PagesJoinedFromKeptUploadsAreTheFreshOnesAfterEachWrite)
+{
+    std::vector<seedservice::StoredUpload> uploads;
+    for (int n = 1; n <= 12; ++n) {
+        seedservice::StoredUpload record;
+        record.platform = "PC";
+        record.seed = "Pend" + std::to_string(n);
+        record.header = "Tower \"" + std::to_string(n) + "\"\tcaf\xc3\xa9";
+        record.version = n % 2 ? "1.8" : "1.9";
+        record.date = "2026-12-03";
+        record.status = seedservice::Moderation::Approved;
+        uploads.push_back(record);
+    }
+    ASSERT_TRUE(store().insertUploads(uploads, [](seedservice::StoredUpload&) {}).ok());
+    ASSERT_EQ(get("addNick=Miner42&udid=dev1").body, "OK");
+    auto otherProcess = [&] {
+        auto admin = seedservice::Store::open(dir() / "store.sqlite");
+        EXPECT_TRUE(admin.ok());
+        return std::move(admin.value());
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a comment on a catalogue seed", [&] { comment("PC", "1", "Hi"); }},
+        {"an upload rated", [&] { ASSERT_EQ(get("rate=5&which=u3&platform=PC&udid=dev2").body, "Vote counted"); }},
+        {"an upload rated by another process",
+         [&] {
+             ASSERT_TRUE(otherProcess().rate("dev3", "PC", {seedservice::SeedKey::Kind::Upload, 4}, 1).ok());
+         }},
+        {"a title changed straight in the file",
+         [&] {
+             SQLite::Database db((dir() / "store.sqlite").string(), SQLite::OPEN_READWRITE);
+             db.exec("UPDATE uploads SET header = 'Renamed' WHERE id = 5");
+         }},
+        {"an upload withdrawn by another process",
+         [&] {
+             auto admin = otherProcess();
+             ASSERT_TRUE(seedservice::rejectUpload(admin, dir(), 6).ok());
+         }},
+        {"an upload approved",
+         [&] {
+             ASSERT_TRUE(addPendingUpload());
+             ASSERT_TRUE(store().moderate(13, seedservice::Verdict::Approve, nullptr).ok());
+         }},
+    };
+    const std::string lists[] = {
+        kUploadPage,
+        kRatedPage,
+        "searchUploads=Yes&platform=PC&text=Pend&start=0&pop=25",
+    };
+    // The whole lists first, so they and their uploads are kept.
+    for (const std::string& list : lists)
+        ASSERT_EQ(get(list).status, 200);
+    for (std::size_t at = 0; at < std::size(steps); ++at) {
+        SCOPED_TRACE(steps[at].name);
+        steps[at].write();
+        auto freshStore = seedservice::Store::open(dir() / "store.sqlite");
+        ASSERT_TRUE(freshStore.ok());
+        seedservice::Router fresh(freshStore.value(), dir());
+        for (std::string list : lists) {
+            // A page no answer was kept for, asked straight after the write and again, as the next caller would.
+            list.erase(list.find("&start="));
+            std::string page = list + "&start=" + std::to_string(at % 3) + "&pop=" + std::to_string(2 + at);
+            auto expected = fresh.handle({"GET", "/seedscript.php", page, ""}).body;
+            for (int ask = 0; ask < 2; ++ask)
+                EXPECT_EQ(get(page).body, expected) << page << ", ask " << ask;
+        }
+    }
+}
+
 TEST_F(KeptAnswersTest, OnAnEventLoopOnlyKeptAnswersAreServedAndTheRestAreLeftForAReader)
 {
     ASSERT_TRUE(addPendingUpload());
@@ -177,6 +252,16 @@ TEST_F(KeptAnswersTest, OnAnEventLoopOnlyKeptAnswersAreServedAndTheRestAreLeftFo
         EXPECT_FALSE(kept.buildOffLoop);
         EXPECT_EQ(kept.status, 200);
         EXPECT_EQ(kept.body, built.body);
+    }
+    // Another page of a list that was read is joined from the kept uploads, on the loop.
+    auto freshStore = seedservice::Store::open(dir() / "store.sqlite");
+    ASSERT_TRUE(freshStore.ok());
+    seedservice::Router fresh(freshStore.value(), dir());
+    for (const std::string& list : {kUploadPage, kRatedPage}) {
+        std::string page = list.substr(0, list.find("&start=")) + "&start=0&pop=1";
+        auto joined = onLoop(page);
+        EXPECT_FALSE(joined.buildOffLoop) << page;
+        EXPECT_EQ(joined.body, fresh.handle({"GET", "/seedscript.php", page, ""}).body);
     }
     // Answers that never read more than a row stay on the loop.
     auto vote = onLoop("checkVotes=dev1&which=1&platform=PC");

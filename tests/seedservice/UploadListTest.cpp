@@ -78,10 +78,11 @@ StoredUpload uploadOf(int n, Moderation status)
 
 class KeptUploadListsTest : public ServiceFixture {
 protected:
-    // Every list the kept store answers, page by page: the total, then each upload's id, votes and stars.
-    std::vector<std::vector<int64_t>> pagesOf(seedservice::Store& from)
+    // Every list the kept store answers, page by page, as the app receives it: a kept record must have its
+    // latest votes.
+    std::vector<std::string> pagesOf(seedservice::Store& from)
     {
-        std::vector<std::vector<int64_t>> pages;
+        std::vector<std::string> pages;
         const UploadFilter filters[] = {
             {{}, {"1.8"}, UploadOrder::Newest},
             {{}, {"1.8", "1.9"}, UploadOrder::Rating},
@@ -89,11 +90,7 @@ protected:
         };
         auto add = [&](const seedservice::Result<seedservice::UploadPage>& page) {
             EXPECT_TRUE(page.ok());
-            std::vector<int64_t> ids{page.value().total};
-            // The records as well as their order: a kept record must have its latest votes.
-            for (const auto& record : page.value().records)
-                ids.insert(ids.end(), {record.id, record.votes, record.stars});
-            pages.push_back(ids);
+            pages.push_back(pageJson(page.value()));
         };
         for (const UploadFilter& filter : filters) {
             for (int start : {0, 7})

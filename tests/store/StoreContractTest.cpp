@@ -358,7 +358,7 @@ TYPED_TEST(StoreContract, ListedUploadsAreFilteredOrderedPagedAndSearched)
     auto idsOf = [](const seedservice::UploadPage& page) {
         std::vector<int64_t> found;
         for (const auto& record : page.records)
-            found.push_back(record.id);
+            found.push_back(record->id);
         return found;
     };
     using seedservice::UploadOrder;
@@ -409,7 +409,7 @@ TYPED_TEST(StoreContract, AChangeThroughOneHandleIsReadThroughAnotherAtOnce)
     EXPECT_NE(other.uploadGeneration().value(), generation);
     auto page = other.approvedUploads("PC", newest, 0, 10).value();
     ASSERT_EQ(page.total, 2);
-    EXPECT_EQ(page.records.front().id, second.id);
+    EXPECT_EQ(page.records.front()->id, second.id);
     ASSERT_TRUE(other.moderate(first, Verdict::Reject, nullptr).ok());
     EXPECT_EQ(this->store().approvedUploads("PC", newest, 0, 10).value().total, 1);
 

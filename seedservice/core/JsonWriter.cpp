@@ -1,4 +1,4 @@
-#include "seedservice/actions/JsonWriter.hpp"
+#include "seedservice/core/JsonWriter.hpp"
 
 #include <charconv>
 
