@@ -110,8 +110,13 @@ void WindowCompositor::sampleFor(const DrawList& commands)
         auto entry = m_nearest.emplace(command.texture, true).first;
         entry->second = entry->second && isOneToOne(command);
     }
-    for (auto [texture, nearest] : m_nearest)
-        SDL_SetTextureScaleMode(texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    // Set only where it changes: the renderer binds the texture for every setting, wanted or not.
+    for (auto [texture, nearest] : m_nearest) {
+        SDL_ScaleMode wanted = nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode now = SDL_ScaleModeLinear;
+        if (SDL_GetTextureScaleMode(texture, &now) != 0 || now != wanted)
+            SDL_SetTextureScaleMode(texture, wanted);
+    }
 }
 
 WindowCompositor::Split WindowCompositor::keptFor(const DrawList& commands)
